@@ -469,6 +469,110 @@ TEST(Compare, FormattingOfUnchangedParagraphsIsTracked) {
   }
 }
 
+// A difference of formatting alone, however small (a space made bold),
+// in a paragraph whose text is the same or in the words a changed
+// paragraph keeps, and a changed paragraph's style: rejecting every change
+// gives the original formatting back, accepting keeps the revised one.
+TEST(Compare, FormattingDifferencesResolveToEitherSide) {
+  doc::CharProps bold;
+  bold.bold = true;
+  const auto with_bold = [&](std::string_view text, uint64_t from, uint64_t to) {
+    doc::Paragraph p = doc::Paragraph::with_text(text, {});
+    EXPECT_TRUE(p.format(from, to, [&](doc::CharProps& c) { c.bold = true; }));
+    return p;
+  };
+  const auto styled = [](std::string_view text, std::string_view style) {
+    doc::Paragraph p = doc::Paragraph::with_text(text, {});
+    p.props.make_mut().style = std::string(style);
+    return p;
+  };
+  struct Case {
+    const char* what;
+    doc::Paragraph original;
+    doc::Paragraph revised;
+  };
+  const Case cases[] = {
+      {"a bold space, same text", doc::Paragraph::with_text("one two", {}), with_bold("one two", 3, 4)},
+      {"a bold space kept in a changed paragraph", doc::Paragraph::with_text("one two", {}),
+       with_bold("one two three", 3, 4)},
+      {"a plain space kept in a changed paragraph", with_bold("one two", 3, 4), doc::Paragraph::with_text("one two", {})},
+      {"another style of a changed paragraph", styled("one two", "Heading2"), styled("one two three", "Heading3")},
+  };
+  // Each offset's boldness and the paragraph's style.
+  const auto look = [](const doc::Paragraph& p) {
+    std::string out = (p.props->style ? *p.props->style : std::string("-")) + ":";
+    for (uint64_t k = 0; k < p.text.size(); ++k) out += p.props_at(k).bold.value_or(false) ? 'B' : '.';
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const std::string path = folder.save("revised.json", document_of({doc::para_block(c.revised), text_para("end")}));
+    for (const bool accept : {true, false}) {
+      Session s = session_of({doc::para_block(c.original), text_para("end")});
+      run_ok(s, "review.compare", R"({"path": ")" + path + R"("})");
+      run_ok(s, accept ? "review.acceptAll" : "review.rejectAll");
+      const doc::Paragraph& want = accept ? c.revised : c.original;
+      const doc::Paragraph& got = *s.doc.body[0]->para();
+      EXPECT_EQ(got.text, want.text) << (accept ? "accepted" : "rejected");
+      EXPECT_EQ(look(got), look(want)) << (accept ? "accepted" : "rejected");
+    }
+  }
+}
+
+// The revised paragraphs keep their look once taken over: a style the
+// original lacks comes with the styles it is based on, and a list that
+// means something else in the original (bullets there, numbers here) comes
+// as a list of its own; the original's own paragraphs keep its lists.
+TEST(Compare, StylesAndListsOfTheRevisedDocumentComeAlong) {
+  doc::Paragraph bullet = doc::Paragraph::with_text("item", {});
+  bullet.props.make_mut().numbering = doc::NumRef{1, 0};
+  doc::Paragraph numbered = doc::Paragraph::with_text("item two", {});
+  numbered.props.make_mut().numbering = doc::NumRef{1, 0};
+  doc::Paragraph custom = doc::Paragraph::with_text("quoted", {});
+  custom.props.make_mut().style = std::string("Custom");
+
+  Session s = session_of({doc::para_block(bullet), text_para("end")});
+  s.doc.numbering = doc::Numbering();
+  ASSERT_EQ(s.doc.numbering.add_list(doc::ListKind::Bullet), 1u);
+  doc::Document revised = document_of({doc::para_block(numbered), doc::para_block(custom), text_para("end")});
+  revised.numbering = doc::Numbering();
+  ASSERT_EQ(revised.numbering.add_list(doc::ListKind::Number), 1u);
+  doc::Style base;
+  base.id = base.name = "CustomBase";
+  base.chr.italic = true;
+  doc::Style style;
+  style.id = style.name = "Custom";
+  style.based_on = "CustomBase";
+  revised.styles.make_mut().upsert(base);
+  revised.styles.make_mut().upsert(style);
+  ASSERT_FALSE(s.doc.styles->get("Custom"));
+  Folder folder;
+  const std::string path = folder.save("revised.json", revised);
+  run_ok(s, "review.compare", R"({"path": ")" + path + R"("})");
+  ASSERT_TRUE(s.doc.styles->get("Custom"));
+  ASSERT_TRUE(s.doc.styles->get("CustomBase"));
+  const auto format_of = [](const doc::Document& d, const doc::Paragraph& p) {
+    const doc::Level* level = d.numbering.level(p.props->numbering->num, p.props->numbering->level);
+    return level ? level->format : doc::NumFormat::None;
+  };
+  const doc::Level* number = revised.numbering.level(1, 0);
+  const doc::Level* bullets = s.doc.numbering.level(1, 0);
+  ASSERT_TRUE(number && bullets);
+  ASSERT_NE(number->format, bullets->format);
+
+  const doc::Document accepted = [&] {
+    Session a = session_of({});
+    a.doc = s.doc;
+    run_ok(a, "review.acceptAll");
+    return a.doc;
+  }();
+  EXPECT_EQ(format_of(accepted, *accepted.body[0]->para()), number->format);
+  EXPECT_EQ(accepted.body[1]->para()->props->style, std::optional<std::string>("Custom"));
+  run_ok(s, "review.rejectAll");
+  EXPECT_EQ(format_of(s.doc, *s.doc.body[0]->para()), bullets->format);
+}
+
 TEST(Compare, CombineIsCompare) {
   for (const char* p : {R"({"text": "a c\nd"})", R"({"text": "x", "level": "character", "author": "Bo"})"}) {
     Session one = real_session({"a b", "d"});

@@ -4,6 +4,8 @@
 
 #include "doc/block/block_list.h"
 #include "doc/document/document.h"
+#include "doc/style/numbering.h"
+#include "doc/style/style_sheet.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
 #include "engine/io/io.h"
 #include "engine/p.h"
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <map>
 #include <utility>
 
 namespace brivel::engine::cmd::compare {
@@ -96,9 +100,14 @@ struct Ids {
 
 // One paragraph of the original and the revised paragraph facing it,
 // merged token by token. Neither anchors an object, so their texts are
-// their plain texts.
+// their plain texts. The merged paragraph has the revised paragraph's
+// properties and the formatting of its words; where the original's
+// differ (its style, its list level, the formatting of a word both keep),
+// they are recorded as tracked formatting changes, so that rejecting gives
+// the original paragraph back and accepting keeps the revised one.
 [[nodiscard]] CmdResult<doc::Paragraph> merged(const CompareOptions& options, const doc::Paragraph& original,
-                                               const doc::Paragraph& revised, Ids ids) {
+                                               const doc::Paragraph& revised, Ids ids,
+                                               fmt_revisions::Recorder& recorder) {
   const std::string& o_text = original.text;
   const std::string& r_text = revised.text;
   const bool characters = options.characters && char_count(o_text) <= MAX_CHAR_LEVEL &&
@@ -119,8 +128,18 @@ struct Ids {
   out.mark = revised.mark;
   out.section = revised.section;
   out.text.reserve(o_text.size() + r_text.size());
+  // The same text as the original had it: the words both keep in the
+  // original's formatting, the rest as in `out`.
+  doc::Paragraph before;
+  before.props = original.props;
+  before.mark = original.mark;
+  before.text.reserve(out.text.capacity());
   Pieces from_original(original, ids.deletion, Mark::Deleted);
   Pieces from_revised(revised, ids.insertion, Mark::Inserted);
+  Pieces kept_original(original, ids.deletion, Mark::Deleted);
+  Pieces before_deleted(original, ids.deletion, Mark::Deleted);
+  Pieces before_inserted(revised, ids.insertion, Mark::Inserted);
+  Pieces before_kept(revised, ids.insertion, Mark::Inserted);
   uint64_t o_at = 0;
   uint64_t r_at = 0;
   size_t i = 0;
@@ -129,6 +148,13 @@ struct Ids {
     switch (op) {
       case Op::Keep:
         from_revised.append(out, r_at, r_at + r_tokens[j].size(), false);
+        // Equal keys of unequal texts (case or white space not counted)
+        // keep the revised text: there is no earlier formatting to match.
+        if (o_tokens[i] == r_tokens[j]) {
+          kept_original.append(before, o_at, o_at + o_tokens[i].size(), false);
+        } else {
+          before_kept.append(before, r_at, r_at + r_tokens[j].size(), false);
+        }
         r_at += r_tokens[j].size();
         o_at += o_tokens[i].size();
         ++i;
@@ -136,17 +162,21 @@ struct Ids {
         break;
       case Op::Delete:
         from_original.append(out, o_at, o_at + o_tokens[i].size(), true);
+        before_deleted.append(before, o_at, o_at + o_tokens[i].size(), true);
         o_at += o_tokens[i].size();
         ++i;
         break;
       case Op::Insert:
         from_revised.append(out, r_at, r_at + r_tokens[j].size(), true);
+        before_inserted.append(before, r_at, r_at + r_tokens[j].size(), true);
         r_at += r_tokens[j].size();
         ++j;
         break;
     }
   }
   out.normalize();
+  before.normalize();
+  recorder.para(before, out);
   return out;
 }
 
@@ -202,15 +232,13 @@ class Breaks {
       return m_deleted ? row.props.del == m_ids.deletion : row.props.ins == m_ids.insertion;
     });
   }
-  // A block wholly removed or added: a table every row of which is, a
-  // paragraph whose break is, or whose whole text is.
+  // A block wholly removed or added: a table every row of which is, or a
+  // paragraph whose break is. A merged paragraph all of whose text is
+  // marked stays, empty, on the other side.
   bool whole(const doc::Block& block) const {
     if (whole_table(block)) return true;
     const doc::Paragraph* para = block.para();
-    if (!para) return false;
-    if (marked(*para->mark)) return true;
-    return !para->runs.empty() &&
-           std::all_of(para->runs.begin(), para->runs.end(), [&](const doc::Run& run) { return marked(*run.props); });
+    return para && marked(*para->mark);
   }
   // Marks the break of the paragraph before block `first`, when it is a
   // paragraph whose break nothing marks yet.
@@ -237,9 +265,231 @@ class Breaks {
   bool m_deleted;
 };
 
+// Paragraphs removed or added whole, between two paragraphs, have their
+// breaks moved up by one. Resolving removes a break by joining its
+// paragraph with the next, and the joined paragraph keeps the first one's
+// properties; so a paragraph that goes must be joined into the paragraph
+// before it, never the paragraph after it into it, or that paragraph would
+// take the style of the one that went. The break before a deleted
+// paragraph is therefore marked deleted, the break before an inserted one
+// inserted, and the break before the paragraph after them all stays: each
+// side keeps its own paragraphs with their own properties.
+//
+// Without a paragraph before them (at the start of the body or after a
+// table), the first paragraphs that go on one side are joined forward
+// into the first one that stays there: their breaks go on that side, the
+// break of the last of them on both, and the first of them takes, on that
+// side, the properties of the one it joins, as a tracked paragraph change.
+class Shifts {
+ public:
+  Shifts(doc::BlockList& blocks, Ids ids, const std::function<uint32_t()>& format_revision)
+      : m_blocks(blocks), m_ids(ids), m_format_revision(format_revision) {}
+
+  void shift() {
+    const doc::BlockList& view = m_blocks;
+    for (size_t k = 0; k < view.size();) {
+      if (kind(k) == Kind::None) {
+        ++k;
+        continue;
+      }
+      size_t end = k;
+      while (end < view.size() && kind(end) != Kind::None) ++end;
+      run(k, end);
+      k = end;
+    }
+  }
+
+ private:
+  enum class Kind : uint8_t { None, Deleted, Inserted };
+
+  // A paragraph removed or added whole by the comparison.
+  Kind kind(size_t at) const {
+    const doc::Paragraph* para = std::as_const(m_blocks)[at]->para();
+    if (!para) return Kind::None;
+    const doc::CharProps& mark = *para->mark;
+    const bool deleted = mark.del == m_ids.deletion && !mark.ins;
+    const bool inserted = mark.ins == m_ids.insertion && !mark.del;
+    if (!deleted && !inserted) return Kind::None;
+    for (const doc::Run& run : para->runs) {
+      if (deleted ? run.props->del != m_ids.deletion : run.props->ins != m_ids.insertion) return Kind::None;
+    }
+    return deleted ? Kind::Deleted : Kind::Inserted;
+  }
+
+  bool whole_table(const doc::Block& block, Kind kind) const {
+    const doc::Table* table = block.table();
+    if (!table || table->rows.empty()) return false;
+    return std::all_of(table->rows.begin(), table->rows.end(), [&](const doc::Row& row) {
+      return kind == Kind::Deleted ? row.props.del == m_ids.deletion : row.props.ins == m_ids.insertion;
+    });
+  }
+
+  // The run [first, end) of whole paragraphs. After a paragraph whose
+  // break stays, whatever follows; otherwise only before a paragraph (the
+  // breaks before a table and at the end of the body are mended apart).
+  void run(size_t first, size_t end) {
+    const doc::BlockList& view = m_blocks;
+    const doc::Paragraph* before = first > 0 ? view[first - 1]->para() : nullptr;
+    const bool after_para = before && !before->mark->ins && !before->mark->del;
+    std::vector<Kind> kinds;
+    for (size_t k = first; k < end; ++k) kinds.push_back(kind(k));
+    // The paragraph the first ones join, on the side where they go, past
+    // the tables that go on that side too.
+    size_t next = end;
+    while (next < view.size() && (whole_table(*view[next], kinds[0]) || kind(next) == kinds[0])) ++next;
+    size_t leading = 1;
+    while (leading < kinds.size() && kinds[leading] == kinds[0]) ++leading;
+    // Without a paragraph before them, the first ones need one that stays
+    // on their side after them: in the run, or right after it.
+    if (!after_para && leading == kinds.size() && !(next < view.size() && view[next]->para())) return;
+    // Every break of the run cleared, then set again as they are to go.
+    for (size_t k = first; k < end; ++k) clear(k);
+    if (after_para) {
+      for (size_t k = first; k < end; ++k) add(k - 1, kinds[k - first]);
+      return;
+    }
+    for (size_t k = first + 1; k < end; ++k) add(k - 1, kinds[k - first]);
+    for (size_t k = first; k < first + leading; ++k) add(k, kinds[0]);
+    const doc::Paragraph* joined = std::as_const(m_blocks)[first + leading < end ? first + leading : next]->para();
+    if (!joined) return;
+    const doc::Paragraph& lead = *std::as_const(m_blocks)[first]->para();
+    const doc::ParaProps own = lead.props->formatting();
+    // The joined paragraph's properties on that side: a change recorded
+    // in them gives the original's.
+    const doc::ParaProps theirs = kinds[0] == Kind::Inserted && joined->props->fmt_change
+                                      ? joined->props->fmt_change->old->formatting()
+                                      : joined->props->formatting();
+    if (own == theirs || lead.props->fmt_change) return;
+    doc::Paragraph& changed = *m_blocks[first].make_mut().para();
+    doc::ParaProps props = kinds[0] == Kind::Deleted ? theirs : own;
+    props.fmt_change = doc::PropChange<doc::ParaProps>{m_format_revision(), kinds[0] == Kind::Deleted ? own : theirs};
+    changed.props = doc::ParaPropsRef(std::move(props));
+    changed.rev = doc::para::next_rev();
+  }
+
+  void clear(size_t at) {
+    doc::Paragraph* para = m_blocks[at].make_mut().para();
+    doc::CharProps& mark = para->mark.make_mut();
+    mark.del.reset();
+    mark.ins.reset();
+    para->rev = doc::para::next_rev();
+  }
+  void add(size_t at, Kind kind) {
+    doc::Paragraph* para = m_blocks[at].make_mut().para();
+    doc::CharProps& mark = para->mark.make_mut();
+    (kind == Kind::Deleted ? mark.del : mark.ins) = kind == Kind::Deleted ? m_ids.deletion : m_ids.insertion;
+    para->rev = doc::para::next_rev();
+  }
+
+  doc::BlockList& m_blocks;
+  Ids m_ids;
+  const std::function<uint32_t()>& m_format_revision;
+};
+
 void mend_breaks(doc::BlockList& blocks, Ids ids) {
   Breaks(blocks, ids, true).mend();
   Breaks(blocks, ids, false).mend();
+}
+
+// Every paragraph of a block list, tables descended (each block unshared
+// on the way), down to MAX_DEPTH.
+void each_para(doc::BlockList& blocks, uint32_t depth, const std::function<void(doc::Paragraph&)>& visit) {
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    doc::Block& block = blocks[k].make_mut();
+    if (doc::Paragraph* para = block.para()) {
+      visit(*para);
+    } else if (doc::Table* table = block.table(); table && depth < MAX_DEPTH) {
+      for (doc::Row& row : table->rows) {
+        for (doc::Cell& cell : row.cells) each_para(cell.blocks, depth + 1, visit);
+      }
+    }
+  }
+}
+
+// Whether the list `id` means the same in both numberings: the same
+// overrides over an abstract list of the same levels.
+bool same_list(const doc::Numbering& a, const doc::Numbering& b, uint32_t id) {
+  const doc::Num* x = a.num(id);
+  const doc::Num* y = b.num(id);
+  if (!x || !y) return !x && !y;
+  if (x->start_overrides != y->start_overrides || x->level_overrides != y->level_overrides) return false;
+  const doc::AbstractNum* xa = a.abstract_of(id);
+  const doc::AbstractNum* ya = b.abstract_of(id);
+  if (!xa || !ya) return !xa && !ya;
+  return xa->levels == ya->levels;
+}
+
+uint32_t after_highest(uint32_t highest) { return highest == UINT32_MAX ? UINT32_MAX : highest + 1; }
+
+// What the revised paragraphs need of their own document to keep their
+// look once taken over: the styles the original lacks (with the styles
+// they are based on or linked to), and the lists that mean something else
+// in the original, or nothing, added to it under new ids, to which the
+// revised paragraphs are turned.
+void adopt_definitions(doc::Document& original, doc::Document& revised) {
+  std::vector<std::string> wanted;
+  std::map<uint32_t, uint32_t> lists;
+  const auto want_style = [&](const std::optional<std::string>& id) {
+    if (id && !original.styles->get(*id) && revised.styles->get(*id) &&
+        std::find(wanted.begin(), wanted.end(), *id) == wanted.end()) {
+      wanted.push_back(*id);
+    }
+  };
+  each_para(revised.body, 0, [&](doc::Paragraph& para) {
+    if (para.props->style) want_style(std::string(*para.props->style));
+    for (const doc::Run& run : para.runs) {
+      if (run.props->style) want_style(std::string(*run.props->style));
+    }
+    if (para.props->numbering && para.props->numbering->num != 0) lists.emplace(para.props->numbering->num, 0);
+  });
+  // The chains of the styles taken, read as the list grows.
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    const doc::Style* style = revised.styles->get(wanted[k]);
+    want_style(style->based_on);
+    want_style(style->linked);
+  }
+  for (const std::string& id : wanted) {
+    const doc::Style* style = revised.styles->get(id);
+    if (style->para.numbering && style->para.numbering->num != 0) lists.emplace(style->para.numbering->num, 0);
+  }
+
+  uint32_t next_abstract = 0;
+  for (const doc::AbstractNum& a : original.numbering.abstracts) next_abstract = std::max(next_abstract, after_highest(a.id));
+  uint32_t next_list = 1;
+  for (const doc::Num& n : original.numbering.nums) next_list = std::max(next_list, after_highest(n.id));
+  bool renamed = false;
+  for (auto& [id, to] : lists) {
+    to = id;
+    if (same_list(original.numbering, revised.numbering, id)) continue;
+    const doc::Num* num = revised.numbering.num(id);
+    if (!num) continue;
+    doc::Num copy = *num;
+    if (const doc::AbstractNum* abstract = revised.numbering.abstract_of(id)) {
+      doc::AbstractNum a = *abstract;
+      a.id = next_abstract;
+      copy.abstract_id = next_abstract;
+      next_abstract = after_highest(next_abstract);
+      original.numbering.abstracts.push_back(std::move(a));
+    }
+    copy.id = next_list;
+    to = next_list;
+    next_list = after_highest(next_list);
+    original.numbering.nums.push_back(std::move(copy));
+    renamed = true;
+  }
+  for (const std::string& id : wanted) {
+    doc::Style style = *revised.styles->get(id);
+    if (style.para.numbering && style.para.numbering->num != 0) {
+      style.para.numbering->num = lists.at(style.para.numbering->num);
+    }
+    original.styles.make_mut().upsert(std::move(style));
+  }
+  if (!renamed) return;
+  each_para(revised.body, 0, [&](doc::Paragraph& para) {
+    if (!para.props->numbering || para.props->numbering->num == 0) return;
+    const uint32_t to = lists.at(para.props->numbering->num);
+    if (to != para.props->numbering->num) para.props.make_mut().numbering->num = to;
+  });
 }
 
 }  // namespace
@@ -287,6 +537,7 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
   const std::string date = session.now_iso();
 
   doc::Document& document = session.doc;
+  adopt_definitions(document, revised);
   const std::vector<doc::Revision> earlier = document.revisions;
   const Ids ids{static_cast<uint32_t>(document.revisions.size()),
                 static_cast<uint32_t>(document.revisions.size() + 1)};
@@ -329,6 +580,18 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
         } else {
           out.push_back(r);
         }
+      } else if (o->table() && r->table() && options.formatting && !Arc<doc::Block>::ptr_eq(o, r)) {
+        // A table of the same text: the formatting of its paragraphs
+        // compared cell by cell, as that of a paragraph.
+        doc::BlockList before;
+        before.push_back(o);
+        doc::BlockList now;
+        now.push_back(r);
+        const size_t revisions_before = document.revisions.size();
+        fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
+        recorder.blocks(before, now, 0);
+        if (document.revisions.size() != revisions_before) ++changes;
+        out.push_back(std::as_const(now)[0]);
       } else {
         // Unchanged blocks are taken from the revised document, shared.
         out.push_back(r);
@@ -352,7 +615,8 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
       const doc::Paragraph* op = o ? o->para() : nullptr;
       const doc::Paragraph* rp = r ? r->para() : nullptr;
       if (op && rp && !anchors_object(*op) && !anchors_object(*rp)) {
-        auto para = merged(options, *op, *rp, ids);
+        fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
+        auto para = merged(options, *op, *rp, ids, recorder);
         if (!para) return std::unexpected(std::move(para).error());
         out.push_back(doc::para_block(std::move(*para)));
         continue;
@@ -364,6 +628,9 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
     ri += inserts;
   }
 
+  fmt_revisions::Recorder shifted(author, date, earlier, document.revisions);
+  const std::function<uint32_t()> format_revision = [&] { return shifted.rid(); };
+  Shifts(out, ids, format_revision).shift();
   mend_breaks(out, ids);
   document.body = std::move(out);
   document.ensure_nonempty();

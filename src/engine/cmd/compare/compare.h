@@ -17,6 +17,19 @@
 // but text is ever rebuilt; merged tokens keep the run formatting of their
 // own paragraph.
 //
+// What the answers give back: accepting every change gives the revised
+// body, rejecting every change the original, paragraph styles and list
+// levels included. A merged paragraph has the revised paragraph's
+// properties, with the original's (and the original formatting of the
+// words both keep) recorded as tracked formatting changes; tables of the
+// same text are compared paragraph by paragraph for formatting. Resolving
+// removes a paragraph break by joining its paragraph with the next, the
+// joined one keeping the first one's properties, so the breaks of
+// paragraphs removed or added whole are marked on the paragraph before
+// them (see Shifts in compare.cpp). The styles and lists the revised
+// paragraphs use come along when the original lacks them or means
+// something else by a list's id.
+//
 // The script's work is bounded: after the common prefix and suffix are
 // trimmed, at most WINDOW elements a side are aligned (a quadratic fill,
 // keeping one bit per cell); what lies beyond is written as plain

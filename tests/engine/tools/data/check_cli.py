@@ -156,6 +156,20 @@ LIBREOFFICE_OWN = {
 }
 
 
+def without_trailing_space(blocks):
+    """pandoc, rejecting an inserted paragraph break, joins the two
+    paragraphs with a space; where the paragraph after the break is empty
+    (a whole paragraph added after another, whose break our comparison
+    marks on the paragraph before it), the space is left at the end."""
+    out = []
+    for b in blocks:
+        if isinstance(b, list):
+            out.append([[without_trailing_space(cell) for cell in row] for row in b])
+        else:
+            out.append(b.rstrip(' '))
+    return out
+
+
 def compare_tables(work):
     """3. Each pair of tables/ compared and saved as Word: LibreOffice reads
     the changes accepted as the revised file's blocks and rejected as the
@@ -174,7 +188,7 @@ def compare_tables(work):
                      '--save', out], work)
             saved[out] = (command, original, revised)
             for mode, name in (('accept', revised), ('reject', original)):
-                got = without_empty_tables(pandoc_blocks.read(out, mode))
+                got = without_trailing_space(without_empty_tables(pandoc_blocks.read(out, mode)))
                 check(got == readings[name], '%s %s -> %s, pandoc %s: %r' % (command, original, revised, mode, got))
         check(pandoc_blocks.read(os.path.join(HERE, 'tables', revised + '.docx')) == readings[revised],
               'pandoc reads tables/%s.docx differently from blocks.json' % revised)

@@ -1,0 +1,173 @@
+// Pairs of Word files compared both ways round, each a row: headings
+// renamed, inserted and given another level; a bullet replaced and a
+// numbered item added before a last plain paragraph; a table at the end
+// replaced by a paragraph. Accepting every change gives the revised file
+// and rejecting every change the original, in text, blocks, paragraph
+// styles and list levels, with no change left; so does walking the
+// changes one at a time, and resolving after the comparison was saved as
+// Word and read back. LibreOffice's own Accept All and Reject All of our
+// saved comparisons give the same styles and texts (its readings are in
+// data/review_cmp/lo_readings.json, remade by check_lo.py there).
+
+#include "compare_resolve_support.h"
+#include "doc/style/style_sheet.h"
+#include "json/reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <fstream>
+#include <sstream>
+
+namespace brivel::engine {
+namespace {
+
+using namespace tools_test;
+
+std::string file(std::string_view name) {
+  return std::string(BRIVEL_TOOLS_DATA) + "/review_cmp/" + std::string(name) + ".docx";
+}
+
+TEST(CompareFiles, EachPairResolvesToEitherFileBothWaysRound) {
+  const char* const pairs[] = {"headings", "lists", "table_end_removed"};
+  for (const char* pair : pairs) {
+    for (const bool forwards : {true, false}) {
+      const std::string original = file(std::string(pair) + (forwards ? "-A" : "-B"));
+      const std::string revised = file(std::string(pair) + (forwards ? "-B" : "-A"));
+      Session s = real_session({"x"});
+      auto r = s.run("review.compare", json::Value::object({{"original", json::Value(original)},
+                                                             {"path", json::Value(revised)}}));
+      ASSERT_TRUE(r) << r.error().to_string();
+      const doc::Document word = through_word(s.doc);
+      for (const bool accept : {true, false}) {
+        SCOPED_TRACE(std::string(pair) + (forwards ? " A->B" : " B->A") + (accept ? " accepted" : " rejected"));
+        const doc::Document want = MUST(io::open_path(accept ? revised : original));
+        std::string left;
+        EXPECT_EQ(shape_of(resolved_all(s.doc, accept, &left)), shape_of(want)) << marked_shape(s.doc.body);
+        EXPECT_EQ(left, "[]");
+        bool stuck = false;
+        EXPECT_EQ(shape_of(resolved_walking(s.doc, accept, stuck)), shape_of(want));
+        EXPECT_FALSE(stuck);
+        EXPECT_EQ(shape_of(resolved_all(word, accept, &left)), shape_of(through_word(want))) << "after Word";
+        EXPECT_EQ(left, "[]") << "after Word";
+      }
+    }
+  }
+}
+
+// A style's name as both programs can agree on it: lower-cased, with
+// LibreOffice's name for the default paragraph style.
+std::string comparable(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "normal" || name == "default paragraph style" ? "standard" : name;
+}
+
+// The blocks in the form of LibreOffice's readings: a paragraph as [style
+// name, text], a table as its rows of cells of blocks.
+json::Value lo_blocks(const doc::Document& d, const doc::BlockList& blocks) {
+  json::Value out = json::Value::array();
+  for (const Arc<doc::Block>& block : blocks) {
+    if (const doc::Paragraph* p = block->para()) {
+      const doc::Style* style = d.styles->get(style_of(*p));
+      json::Value para = json::Value::array();
+      para.push(json::Value(comparable(style ? style->name : style_of(*p))));
+      para.push(json::Value(p->plain_text()));
+      out.push(std::move(para));
+    } else if (const doc::Table* t = block->table()) {
+      json::Value rows = json::Value::array();
+      for (const doc::Row& row : t->rows) {
+        json::Value cells = json::Value::array();
+        for (const doc::Cell& cell : row.cells) cells.push(lo_blocks(d, cell.blocks));
+        rows.push(std::move(cells));
+      }
+      out.push(std::move(rows));
+    }
+  }
+  return out;
+}
+
+// LibreOffice's readings with the style names made comparable.
+json::Value comparable(const json::Value& blocks) {
+  json::Value out = json::Value::array();
+  for (const json::Value& b : *blocks.as_array()) {
+    const auto& items = *b.as_array();
+    if (items.size() == 2 && items[0].as_string()) {
+      json::Value para = json::Value::array();
+      para.push(json::Value(comparable(std::string(*items[0].as_string()))));
+      para.push(items[1]);
+      out.push(std::move(para));
+    } else {
+      json::Value rows = json::Value::array();
+      for (const json::Value& row : items) {
+        json::Value cells = json::Value::array();
+        for (const json::Value& cell : *row.as_array()) cells.push(comparable(cell));
+        rows.push(std::move(cells));
+      }
+      out.push(std::move(rows));
+    }
+  }
+  return out;
+}
+
+// The rows where LibreOffice reads otherwise (see check_lo.py): with a
+// table at the end replaced by a paragraph, its Reject All keeps the
+// emptied inserted paragraph, and only that.
+const char* const LIBREOFFICE_OWN[] = {"table_end_removed A>B reject", "table_end_removed B>A reject"};
+
+TEST(CompareFiles, LibreOfficeResolvesOurSavedComparisonsAsWeDo) {
+  std::ifstream in(std::string(BRIVEL_TOOLS_DATA) + "/review_cmp/lo_readings.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const json::Value readings = MUST(json::parse(text.str()));
+  for (const char* pair : {"headings", "lists", "table_end_removed"}) {
+    for (const bool forwards : {true, false}) {
+      const std::string name = std::string(pair) + (forwards ? " A>B" : " B>A");
+      Session s = real_session({"x"});
+      ASSERT_TRUE(s.run("review.compare",
+                        json::Value::object({{"original", json::Value(file(std::string(pair) + (forwards ? "-A" : "-B")))},
+                                             {"path", json::Value(file(std::string(pair) + (forwards ? "-B" : "-A")))}})));
+      const doc::Document word = through_word(s.doc);
+      for (const bool accept : {true, false}) {
+        const std::string row = name + (accept ? " accept" : " reject");
+        SCOPED_TRACE(row);
+        const json::Value* theirs = readings.get(name) ? readings.get(name)->get(accept ? "accept" : "reject") : nullptr;
+        ASSERT_NE(theirs, nullptr);
+        const doc::Document ours = resolved_all(word, accept);
+        json::Value want = comparable(*theirs);
+        if (std::find(std::begin(LIBREOFFICE_OWN), std::end(LIBREOFFICE_OWN), row) != std::end(LIBREOFFICE_OWN)) {
+          // Its one extra paragraph, empty, at the end.
+          json::Value last = json::Value::array();
+          last.push(json::Value("standard"));
+          last.push(json::Value(""));
+          json::Value ours_more = lo_blocks(ours, ours.body);
+          ours_more.push(std::move(last));
+          EXPECT_EQ(ours_more.to_compact(), want.to_compact());
+          continue;
+        }
+        EXPECT_EQ(lo_blocks(ours, ours.body).to_compact(), want.to_compact());
+      }
+    }
+  }
+}
+
+// The styles and levels the rows turn on, spelled out once.
+TEST(CompareFiles, StylesAndLevelsComeBackAsTheFilesHaveThem) {
+  Session s = real_session({"x"});
+  ASSERT_TRUE(s.run("review.compare", json::Value::object({{"original", json::Value(file("headings-A"))},
+                                                           {"path", json::Value(file("headings-B"))}})));
+  EXPECT_EQ(shape_of(resolved_all(s.doc, false)),
+            "Heading1:Title heading | Normal:Body one. | Heading2:Section two | Normal:Body two. | "
+            "Heading2:Section three | Normal:Body three.");
+  EXPECT_EQ(shape_of(resolved_all(s.doc, true)),
+            "Heading1:Title heading renamed | Normal:Body one. | Heading2:Section two | Heading2:Inserted section | "
+            "Normal:Inserted body. | Normal:Body two. | Heading3:Section three | Normal:Body three.");
+  Session l = real_session({"x"});
+  ASSERT_TRUE(l.run("review.compare", json::Value::object({{"original", json::Value(file("lists-A"))},
+                                                           {"path", json::Value(file("lists-B"))}})));
+  EXPECT_EQ(shape_of(resolved_all(l.doc, false)),
+            "Normal:Intro. | ListBullet:First bullet | ListBullet:Second bullet | ListBullet:Third bullet | "
+            "ListNumber:One | ListNumber:Two | Normal:End.");
+}
+
+}  // namespace
+}  // namespace brivel::engine

@@ -1,0 +1,297 @@
+// Random pairs of documents compared and resolved: a small document
+// (headings, paragraphs, a list, a table, a footnote) and the same
+// document after a random sequence of ordinary edits made without
+// tracking (typing, deleting inside, across and whole paragraphs, Enter,
+// pasting lines, bold, styles, table rows). Compared both ways round,
+// accepting every change gives the revised document and rejecting every
+// change the original, in text, blocks, tables, paragraph styles and list
+// levels, with no change left; so does walking the changes with
+// "review.nextChange" and resolving each in turn, and resolving after the
+// comparison was saved as Word and read back.
+//
+// The seeds are fixed; BRIVEL_COMPARE_SEEDS=n runs n more, from a seed
+// taken from the clock (printed). A failing pair is shrunk, edit by edit,
+// to the shortest sequence that still fails, and printed with its seed.
+
+#include "compare_resolve_support.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace brivel::engine {
+namespace {
+
+using namespace tools_test;
+
+// One command of an edit, kept so that a shrunk sequence replays it.
+struct Step {
+  std::string id;
+  json::Value params;
+};
+
+struct Edit {
+  std::vector<Step> steps;
+  std::string describe() const {
+    std::string out;
+    for (const Step& s : steps) out += (out.empty() ? "" : " ; ") + s.id + "=" + s.params.to_compact();
+    return out;
+  }
+};
+
+// Runs the steps of an edit until one fails (an edit whose place is gone
+// after shrinking does nothing, or less).
+void apply(Session& s, const Edit& edit) {
+  for (const Step& step : edit.steps) {
+    if (!s.run(step.id, step.params)) return;
+  }
+}
+
+json::Value at(const doc::Pos& pos) { return json::Value::object({{"pos", doc::pos_to_value(pos)}}); }
+json::Value range(const doc::Pos& a, const doc::Pos& b) {
+  return json::Value::object({{"anchor", doc::pos_to_value(a)}, {"focus", doc::pos_to_value(b)}});
+}
+
+// The small document every pair starts from.
+doc::Document fixture() {
+  Session s = real_session({"Title of the piece", "An opening paragraph with several words in it.",
+                            "First section", "Body of the first section goes here.", "Alpha item",
+                            "Beta item", "Gamma item", "Second section",
+                            "A paragraph with a note after this word", "End."});
+  const auto style = [&](uint32_t block, std::string_view name) {
+    s.sel = Selection::caret(doc::Pos::body(block, 0));
+    run_ok(s, "para.style", json::Value::object({{"style", json::Value(name)}}).to_compact());
+  };
+  style(0, "Heading1");
+  style(2, "Heading2");
+  style(7, "Heading2");
+  s.sel = Selection{doc::Pos::body(4, 0), doc::Pos::body(6, 2)};
+  run_ok(s, "para.bullets");
+  s.sel = Selection::caret(doc::Pos::body(5, 0));
+  run_ok(s, "para.demote");
+  s.sel = Selection::caret(doc::Pos::body(8, s.doc.body[8]->para()->text.size()));
+  run_ok(s, "references.footnote");
+  s.sel = Selection::caret(doc::Pos::body(7, 0));
+  run_ok(s, "insert.table", R"({"rows":2,"cols":2})");
+  const std::vector<doc::Path> cells = s.doc.para_paths(doc::StoryRef::body());
+  const char* texts[] = {"a1", "b1", "a2", "b2"};
+  size_t k = 0;
+  for (const doc::Path& path : cells) {
+    if (path.size() < 4 || k == 4) continue;
+    s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), path, 0});
+    run_ok(s, "text.insert", json::Value::object({{"text", json::Value(texts[k++])}}).to_compact());
+  }
+  return s.doc;
+}
+
+class Generator {
+ public:
+  explicit Generator(uint64_t seed) : m_rng(seed) {}
+
+  size_t below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(m_rng); }
+
+  // A random edit of the document as it now is.
+  Edit edit(const doc::Document& d) {
+    const std::vector<doc::Path> paths = d.para_paths(doc::StoryRef::body());
+    std::vector<doc::Path> top;
+    std::vector<doc::Path> cells;
+    for (const doc::Path& p : paths) (p.size() == 1 ? top : cells).push_back(p);
+    const doc::Path& any = paths[below(paths.size())];
+    const auto pos_in = [&](const doc::Path& path) { return doc::Pos{doc::StoryRef::body(), path, offset(d, path)}; };
+    const auto words = [&] {
+      static const char* const WORDS[] = {"new ", "word", "X", "more text ", " and", "Zed. "};
+      return json::Value::object({{"text", json::Value(WORDS[below(6)])}});
+    };
+    Edit e;
+    switch (below(11)) {
+      case 0:  // typing
+        e.steps = {{"caret.set", at(pos_in(any))}, {"text.insert", words()}};
+        break;
+      case 1: {  // deleting inside a paragraph
+        doc::Pos a = pos_in(any);
+        doc::Pos b = pos_in(any);
+        e.steps = {{"select.range", range(a, b)}, {"text.delete", json::Value::object()}};
+        break;
+      }
+      case 2: {  // deleting across paragraphs
+        const size_t i = below(top.size());
+        const size_t j = std::min(top.size() - 1, i + 1 + below(2));
+        e.steps = {{"select.range", range(pos_in(top[i]), pos_in(top[j]))}, {"text.delete", json::Value::object()}};
+        break;
+      }
+      case 3: {  // deleting whole paragraphs
+        const size_t i = below(top.size());
+        const uint32_t first = top[i].last();
+        const doc::Pos end = first + 1 < d.body.size() ? doc::Pos::body(first + 1, 0)
+                                                       : doc::Pos::body(first, d.body[first]->para()->text.size());
+        e.steps = {{"select.range", range(doc::Pos::body(first, 0), end)}, {"text.delete", json::Value::object()}};
+        break;
+      }
+      case 4:  // Enter
+        e.steps = {{"caret.set", at(pos_in(any))}, {"text.newParagraph", json::Value::object()}};
+        break;
+      case 5: {  // pasting lines copied from elsewhere
+        const size_t i = below(top.size());
+        const size_t j = std::min(top.size() - 1, i + below(2));
+        e.steps = {{"select.range", range(pos_in(top[i]), pos_in(top[j]))},
+                   {"edit.copy", json::Value::object()},
+                   {"caret.set", at(pos_in(paths[below(paths.size())]))},
+                   {"edit.paste", json::Value::object()}};
+        break;
+      }
+      case 6:  // pasting lines of text
+        e.steps = {{"caret.set", at(pos_in(any))},
+                   {"edit.paste", json::Value::object({{"text", json::Value("Pasted one\nPasted two")}})}};
+        break;
+      case 7:  // bold
+        e.steps = {{"select.range", range(pos_in(any), pos_in(any))}, {"format.bold", json::Value::object()}};
+        break;
+      case 8: {  // a paragraph style
+        static const char* const STYLES[] = {"Heading1", "Heading2", "Heading3", "Normal", "Quote", "ListBullet"};
+        e.steps = {{"caret.set", at(pos_in(top[below(top.size())]))},
+                   {"para.style", json::Value::object({{"style", json::Value(STYLES[below(6)])}})}};
+        break;
+      }
+      case 9: {  // table rows
+        if (cells.empty()) return edit_typing(d, any);
+        static const char* const ROWS[] = {"table.insertRowBelow", "table.insertRowAbove", "table.deleteRow"};
+        e.steps = {{"caret.set", at(pos_in(cells[below(cells.size())]))},
+                   {ROWS[below(3)], json::Value::object()}};
+        break;
+      }
+      default:  // a list level
+        e.steps = {{"caret.set", at(pos_in(any))}, {below(2) ? "para.demote" : "para.promote", json::Value::object()}};
+        break;
+    }
+    return e;
+  }
+
+ private:
+  Edit edit_typing(const doc::Document& d, const doc::Path& path) {
+    return Edit{{{"caret.set", at(doc::Pos{doc::StoryRef::body(), path, offset(d, path)})},
+                 {"text.insert", json::Value::object({{"text", json::Value("typed")}})}}};
+  }
+
+  // A character boundary of the paragraph, its ends more often than not.
+  uint64_t offset(const doc::Document& d, const doc::Path& path) {
+    const doc::Paragraph* p = d.para(doc::StoryRef::body(), path);
+    if (!p || p->text.empty()) return 0;
+    const size_t n = p->text.size();
+    const size_t pick = below(4);
+    if (pick == 0) return 0;
+    if (pick == 1) return n;
+    uint64_t off = below(n + 1);
+    while (off > 0 && !p->is_boundary(off)) --off;
+    return off;
+  }
+
+  std::mt19937_64 m_rng;
+};
+
+// What went wrong with one pair, or nothing.
+std::string failure(const doc::Document& original, const std::vector<Edit>& edits, const std::string& dir) {
+  Session s = real_session({"x"});
+  s.doc = original;
+  s.clamp_selection();
+  for (const Edit& e : edits) apply(s, e);
+  const doc::Document& revised = s.doc;
+  const doc::Document* sides[2] = {&original, &revised};
+  for (const bool forwards : {true, false}) {
+    const doc::Document& from = *sides[forwards ? 0 : 1];
+    const doc::Document& to = *sides[forwards ? 1 : 0];
+    const std::string way = forwards ? "original -> revised" : "revised -> original";
+    const Session cmp = compared_docs(from, to, dir);
+    const doc::Document word = through_word(cmp.doc);
+    for (const bool accept : {true, false}) {
+      const doc::Document& want = accept ? to : from;
+      const std::string what = way + (accept ? ", accepted" : ", rejected");
+      std::string left;
+      const std::string got = shape_of(resolved_all(cmp.doc, accept, &left));
+      if (got != shape_of(want)) {
+        return what + ":\n  got  " + got + "\n  want " + shape_of(want) + "\n  compared " + marked_shape(cmp.doc.body);
+      }
+      if (left != "[]") return what + ": changes left " + left;
+      bool stuck = false;
+      const std::string walked = shape_of(resolved_walking(cmp.doc, accept, stuck));
+      if (stuck) return what + " walking: the walk did not end";
+      if (walked != got) return what + " walking:\n  got  " + walked + "\n  all  " + got;
+      const std::string reread = shape_of(resolved_all(word, accept, &left));
+      const std::string want_word = shape_of(through_word(want));
+      if (reread != want_word) return what + " after Word:\n  got  " + reread + "\n  want " + want_word;
+      if (left != "[]") return what + " after Word: changes left " + left;
+    }
+  }
+  return {};
+}
+
+// The seed's edit sequence: 1 to 8 edits.
+std::vector<Edit> edits_of(const doc::Document& original, uint64_t seed) {
+  Generator gen(seed);
+  Session s = real_session({"x"});
+  s.doc = original;
+  s.clamp_selection();
+  std::vector<Edit> out;
+  const size_t n = 1 + gen.below(8);
+  for (size_t k = 0; k < n; ++k) {
+    out.push_back(gen.edit(s.doc));
+    apply(s, out.back());
+  }
+  return out;
+}
+
+// Drops edits one at a time while the pair still fails.
+std::vector<Edit> shrunk(const doc::Document& original, std::vector<Edit> edits, const std::string& dir) {
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    for (size_t k = 0; k < edits.size(); ++k) {
+      std::vector<Edit> fewer = edits;
+      fewer.erase(fewer.begin() + static_cast<ptrdiff_t>(k));
+      if (!failure(original, fewer, dir).empty()) {
+        edits = std::move(fewer);
+        dropped = true;
+        break;
+      }
+    }
+  }
+  return edits;
+}
+
+void check_seeds(uint64_t first, size_t count) {
+  const doc::Document original = fixture();
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  size_t failed = 0;
+  for (uint64_t seed = first; seed < first + count; ++seed) {
+    const std::vector<Edit> edits = edits_of(original, seed);
+    if (failure(original, edits, dir.path()).empty()) continue;
+    const std::vector<Edit> smallest = shrunk(original, edits, dir.path());
+    std::string steps;
+    for (const Edit& e : smallest) steps += "\n    " + e.describe();
+    ADD_FAILURE() << "seed " << seed << ": " << failure(original, smallest, dir.path()) << "\n  edits:" << steps;
+    if (++failed == 5) return;
+  }
+}
+
+TEST(CompareRandom, FixtureHasWhatTheEditsWorkOn) {
+  const doc::Document d = fixture();
+  EXPECT_EQ(shape_of(d),
+            "Heading1:Title of the piece | Normal:An opening paragraph with several words in it. | "
+            "Heading2:First section | Normal:Body of the first section goes here. | ListParagraph#0:Alpha item | "
+            "ListParagraph#1:Beta item | ListParagraph#0:Gamma item | [Normal:a1 , Normal:b1 ; Normal:a2 , Normal:b2] | "
+            "Heading2:Second section | Normal:A paragraph with a note after this word | Normal:End.");
+}
+
+TEST(CompareRandom, PairsResolveToEitherSide) { check_seeds(1, 300); }
+
+// More pairs on request: BRIVEL_COMPARE_SEEDS=n.
+TEST(CompareRandom, MoreSeedsOnRequest) {
+  const char* more = std::getenv("BRIVEL_COMPARE_SEEDS");
+  if (!more) GTEST_SKIP() << "set BRIVEL_COMPARE_SEEDS=n to compare n more random pairs";
+  const auto first = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  std::printf("first seed %llu\n", static_cast<unsigned long long>(first));
+  check_seeds(first, static_cast<size_t>(std::strtoull(more, nullptr, 10)));
+}
+
+}  // namespace
+}  // namespace brivel::engine
