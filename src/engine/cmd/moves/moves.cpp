@@ -40,6 +40,57 @@ bool named(const std::optional<uint32_t>& rev, const std::vector<doc::Revision>&
   return name && names.count(*name) > 0;
 }
 
+// What a copy takes of tracked changes: the document as the changes would
+// leave it. Text and rows marked deleted stay behind, and a paragraph whose
+// break is marked deleted runs on into the next, as accepting would join
+// them; pasting the copy must not bring back what a reviewer sees deleted.
+void drop_deleted_in(std::vector<doc::Block>& blocks, int depth) {
+  if (depth > 64) return;
+  for (doc::Block& block : blocks) {
+    if (doc::Paragraph* para = block.para()) {
+      std::vector<doc::ByteRange> gone;
+      for (const doc::RunRange& run : para->run_ranges()) {
+        if (run.props->del) gone.push_back(run.range);
+      }
+      for (auto it = gone.rbegin(); it != gone.rend(); ++it) (void)para->delete_range(it->start, it->end);
+    } else if (doc::Table* table = block.table()) {
+      std::erase_if(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
+      for (doc::Row& row : table->rows) {
+        for (doc::Cell& cell : row.cells) {
+          std::vector<doc::Block> inner;
+          for (const Arc<doc::Block>& b : std::as_const(cell.blocks)) inner.push_back(*b);
+          drop_deleted_in(inner, depth + 1);
+          cell.blocks.clear();
+          for (doc::Block& b : inner) cell.blocks.push_back(doc::make_block(std::move(b)));
+        }
+      }
+    }
+  }
+  std::erase_if(blocks, [](const doc::Block& b) {
+    const doc::Table* t = b.table();
+    return t && t->rows.empty();
+  });
+  // A deleted break joins its paragraph with the next, as accepting the
+  // deletion does.
+  for (size_t k = blocks.size(); k-- > 0;) {
+    doc::Paragraph* para = blocks[k].para();
+    if (!para || !para->mark->del) continue;
+    if (k + 1 < blocks.size() && blocks[k + 1].is_para()) {
+      doc::Paragraph next = std::move(*blocks[k + 1].para());
+      const doc::CharPropsRef next_mark = next.mark;
+      const doc::ParaPropsRef next_props = next.props;
+      const bool emptied = para->text.empty();
+      para->append(std::move(next));
+      para->mark = next_mark;
+      // A paragraph with nothing left goes whole, as deleting it does.
+      if (emptied) para->props = next_props;
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    } else {
+      para->mark.make_mut().del.reset();
+    }
+  }
+}
+
 }  // namespace
 
 bool move_sized(std::string_view text) {
@@ -164,7 +215,7 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
       if (!mark_ins && !mark_del) continue;
       const bool join = (mark_del && (accept || mark_ins)) || (mark_ins && !mark_del && !accept);
       if (join) {
-        auto joined = remove_mark(doc, story, *it);
+        auto joined = remove_mark(doc, story, *it, accept);
         if (!joined) return std::unexpected(std::move(joined).error());
         if (*joined) continue;
       }
@@ -179,9 +230,24 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
   return {};
 }
 
-CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path) {
+void drop_deleted(std::vector<doc::Block>& blocks) { drop_deleted_in(blocks, 0); }
+
+CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path, bool accept) {
+  const doc::Paragraph* before = doc.para(story, path);
+  const doc::ParaPropsRef own = before ? before->props : doc::ParaPropsRef();
   auto joined = join_next_para(doc, story, path);
-  if (!joined || *joined) return joined;
+  if (!joined) return joined;
+  if (*joined) {
+    // Rejecting, the joined paragraph is the one the break was put into,
+    // with the properties it had before (any recorded change of them is
+    // rejected by now); accepting gives what deleting the break gives.
+    if (!accept) {
+      auto para = doc.para_mut(story, path);
+      if (!para) return std::unexpected(CmdError::from(para.error()));
+      (*para)->props = own;
+    }
+    return true;
+  }
   const doc::Paragraph* para = doc.para(story, path);
   if (!para || !para->text.empty() || para->section || path.empty()) return false;
   const bool before_table = doc.block(story, path.with_last(path.last() + 1)) != nullptr;

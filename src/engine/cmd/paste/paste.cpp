@@ -216,8 +216,61 @@ void each_para(doc::Block& block, uint32_t depth, const std::function<void(doc::
   }
 }
 
+namespace {
+
+// Marks the rows of every table in the block, at any depth, inserted: a
+// pasted table is new row by row, so that rejecting it takes the rows
+// and not only their text.
+void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
+  doc::Table* table = block.table();
+  if (!table || depth > MAX_DEPTH) return;
+  for (doc::Row& row : table->rows) {
+    row.props.ins = revision;
+    row.props.del.reset();
+    for (doc::Cell& cell : row.cells) {
+      for (size_t i = 0; i < cell.blocks.size(); ++i) {
+        if (std::as_const(cell.blocks)[i]->is_table()) mark_rows_inserted(cell.blocks[i].make_mut(), revision, depth + 1);
+      }
+    }
+  }
+}
+
+// After a tracked paste that made paragraphs: the paragraph pasted into
+// may have taken the pasted paragraph's properties, which is a tracked
+// change of its properties (rejecting must give them back); the paragraph
+// the rest of it ends up in carries its original break, with that break's
+// insertion or deletion.
+[[nodiscard]] CmdResult<void> keep_answers(Session& session, const doc::Pos& at, const doc::Pos& end,
+                                           const doc::ParaPropsRef& props_before, const doc::CharPropsRef& mark_before) {
+  auto head = session.doc.para_mut(at.story, at.path);
+  if (!head) return std::unexpected(CmdError::from(head.error()));
+  if (*(*head)->props != *props_before && !(*head)->props->fmt_change) {
+    doc::ParaProps old = *props_before;
+    const std::optional<doc::PropChange<doc::ParaProps>> earlier = old.fmt_change;
+    old.fmt_change.reset();
+    const uint32_t rev = new_revision(session, doc::RevisionKind::Format);
+    head = session.doc.para_mut(at.story, at.path);
+    if (!head) return std::unexpected(CmdError::from(head.error()));
+    // A change recorded before keeps the first earlier state.
+    (*head)->props.make_mut().fmt_change =
+        earlier ? *earlier : doc::PropChange<doc::ParaProps>{rev, Box<doc::ParaProps>(std::move(old))};
+    (*head)->rev = doc::para::next_rev();
+  }
+  if (end.path.size() != at.path.size()) return {};
+  auto tail = session.doc.para_mut(end.story, end.path);
+  if (!tail) return {};  // the paste ended with a table
+  doc::CharProps& mark = (*tail)->mark.make_mut();
+  mark.ins = mark_before->ins;
+  mark.del = mark_before->del;
+  (*tail)->rev = doc::para::next_rev();
+  return {};
+}
+
+}  // namespace
+
 void mark_inserted(doc::Fragment& fragment, uint32_t revision) {
   for (doc::Block& block : fragment.blocks) {
+    mark_rows_inserted(block, revision, 0);
     each_para(block, 0, [&](doc::Paragraph& para) {
       for (doc::Run& run : para.runs) {
         doc::CharProps& props = run.props.make_mut();
@@ -258,12 +311,18 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
     mark_inserted(fragment, revision);
   }
 
+  const doc::Paragraph* target = session.doc.para(at.story, at.path);
+  const doc::ParaPropsRef props_before = target ? target->props : doc::ParaPropsRef();
+  const doc::CharPropsRef mark_before = target ? target->mark : doc::CharPropsRef();
   auto inserted = session.doc.insert_fragment(at, fragment);
   if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
   const doc::Pos end = std::move(*inserted);
 
   // The paragraph marks the paste made are insertions too.
   if (tracking) mark_inserted_breaks(session.doc, at, end, revision);
+  if (tracking && target && end.path != at.path) {
+    if (auto kept = keep_answers(session, at, end, props_before, mark_before); !kept) return kept;
+  }
   session.sel = Selection::caret(end);
   return {};
 }
