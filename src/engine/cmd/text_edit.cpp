@@ -5,6 +5,7 @@
 #include "engine/cmd/controls/controls.h"
 #include "engine/session.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,32 @@ struct Piece {
   uint64_t to;
   bool own;
 };
+
+// Whether two paths name blocks of one block list.
+bool in_list(const doc::Path& a, const doc::Path& b) {
+  return a.size() == b.size() && !a.empty() && std::equal(a.indices.begin(), a.indices.end() - 1, b.indices.begin());
+}
+
+// Marks every row of the table at the path deleted under the revision; the
+// user's own inserted rows go for real, and the table when none is left.
+// The cells' text is the caller's.
+[[nodiscard]] CmdResult<void> delete_rows(Session& session, doc::StoryRef story, const doc::Path& path,
+                                          uint32_t revision) {
+  auto table = session.doc.table_mut(story, path);
+  if (!table) return std::unexpected(CmdError::from(table.error()));
+  std::vector<doc::Row>& rows = (*table)->rows;
+  std::erase_if(rows, [&](const doc::Row& row) {
+    return row.props.ins && *row.props.ins < session.doc.revisions.size() &&
+           session.doc.revisions[*row.props.ins].author == session.user_name;
+  });
+  for (doc::Row& row : rows) {
+    if (!row.props.del) row.props.del = revision;
+  }
+  if (rows.empty()) {
+    if (auto gone = session.doc.remove_block(story, path); !gone) return std::unexpected(CmdError::from(gone.error()));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -184,6 +211,28 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       }
     }
 
+    // A table that the range takes whole, between two paragraphs of the
+    // list the range starts and ends in, is deleted with its rows, and the
+    // break before it with it: accepting removes the table, then joins what
+    // stood around it, as deleting untracked does.
+    if (path != end.path && in_list(path, start.path) && in_list(path, end.path)) {
+      const doc::Path next = path.with_last(path.last() + 1);
+      if (document.table(start.story, next)) {
+        if (auto rows = delete_rows(session, start.story, next, revision); !rows) {
+          return std::unexpected(std::move(rows).error());
+        }
+        if (document.table(start.story, next)) {
+          const doc::Paragraph* now = document.para(start.story, path);
+          if (!now || now->mark->del) continue;
+          auto para = document.para_mut(start.story, path);
+          if (!para) return std::unexpected(CmdError::from(para.error()));
+          (*para)->mark.make_mut().del = revision;
+          restamp(**para);
+          continue;
+        }
+      }
+    }
+
     // The mark between this paragraph and the next; the end paragraph's
     // mark lies outside the range, and a mark before a table or at the end
     // of a list has nothing to join.
@@ -201,6 +250,19 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     restamp(**para);
   }
   return start;
+}
+
+CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* seen = session.doc.para(story, path);
+  if (!seen) return std::unexpected(CmdError::from(doc::DocError::no_paragraph(path.to_string())));
+  if (seen->mark->del) return true;
+  if (own_insertion(session, seen->mark)) return false;
+  const uint32_t revision = new_revision(session, doc::RevisionKind::Delete);
+  auto para = session.doc.para_mut(story, path);
+  if (!para) return std::unexpected(CmdError::from(para.error()));
+  (*para)->mark.make_mut().del = revision;
+  restamp(**para);
+  return true;
 }
 
 CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed) {
@@ -251,7 +313,9 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     // one that stood there before now ends the second and keeps its marks.
     auto first = document.para_mut(pos.story, pos.path);
     if (!first) return std::unexpected(CmdError::from(first.error()));
+    // The new separator is no deletion, whatever the old one was marked.
     (*first)->mark.make_mut().ins = r;
+    (*first)->mark.make_mut().del.reset();
     restamp(**first);
     auto second = document.para_mut(next.story, next.path);
     if (!second) return std::unexpected(CmdError::from(second.error()));

@@ -58,6 +58,12 @@ namespace brivel::engine::cmd {
 /// track_delete_as under new_revision(session, Delete).
 [[nodiscard]] CmdResult<doc::Pos> track_delete(Session& session, const doc::Pos& start, const doc::Pos& end);
 
+/// With change tracking on: marks the break of the paragraph at the path
+/// deleted (a break already deleted stays as it is). False, with nothing
+/// changed, when the break is the user's own tracked insertion: the caller
+/// removes it for real.
+[[nodiscard]] CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path);
+
 /// Enter at `pos`: returns where typing continues.
 [[nodiscard]] CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);
 [[nodiscard]] CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos);

@@ -145,6 +145,19 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
   const std::optional<doc::Path> last = last_para_in_table(*table, before_path);
   const doc::BlockList* container = d.container(at.story, at.path);
   const bool is_last_block = !container || at.path.last() + 1 >= container->size();
+  if (para.text.empty() && !is_last_block && d.settings.track_changes) {
+    // Tracked, the empty paragraph's break is deleted: accepting removes
+    // the paragraph, rejecting keeps it.
+    auto marked = track_delete_mark(s, at.story, at.path);
+    if (!marked) return std::unexpected(std::move(marked).error());
+    if (*marked) {
+      if (last) {
+        const doc::Paragraph* t = d.para(at.story, *last);
+        s.sel = Selection::caret(Pos{at.story, *last, t ? t->text.size() : 0});
+      }
+      return {};
+    }
+  }
   if (para.text.empty() && !is_last_block) {
     if (auto removed = d.remove_block(at.story, at.path); !removed) return std::unexpected(doc_error(removed.error()));
   }
@@ -190,9 +203,22 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
     s.unchanged = true;
     return {};
   }
-  if (auto removed = d.remove_block(at.story, at.path); !removed) return std::unexpected(doc_error(removed.error()));
   doc::Path cell = at.path;
   for (uint32_t k : {0u, 0u, 0u}) cell.push(k);
+  if (d.settings.track_changes) {
+    // Tracked, the empty paragraph's break is deleted: accepting removes
+    // the paragraph, rejecting keeps it.
+    auto marked = track_delete_mark(s, at.story, at.path);
+    if (!marked) return std::unexpected(std::move(marked).error());
+    if (*marked) {
+      // The paragraph stays until accepted: the table follows it.
+      doc::Path in_table = next_path;
+      for (uint32_t k : {0u, 0u, 0u}) in_table.push(k);
+      s.sel = Selection::caret(Pos{at.story, std::move(in_table), 0});
+      return {};
+    }
+  }
+  if (auto removed = d.remove_block(at.story, at.path); !removed) return std::unexpected(doc_error(removed.error()));
   s.sel = Selection::caret(Pos{at.story, cell, 0});
   return {};
 }
