@@ -240,8 +240,32 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     const doc::Paragraph* now = document.para(start.story, path);
     if (!now || now->mark->del) continue;
     if (own_insertion(session, now->mark)) {
+      // The range takes this paragraph from its start: the text left is
+      // all marked deleted, so the paragraph goes whole and the one it
+      // joins keeps its formatting, as deleting untracked leaves it. What
+      // this one had is a tracked change of it, for rejecting.
+      const bool whole = path != start.path || start.off == 0;
+      const doc::ParaPropsRef own_props = now->props;
+      const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
+      const doc::ParaPropsRef next_props = next ? next->props : doc::ParaPropsRef();
       auto joined = join_next_para(document, start.story, path);
       if (!joined) return std::unexpected(std::move(joined).error());
+      if (*joined && whole) {
+        doc::ParaProps kept = *next_props;
+        doc::ParaProps old = *own_props;
+        std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;
+        old.fmt_change.reset();
+        kept.fmt_change.reset();
+        if (!change && old != kept) {
+          change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                                   Box<doc::ParaProps>(std::move(old))};
+        }
+        kept.fmt_change = std::move(change);
+        auto para = document.para_mut(start.story, path);
+        if (!para) return std::unexpected(CmdError::from(para.error()));
+        (*para)->props = doc::ParaPropsRef(std::move(kept));
+        restamp(**para);
+      }
       continue;
     }
     auto para = document.para_mut(start.story, path);

@@ -358,16 +358,17 @@ TEST(ReviewAnswers, RandomEditsResolveToTheEditAndToTheOriginal) {
       const std::vector<Edit> edits = sequence(seed);
       ++run;
       if (check(fixture.doc, edits, true).empty()) continue;
-      ++failures;
+      // The first few failures are shrunk and shown; the rest are counted.
+      if (++failures > 5) continue;
       const std::vector<Edit> shortest = shrink(fixture.doc, edits);
       ADD_FAILURE() << "fixture " << fixture.name << ", seed " << seed << " (BRIVEL_REVIEW_SEED=" << seed
                     << "), shortest failing sequence:\n"
                     << check(fixture.doc, shortest, true);
-      if (failures >= 5) return;
       if (only) break;
     }
+    if (only) break;
   }
-  EXPECT_GT(run, 0u);
+  EXPECT_EQ(failures, 0u) << failures << " of " << run << " sequences failed";
 }
 
 }  // namespace

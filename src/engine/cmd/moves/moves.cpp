@@ -91,6 +91,64 @@ void drop_deleted_in(std::vector<doc::Block>& blocks, int depth) {
   }
 }
 
+// Whether a row of the table, or of a table inside it, belongs to a move.
+bool has_move_rows(const doc::Table& table, const std::vector<doc::Revision>& revisions, const Names& names,
+                   int depth) {
+  if (depth > 64) return false;
+  for (const doc::Row& row : table.rows) {
+    if (named(row.props.ins, revisions, names) || named(row.props.del, revisions, names)) return true;
+    for (const doc::Cell& cell : row.cells) {
+      for (const auto& block : cell.blocks) {
+        const doc::Table* inner = block->table();
+        if (inner && has_move_rows(*inner, revisions, names, depth + 1)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The rows of the named moves in the tables of the list, at any depth:
+// gone where their half is taken away, else unmarked; a table left without
+// rows goes too.
+void resolve_rows(doc::BlockList& blocks, const std::vector<doc::Revision>& revisions, const Names& names,
+                  bool accept, int depth) {
+  if (depth > 64) return;
+  bool removed = false;
+  for (size_t i = blocks.size(); i-- > 0;) {
+    const doc::Table* seen = std::as_const(blocks)[i]->table();
+    if (!seen || !has_move_rows(*seen, revisions, names, depth)) continue;
+    bool touched = false;
+    for (const doc::Row& row : seen->rows) {
+      touched = touched || named(row.props.ins, revisions, names) || named(row.props.del, revisions, names);
+    }
+    // Reached for changing only when a move marks a row in it.
+    doc::Table& table = *blocks[i].make_mut().table();
+    if (touched) {
+      std::erase_if(table.rows, [&](const doc::Row& row) {
+        const bool ins = named(row.props.ins, revisions, names);
+        const bool del = named(row.props.del, revisions, names);
+        return accept ? del : ins;
+      });
+      for (doc::Row& row : table.rows) {
+        if (named(row.props.ins, revisions, names)) row.props.ins.reset();
+        if (named(row.props.del, revisions, names)) row.props.del.reset();
+      }
+    }
+    if (table.rows.empty()) {
+      blocks.erase(std::as_const(blocks).begin() + static_cast<ptrdiff_t>(i));
+      removed = true;
+      continue;
+    }
+    for (doc::Row& row : table.rows) {
+      for (doc::Cell& cell : row.cells) resolve_rows(cell.blocks, revisions, names, accept, depth + 1);
+    }
+  }
+  // A list is never left empty, nor ending with a table.
+  if (removed && (blocks.size() == 0 || std::as_const(blocks)[blocks.size() - 1]->is_table())) {
+    blocks.push_back(doc::para_block(doc::Paragraph{}));
+  }
+}
+
 }  // namespace
 
 bool move_sized(std::string_view text) {
@@ -183,6 +241,10 @@ Names names_in(const doc::Document& doc, const doc::Pos& start, const doc::Pos& 
 
 CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
   if (names.empty()) return {};
+  // Rows first, as accepting or rejecting everything does: a break
+  // resolved after them joins what they stood between.
+  resolve_rows(doc.body, doc.revisions, names, accept, 0);
+  for (auto& [number, part] : doc.parts.mut()) resolve_rows(part.blocks, doc.revisions, names, accept, 0);
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
   for (const doc::StoryRef story : stories) {
