@@ -90,6 +90,32 @@ bool in_list(const doc::Path& a, const doc::Path& b) {
   return {};
 }
 
+// Gives the paragraph at the path the properties `next` as a tracked
+// change from `own`, which it had (a change recorded before keeps the
+// first earlier state).
+[[nodiscard]] CmdResult<void> take_props(Session& session, doc::StoryRef story, const doc::Path& path,
+                                        const doc::ParaPropsRef& own, const doc::ParaPropsRef& next) {
+  doc::ParaProps kept = *next;
+  doc::ParaProps old = *own;
+  std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;
+  old.fmt_change.reset();
+  kept.fmt_change.reset();
+  kept.num_change.reset();
+  old.num_change.reset();
+  if (old == kept) return {};
+  if (!change) {
+    change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                             Box<doc::ParaProps>(std::move(old))};
+  }
+  kept.fmt_change = std::move(change);
+  kept.num_change = own->num_change;
+  auto para = session.doc.para_mut(story, path);
+  if (!para) return std::unexpected(CmdError::from(para.error()));
+  (*para)->props = doc::ParaPropsRef(std::move(kept));
+  restamp(**para);
+  return {};
+}
+
 }  // namespace
 
 uint32_t new_revision(Session& session, doc::RevisionKind kind) {
@@ -251,27 +277,26 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       auto joined = join_next_para(document, start.story, path);
       if (!joined) return std::unexpected(std::move(joined).error());
       if (*joined && whole) {
-        doc::ParaProps kept = *next_props;
-        doc::ParaProps old = *own_props;
-        std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;
-        old.fmt_change.reset();
-        kept.fmt_change.reset();
-        if (!change && old != kept) {
-          change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
-                                                   Box<doc::ParaProps>(std::move(old))};
-        }
-        kept.fmt_change = std::move(change);
-        auto para = document.para_mut(start.story, path);
-        if (!para) return std::unexpected(CmdError::from(para.error()));
-        (*para)->props = doc::ParaPropsRef(std::move(kept));
-        restamp(**para);
+        if (auto taken = take_props(session, start.story, path, own_props, next_props); !taken) return std::unexpected(std::move(taken).error());
       }
       continue;
     }
+    const bool whole = path != start.path || start.off == 0;
+    const doc::ParaPropsRef own_props = now->props;
+    const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
+    const doc::ParaPropsRef next_props = next ? next->props : own_props;
     auto para = document.para_mut(start.story, path);
     if (!para) return std::unexpected(CmdError::from(para.error()));
     (*para)->mark.make_mut().del = revision;
     restamp(**para);
+    // Deleted from its start with its break, the paragraph goes whole once
+    // accepted, and the one it joins keeps its formatting, as deleting
+    // untracked leaves it: the paragraph takes that formatting now, as a
+    // tracked change of its own that rejecting gives back. Later edits in
+    // it then leave the answer as it is.
+    if (whole) {
+      if (auto taken = take_props(session, start.story, path, own_props, next_props); !taken) return std::unexpected(std::move(taken).error());
+    }
   }
   return start;
 }
@@ -287,6 +312,24 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   (*para)->mark.make_mut().del = revision;
   restamp(**para);
   return true;
+}
+
+doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* here = document.para(story, path);
+  if (!here || path.empty()) return here ? here->props : doc::ParaPropsRef();
+  const auto at = [&](uint32_t i) { return document.para(story, path.with_last(i)); };
+  uint32_t first = path.last();
+  while (first > 0) {
+    const doc::Paragraph* before = at(first - 1);
+    if (!before || !before->mark->del) break;
+    --first;
+  }
+  for (uint32_t i = first;; ++i) {
+    const doc::Paragraph* p = at(i);
+    bool shown = false;
+    for (const doc::Run& run : p->runs) shown = shown || (run.len > 0 && !run.props->del);
+    if (shown || !p->mark->del || !at(i + 1)) return p->props;
+  }
 }
 
 CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed) {
@@ -312,6 +355,10 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   const std::optional<uint32_t> mark_ins = para->mark->ins;
   const std::optional<uint32_t> mark_del = para->mark->del;
   const bool at_end = pos.off >= para->text.size();
+  // Under tracking the paragraph may read as one with its neighbours
+  // (deleted breaks between them): what comes after the new break is that
+  // paragraph's rest, with its properties.
+  const doc::ParaPropsRef shown = tracking(session) ? accepted_props(document, pos.story, pos.path) : para->props;
   const OptString style = para->props->style;
   auto split = document.split_paragraph(pos);
   if (!split) return std::unexpected(CmdError::from(split.error()));
@@ -331,6 +378,14 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     restamp(**created);
   }
 
+  if (tracking(session) && !next_style && *shown != *document.para(next.story, next.path)->props) {
+    auto created = document.para_mut(next.story, next.path);
+    if (!created) return std::unexpected(CmdError::from(created.error()));
+    doc::ParaProps props = *shown;
+    props.fmt_change.reset();
+    props.num_change.reset();
+    (*created)->props = doc::ParaPropsRef(std::move(props));
+  }
   if (tracking(session)) {
     const uint32_t r = new_revision(session, doc::RevisionKind::Insert);
     // The new separator ends the first paragraph and is an insertion; the

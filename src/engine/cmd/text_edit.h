@@ -64,6 +64,12 @@ namespace brivel::engine::cmd {
 /// removes it for real.
 [[nodiscard]] CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path);
 
+/// The properties the paragraph at the path has once every change is
+/// accepted. A deleted break joins a paragraph to the next; of such a
+/// run of paragraphs, the first with text left gives the joined one its
+/// properties (the last when none has).
+doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+
 /// Enter at `pos`: returns where typing continues.
 [[nodiscard]] CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);
 [[nodiscard]] CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos);

@@ -341,6 +341,13 @@ CmdResult<json::Value> copy(Session& session, const json::Value&) {
   const std::optional<WholeRows> rows = whole_rows(session);
   doc::Fragment fragment = rows ? rows_fragment(session, *rows) : session.doc.copy_range(start, end);
   moves::drop_deleted(fragment.blocks);
+  // A copy that ends at the start of a paragraph ends with an empty piece
+  // of it, carrying its properties as the paragraph reads.
+  if (!rows && end.off == 0 && start.path != end.path && !fragment.blocks.empty()) {
+    if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty()) {
+      last->props = accepted_props(session.doc, end.story, end.path);
+    }
+  }
   std::string text = fragment.plain_text();
   session.clipboard_text = text;
   session.clip_history.add(fragment, text);
