@@ -306,11 +306,18 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   if (!seen) return std::unexpected(CmdError::from(doc::DocError::no_paragraph(path.to_string())));
   if (seen->mark->del) return true;
   if (own_insertion(session, seen->mark)) return false;
+  const doc::ParaPropsRef own_props = seen->props;
+  const doc::Paragraph* next = has_next_para(session.doc, story, path)
+                                   ? session.doc.para(story, path.with_last(path.last() + 1))
+                                   : nullptr;
+  const doc::ParaPropsRef next_props = next ? next->props : own_props;
   const uint32_t revision = new_revision(session, doc::RevisionKind::Delete);
   auto para = session.doc.para_mut(story, path);
   if (!para) return std::unexpected(CmdError::from(para.error()));
   (*para)->mark.make_mut().del = revision;
   restamp(**para);
+  // The paragraph goes whole once accepted; the next one keeps its own.
+  if (next) TRY(take_props(session, story, path, own_props, next_props));
   return true;
 }
 
@@ -324,12 +331,7 @@ doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef st
     if (!before || !before->mark->del) break;
     --first;
   }
-  for (uint32_t i = first;; ++i) {
-    const doc::Paragraph* p = at(i);
-    bool shown = false;
-    for (const doc::Run& run : p->runs) shown = shown || (run.len > 0 && !run.props->del);
-    if (shown || !p->mark->del || !at(i + 1)) return p->props;
-  }
+  return at(first)->props;
 }
 
 CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed) {

@@ -65,9 +65,8 @@ namespace brivel::engine::cmd {
 [[nodiscard]] CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path);
 
 /// The properties the paragraph at the path has once every change is
-/// accepted. A deleted break joins a paragraph to the next; of such a
-/// run of paragraphs, the first with text left gives the joined one its
-/// properties (the last when none has).
+/// accepted. A deleted break joins a paragraph to the next; the first of
+/// such a run of paragraphs gives the joined one its properties.
 doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 
 /// Enter at `pos`: returns where typing continues.

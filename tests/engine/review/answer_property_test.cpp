@@ -359,7 +359,7 @@ TEST(ReviewAnswers, RandomEditsResolveToTheEditAndToTheOriginal) {
       ++run;
       if (check(fixture.doc, edits, true).empty()) continue;
       // The first few failures are shrunk and shown; the rest are counted.
-      if (++failures > 5) continue;
+      if (++failures > (std::getenv("BRIVEL_REVIEW_SHOW_ALL") ? 1000u : 5u)) continue;
       const std::vector<Edit> shortest = shrink(fixture.doc, edits);
       ADD_FAILURE() << "fixture " << fixture.name << ", seed " << seed << " (BRIVEL_REVIEW_SEED=" << seed
                     << "), shortest failing sequence:\n"

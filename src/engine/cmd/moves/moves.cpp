@@ -70,20 +70,16 @@ void drop_deleted_in(std::vector<doc::Block>& blocks, int depth) {
     const doc::Table* t = b.table();
     return t && t->rows.empty();
   });
-  // A deleted break joins its paragraph with the next, as accepting the
-  // deletion does.
+  // A deleted break joins its paragraph with the next, which keeps the
+  // first one's properties, as accepting the deletion does.
   for (size_t k = blocks.size(); k-- > 0;) {
     doc::Paragraph* para = blocks[k].para();
     if (!para || !para->mark->del) continue;
     if (k + 1 < blocks.size() && blocks[k + 1].is_para()) {
       doc::Paragraph next = std::move(*blocks[k + 1].para());
       const doc::CharPropsRef next_mark = next.mark;
-      const doc::ParaPropsRef next_props = next.props;
-      const bool emptied = para->text.empty();
       para->append(std::move(next));
       para->mark = next_mark;
-      // A paragraph with nothing left goes whole, as deleting it does.
-      if (emptied) para->props = next_props;
       blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k + 1));
     } else {
       para->mark.make_mut().del.reset();
@@ -277,7 +273,7 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
       if (!mark_ins && !mark_del) continue;
       const bool join = (mark_del && (accept || mark_ins)) || (mark_ins && !mark_del && !accept);
       if (join) {
-        auto joined = remove_mark(doc, story, *it, accept);
+        auto joined = remove_mark(doc, story, *it);
         if (!joined) return std::unexpected(std::move(joined).error());
         if (*joined) continue;
       }
@@ -294,20 +290,19 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
 
 void drop_deleted(std::vector<doc::Block>& blocks) { drop_deleted_in(blocks, 0); }
 
-CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path, bool accept) {
+CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path) {
   const doc::Paragraph* before = doc.para(story, path);
   const doc::ParaPropsRef own = before ? before->props : doc::ParaPropsRef();
   auto joined = join_next_para(doc, story, path);
   if (!joined) return joined;
   if (*joined) {
-    // Rejecting, the joined paragraph is the one the break was put into,
-    // with the properties it had before (any recorded change of them is
-    // rejected by now); accepting gives what deleting the break gives.
-    if (!accept) {
-      auto para = doc.para_mut(story, path);
-      if (!para) return std::unexpected(CmdError::from(para.error()));
-      (*para)->props = own;
-    }
+    // The joined paragraph keeps this one's properties, even when nothing
+    // of its text is left: a paragraph deleted whole under tracking took
+    // the next one's properties when it was deleted (as a change of its
+    // own), and a break rejected gives back the paragraph it was put into.
+    auto para = doc.para_mut(story, path);
+    if (!para) return std::unexpected(CmdError::from(para.error()));
+    (*para)->props = own;
     return true;
   }
   const doc::Paragraph* para = doc.para(story, path);

@@ -56,11 +56,9 @@ void para_paths_in(const doc::BlockList& blocks, const doc::Path& prefix, std::v
 /// or nothing follows a paragraph in its list, a paragraph left empty goes
 /// whole (one without a section break, that leaves a paragraph before it
 /// or something after it), since only the change made it. False when the
-/// mark stays: the caller clears its marks. Rejecting, the joined paragraph
-/// keeps this paragraph's properties; accepting, those deleting the break
-/// gives (the next paragraph's when this one is left empty).
-[[nodiscard]] CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path,
-                                          bool accept);
+/// mark stays: the caller clears its marks. The joined paragraph keeps this
+/// paragraph's properties.
+[[nodiscard]] CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path);
 
 /// Leaves copied content as accepting its deletions would: text and rows
 /// marked deleted go, and a paragraph whose break is marked deleted runs on

@@ -264,7 +264,7 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
   const bool del = para->mark->del.has_value();
   if (!ins && !del) return {};
   if ((ins && del) || (ins && !accept) || (del && accept)) {
-    auto joined = moves::remove_mark(doc, story, path, accept);
+    auto joined = moves::remove_mark(doc, story, path);
     if (!joined) return std::unexpected(std::move(joined).error());
     if (*joined) return {};
   }

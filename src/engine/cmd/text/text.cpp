@@ -67,6 +67,43 @@ constexpr char REGISTERED[] = "\u00AE";
 constexpr char TRADEMARK[] = "\u2122";
 constexpr char ELLIPSIS[] = "\u2026";
 
+// Under tracking, text and breaks already marked deleted are passed over
+// by Delete and Backspace: the key takes the next character the reader
+// still sees, as it would with the deletions accepted.
+Pos past_deleted(const doc::Document& d, Pos at, bool forward) {
+  for (int guard = 0; guard < 100000; ++guard) {
+    const doc::Paragraph* para = d.para(at.story, at.path);
+    if (!para) return at;
+    bool moved = false;
+    for (const doc::RunRange& run : para->run_ranges()) {
+      if (!run.props->del) continue;
+      if (forward && run.range.start <= at.off && at.off < run.range.end) {
+        at.off = run.range.end;
+        moved = true;
+      } else if (!forward && run.range.start < at.off && at.off <= run.range.end) {
+        at.off = run.range.start;
+        moved = true;
+      }
+    }
+    if (moved) continue;
+    if (at.path.empty()) return at;
+    if (forward && at.off >= para->text.size() && para->mark->del && has_next_para(d, at.story, at.path)) {
+      at = Pos{at.story, at.path.with_last(at.path.last() + 1), 0};
+      continue;
+    }
+    if (!forward && at.off == 0 && at.path.last() > 0) {
+      const doc::Path before = at.path.with_last(at.path.last() - 1);
+      const doc::Paragraph* b = d.para(at.story, before);
+      if (b && b->mark->del) {
+        at = Pos{at.story, before, b->text.size()};
+        continue;
+      }
+    }
+    return at;
+  }
+  return at;
+}
+
 // Deletes the selection, then puts back a content control's placeholder.
 [[nodiscard]] CmdResult<json::Value> delete_and_restore(Session& s) {
   if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
@@ -330,7 +367,7 @@ CmdResult<json::Value> backspace(Session& s, const json::Value&) {
   if (!s.sel.is_collapsed()) {
     if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
   } else {
-    const Pos at = s.sel.focus;
+    const Pos at = s.doc.settings.track_changes ? past_deleted(s.doc, s.sel.focus, false) : s.sel.focus;
     const doc::Paragraph* para = s.doc.para(at.story, at.path);
     if (!para) {
       s.unchanged = true;
@@ -353,7 +390,7 @@ CmdResult<json::Value> delete_forward(Session& s, const json::Value&) {
   if (!s.sel.is_collapsed()) {
     if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
   } else {
-    const Pos at = s.sel.focus;
+    const Pos at = s.doc.settings.track_changes ? past_deleted(s.doc, s.sel.focus, true) : s.sel.focus;
     const doc::Paragraph* para = s.doc.para(at.story, at.path);
     if (!para) {
       s.unchanged = true;
