@@ -264,7 +264,20 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     // of a list has nothing to join.
     if (path == end.path || !has_next_para(document, start.story, path)) continue;
     const doc::Paragraph* now = document.para(start.story, path);
-    if (!now || now->mark->del) continue;
+    if (!now) continue;
+    if (now->mark->del) {
+      // Already deleted with its break: it reads as part of the next one,
+      // whose formatting it takes for the answer, as below.
+      if (path != start.path || start.off == 0) {
+        const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
+        if (next) {
+          if (auto taken = take_props(session, start.story, path, now->props, next->props); !taken) {
+            return std::unexpected(std::move(taken).error());
+          }
+        }
+      }
+      continue;
+    }
     if (own_insertion(session, now->mark)) {
       // The range takes this paragraph from its start: the text left is
       // all marked deleted, so the paragraph goes whole and the one it
