@@ -241,21 +241,46 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
 // the rest of it ends up in carries its original break, with that break's
 // insertion or deletion.
 [[nodiscard]] CmdResult<void> keep_answers(Session& session, const doc::Pos& at, const doc::Pos& end,
-                                           const doc::ParaPropsRef& props_before, const doc::CharPropsRef& mark_before) {
-  auto head = session.doc.para_mut(at.story, at.path);
-  if (!head) return std::unexpected(CmdError::from(head.error()));
-  if (*(*head)->props != *props_before && !(*head)->props->fmt_change) {
-    doc::ParaProps old = *props_before;
-    const std::optional<doc::PropChange<doc::ParaProps>> earlier = old.fmt_change;
-    old.fmt_change.reset();
-    const uint32_t rev = new_revision(session, doc::RevisionKind::Format);
-    head = session.doc.para_mut(at.story, at.path);
-    if (!head) return std::unexpected(CmdError::from(head.error()));
-    // A change recorded before keeps the first earlier state.
-    (*head)->props.make_mut().fmt_change =
-        earlier ? *earlier : doc::PropChange<doc::ParaProps>{rev, Box<doc::ParaProps>(std::move(old))};
-    (*head)->rev = doc::para::next_rev();
+                                           const doc::ParaPropsRef& props_before, const doc::CharPropsRef& mark_before,
+                                           const doc::ParaProps* first_props) {
+  doc::Document& d = session.doc;
+  // The paragraph as it reads starts where a run of deleted breaks before
+  // it starts: that first one's properties are the ones it shows.
+  doc::Path shown = at.path;
+  while (shown.last() > 0) {
+    const doc::Paragraph* before = d.para(at.story, shown.with_last(shown.last() - 1));
+    if (!before || !before->mark->del) break;
+    shown = shown.with_last(shown.last() - 1);
   }
+  const doc::ParaPropsRef shown_before = shown == at.path ? props_before : d.para(at.story, shown)->props;
+  const auto plain = [](doc::ParaProps props) {
+    props.fmt_change.reset();
+    props.num_change.reset();
+    return props;
+  };
+  // Pasted paragraphs into a paragraph without formatting give it theirs,
+  // as an untracked paste does; a tracked change of its properties, which
+  // rejecting gives back.
+  const doc::ParaProps was = plain(*shown_before);
+  doc::ParaProps want = was == doc::ParaProps{} && first_props ? plain(*first_props) : was;
+  if (shown != at.path) {
+    auto put = d.para_mut(at.story, at.path);
+    if (!put) return std::unexpected(CmdError::from(put.error()));
+    (*put)->props = props_before;
+  }
+  doc::ParaPropsRef result = shown_before;
+  if (want != was) {
+    want.fmt_change = shown_before->fmt_change
+                          ? *shown_before->fmt_change
+                          : doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                                            Box<doc::ParaProps>(was)};
+    want.num_change = shown_before->num_change;
+    result = doc::ParaPropsRef(std::move(want));
+  }
+  auto head = d.para_mut(at.story, shown);
+  if (!head) return std::unexpected(CmdError::from(head.error()));
+  (*head)->props = std::move(result);
+  (*head)->rev = doc::para::next_rev();
   if (end.path.size() != at.path.size()) return {};
   auto tail = session.doc.para_mut(end.story, end.path);
   if (!tail) return {};  // the paste ended with a table
@@ -321,7 +346,10 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
   // The paragraph marks the paste made are insertions too.
   if (tracking) mark_inserted_breaks(session.doc, at, end, revision);
   if (tracking && target && end.path != at.path) {
-    if (auto kept = keep_answers(session, at, end, props_before, mark_before); !kept) return kept;
+    const doc::Paragraph* first = fragment.blocks.empty() ? nullptr : fragment.blocks.front().para();
+    if (auto kept = keep_answers(session, at, end, props_before, mark_before, first ? &*first->props : nullptr); !kept) {
+      return kept;
+    }
   }
   session.sel = Selection::caret(end);
   return {};
