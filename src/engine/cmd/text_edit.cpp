@@ -210,6 +210,13 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   if (start.story != end.story) return std::unexpected(spans_stories());
   doc::Document& document = session.doc;
   const std::vector<doc::Path> paths = document.paths_between(start, end);
+  // What the paragraph the range ends in shows, before anything changes:
+  // the paragraphs deleted whole before it in its list end up part of it,
+  // showing that.
+  const doc::ParaPropsRef end_shown = accepted_props(document, end.story, end.path);
+  const auto joined_props = [&](const doc::Path& path, const doc::ParaPropsRef& next) {
+    return in_list(path, end.path) ? end_shown : next;
+  };
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -271,7 +278,8 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       if (path != start.path || start.off == 0) {
         const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
         if (next) {
-          if (auto taken = take_props(session, start.story, path, now->props, next->props); !taken) {
+          if (auto taken = take_props(session, start.story, path, now->props, joined_props(path, next->props));
+              !taken) {
             return std::unexpected(std::move(taken).error());
           }
         }
@@ -290,7 +298,9 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       auto joined = join_next_para(document, start.story, path);
       if (!joined) return std::unexpected(std::move(joined).error());
       if (*joined && whole) {
-        if (auto taken = take_props(session, start.story, path, own_props, next_props); !taken) return std::unexpected(std::move(taken).error());
+        if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, next_props)); !taken) {
+          return std::unexpected(std::move(taken).error());
+        }
       }
       continue;
     }
@@ -308,7 +318,9 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     // tracked change of its own that rejecting gives back. Later edits in
     // it then leave the answer as it is.
     if (whole) {
-      if (auto taken = take_props(session, start.story, path, own_props, next_props); !taken) return std::unexpected(std::move(taken).error());
+      if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, next_props)); !taken) {
+        return std::unexpected(std::move(taken).error());
+      }
     }
   }
   return start;
