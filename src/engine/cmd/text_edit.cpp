@@ -217,6 +217,14 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   const auto joined_props = [&](const doc::Path& path, const doc::ParaPropsRef& next) {
     return in_list(path, end.path) ? end_shown : next;
   };
+  // The range takes its first paragraph whole when nothing before it there
+  // is left to read: only deleted text.
+  bool start_whole = true;
+  if (const doc::Paragraph* first = document.para(start.story, start.path)) {
+    for (const doc::RunRange& run : first->run_ranges()) {
+      if (run.range.start < start.off && !run.props->del) start_whole = false;
+    }
+  }
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -275,7 +283,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     if (now->mark->del) {
       // Already deleted with its break: it reads as part of the next one,
       // whose formatting it takes for the answer, as below.
-      if (path != start.path || start.off == 0) {
+      if (path != start.path || start_whole) {
         const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
         if (next) {
           if (auto taken = take_props(session, start.story, path, now->props, joined_props(path, next->props));
@@ -291,7 +299,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       // all marked deleted, so the paragraph goes whole and the one it
       // joins keeps its formatting, as deleting untracked leaves it. What
       // this one had is a tracked change of it, for rejecting.
-      const bool whole = path != start.path || start.off == 0;
+      const bool whole = path != start.path || start_whole;
       const doc::ParaPropsRef own_props = now->props;
       const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
       const doc::ParaPropsRef next_props = next ? next->props : doc::ParaPropsRef();
@@ -304,7 +312,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       }
       continue;
     }
-    const bool whole = path != start.path || start.off == 0;
+    const bool whole = path != start.path || start_whole;
     const doc::ParaPropsRef own_props = now->props;
     const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
     const doc::ParaPropsRef next_props = next ? next->props : own_props;

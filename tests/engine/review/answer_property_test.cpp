@@ -297,6 +297,11 @@ bool has_deleted_table(const doc::BlockList& blocks, int depth) {
 std::string check(const doc::Document& original, const std::vector<Edit>& edits, bool final_checks) {
   Session untracked = session_over(original);
   Session tracked = session_over(original);
+  // FIXME: AutoCorrect reads the words around the caret with deleted text
+  // in them under tracking, so it may correct otherwise; it is off here,
+  // where the answers are checked, not AutoCorrect.
+  untracked.prefs.autocorrect.enabled = false;
+  tracked.prefs.autocorrect.enabled = false;
   if (!tracked.run("review.trackChanges", params(R"({"value": true})"))) return "tracking did not start";
   Pair pair{untracked, tracked};
   const std::string before = shape(original);

@@ -236,7 +236,20 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
     s.sel = Selection::caret(at);
     return {};
   }
-  if (!next->is_table() || !para.text.empty() || at.path.last() == 0) {
+  // The first paragraph of its list stays before a table. Under tracking
+  // so does one that only paragraphs deleted whole with their breaks
+  // precede: they go when accepted.
+  bool first_shown = at.path.last() == 0;
+  if (d.settings.track_changes && !first_shown) {
+    uint32_t k = at.path.last();
+    while (k > 0) {
+      const doc::Paragraph* before = d.para(at.story, at.path.with_last(k - 1));
+      if (!before || !before->mark->del) break;
+      --k;
+    }
+    first_shown = k == 0;
+  }
+  if (!next->is_table() || !para.text.empty() || first_shown) {
     s.unchanged = true;
     return {};
   }
