@@ -375,7 +375,7 @@ uint64_t env_number(const char* name, uint64_t fallback) {
 }
 
 TEST(ReviewAnswers, RandomEditsResolveToTheEditAndToTheOriginal) {
-  const uint64_t count = env_number("BRIVEL_REVIEW_SEQUENCES", 70);
+  const uint64_t count = env_number("BRIVEL_REVIEW_SEQUENCES", 100);
   const uint64_t only = env_number("BRIVEL_REVIEW_SEED", 0);
   size_t failures = 0;
   size_t run = 0;

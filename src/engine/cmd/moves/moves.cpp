@@ -9,6 +9,10 @@
 #include "engine/session.h"
 #include "unicode/unicode.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace brivel::engine::cmd::moves {
 namespace {
 
