@@ -104,6 +104,11 @@ const std::vector<Case>& cases() {
       {"delete a table row", "table.docx", {caret("2,1,0,0", 0), "table.deleteRow"}},
       {"insert a table row below", "table.docx", {caret("2,1,0,0", 0), "table.insertRowBelow"}},
       {"insert a table row above", "table.docx", {caret("2,0,1,0", 0), "table.insertRowAbove"}},
+      {"cut a selected row", "table.docx", {caret("2,1,1,0", 0), "table.selectRow", "edit.cut"}},
+      {"cut a selected row and paste it below the table",
+       "table.docx",
+       {caret("2,1,1,0", 0), "table.selectRow", "edit.cut", caret("4", 0), "edit.paste"}},
+      {"delete the table", "table.docx", {caret("2,0,0,0", 0), "table.deleteTable"}},
       {"delete across a table", "table.docx", {range("1", 0, "3", 6), "text.delete"}},
       {"select all and delete", "table.docx", {"select.all", "text.delete"}},
   };
