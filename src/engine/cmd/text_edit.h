@@ -17,6 +17,7 @@
 
 #include "doc/core/position.h"
 #include "doc/core/revision.h"
+#include "doc/props/props_ref.h"
 #include "engine/cmd_error.h"
 #include "engine/fwd.h"
 
