@@ -144,7 +144,17 @@ std::expected<Pos, DocError> Document::delete_range(const Pos& a, const Pos& b) 
   size_t end = std::min<size_t>(size_t{j} + 1, list->size());
   if (size_t{i} + 1 < end) list->erase(list->begin() + i + 1, list->begin() + static_cast<ptrdiff_t>(end));
   Paragraph* head = TRY(para_mut(s.story, s.path));
+  // Deleting from the start of a paragraph removes that paragraph whole:
+  // what remains is the end paragraph, with its own properties and mark.
+  // A paragraph that keeps some of its text keeps its own instead.
+  const bool head_whole = s.off == 0;
+  ParaPropsRef tail_props = tail.props;
+  CharPropsRef tail_mark = tail.mark;
   head->append(std::move(tail));
+  if (head_whole) {
+    head->props = std::move(tail_props);
+    head->mark = std::move(tail_mark);
+  }
   return s;
 }
 

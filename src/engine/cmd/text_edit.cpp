@@ -5,6 +5,7 @@
 #include "engine/cmd/controls/controls.h"
 #include "engine/session.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,58 @@ struct Piece {
   uint64_t to;
   bool own;
 };
+
+// Whether two paths name blocks of one block list.
+bool in_list(const doc::Path& a, const doc::Path& b) {
+  return a.size() == b.size() && !a.empty() && std::equal(a.indices.begin(), a.indices.end() - 1, b.indices.begin());
+}
+
+// Marks every row of the table at the path deleted under the revision; the
+// user's own inserted rows go for real, and the table when none is left.
+// The cells' text is the caller's.
+[[nodiscard]] CmdResult<void> delete_rows(Session& session, doc::StoryRef story, const doc::Path& path,
+                                          uint32_t revision) {
+  auto table = session.doc.table_mut(story, path);
+  if (!table) return std::unexpected(CmdError::from(table.error()));
+  std::vector<doc::Row>& rows = (*table)->rows;
+  std::erase_if(rows, [&](const doc::Row& row) {
+    return row.props.ins && *row.props.ins < session.doc.revisions.size() &&
+           session.doc.revisions[*row.props.ins].author == session.user_name;
+  });
+  for (doc::Row& row : rows) {
+    if (!row.props.del) row.props.del = revision;
+  }
+  if (rows.empty()) {
+    if (auto gone = session.doc.remove_block(story, path); !gone) return std::unexpected(CmdError::from(gone.error()));
+  }
+  return {};
+}
+
+// Gives the paragraph at the path the properties `next` as a tracked
+// change from `own`, which it had (a change recorded before keeps the
+// first earlier state).
+[[nodiscard]] CmdResult<void> take_props(Session& session, doc::StoryRef story, const doc::Path& path,
+                                        const doc::ParaPropsRef& own, const doc::ParaPropsRef& next) {
+  doc::ParaProps kept = *next;
+  doc::ParaProps old = *own;
+  std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;
+  old.fmt_change.reset();
+  kept.fmt_change.reset();
+  kept.num_change.reset();
+  old.num_change.reset();
+  if (old == kept) return {};
+  if (!change) {
+    change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                             Box<doc::ParaProps>(std::move(old))};
+  }
+  kept.fmt_change = std::move(change);
+  kept.num_change = own->num_change;
+  auto para = session.doc.para_mut(story, path);
+  if (!para) return std::unexpected(CmdError::from(para.error()));
+  (*para)->props = doc::ParaPropsRef(std::move(kept));
+  restamp(**para);
+  return {};
+}
 
 }  // namespace
 
@@ -160,6 +213,21 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   if (start.story != end.story) return std::unexpected(spans_stories());
   doc::Document& document = session.doc;
   const std::vector<doc::Path> paths = document.paths_between(start, end);
+  // What the paragraph the range ends in shows, before anything changes:
+  // the paragraphs deleted whole before it in its list end up part of it,
+  // showing that.
+  const doc::ParaPropsRef end_shown = accepted_props(document, end.story, end.path);
+  const auto joined_props = [&](const doc::Path& path, const doc::ParaPropsRef& next) {
+    return in_list(path, end.path) ? end_shown : next;
+  };
+  // The range takes its first paragraph whole when nothing before it there
+  // is left to read: only deleted text.
+  bool start_whole = true;
+  if (const doc::Paragraph* first = document.para(start.story, start.path)) {
+    for (const doc::RunRange& run : first->run_ranges()) {
+      if (run.range.start < start.off && !run.props->del) start_whole = false;
+    }
+  }
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -187,23 +255,119 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       }
     }
 
+    // A table that the range takes whole, between two paragraphs of the
+    // list the range starts and ends in, is deleted with its rows, and the
+    // break before it with it: accepting removes the table, then joins what
+    // stood around it, as deleting untracked does.
+    if (path != end.path && in_list(path, start.path) && in_list(path, end.path)) {
+      const doc::Path next = path.with_last(path.last() + 1);
+      if (document.table(start.story, next)) {
+        if (auto rows = delete_rows(session, start.story, next, revision); !rows) {
+          return std::unexpected(std::move(rows).error());
+        }
+        if (document.table(start.story, next)) {
+          const doc::Paragraph* now = document.para(start.story, path);
+          if (!now || now->mark->del) continue;
+          auto para = document.para_mut(start.story, path);
+          if (!para) return std::unexpected(CmdError::from(para.error()));
+          (*para)->mark.make_mut().del = revision;
+          restamp(**para);
+          continue;
+        }
+      }
+    }
+
     // The mark between this paragraph and the next; the end paragraph's
     // mark lies outside the range, and a mark before a table or at the end
     // of a list has nothing to join.
     if (path == end.path || !has_next_para(document, start.story, path)) continue;
     const doc::Paragraph* now = document.para(start.story, path);
-    if (!now || now->mark->del) continue;
-    if (own_insertion(session, now->mark)) {
-      auto joined = join_next_para(document, start.story, path);
-      if (!joined) return std::unexpected(std::move(joined).error());
+    if (!now) continue;
+    if (now->mark->del) {
+      // Already deleted with its break: it reads as part of the next one,
+      // whose formatting it takes for the answer, as below.
+      if (path != start.path || start_whole) {
+        const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
+        if (next) {
+          if (auto taken = take_props(session, start.story, path, now->props, joined_props(path, next->props));
+              !taken) {
+            return std::unexpected(std::move(taken).error());
+          }
+        }
+      }
       continue;
     }
+    if (own_insertion(session, now->mark)) {
+      // The range takes this paragraph from its start: the text left is
+      // all marked deleted, so the paragraph goes whole and the one it
+      // joins keeps its formatting, as deleting untracked leaves it. What
+      // this one had is a tracked change of it, for rejecting.
+      const bool whole = path != start.path || start_whole;
+      const doc::ParaPropsRef own_props = now->props;
+      const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
+      const doc::ParaPropsRef next_props = next ? next->props : doc::ParaPropsRef();
+      auto joined = join_next_para(document, start.story, path);
+      if (!joined) return std::unexpected(std::move(joined).error());
+      if (*joined && whole) {
+        if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, next_props)); !taken) {
+          return std::unexpected(std::move(taken).error());
+        }
+      }
+      continue;
+    }
+    const bool whole = path != start.path || start_whole;
+    const doc::ParaPropsRef own_props = now->props;
+    const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
+    const doc::ParaPropsRef next_props = next ? next->props : own_props;
     auto para = document.para_mut(start.story, path);
     if (!para) return std::unexpected(CmdError::from(para.error()));
     (*para)->mark.make_mut().del = revision;
     restamp(**para);
+    // Deleted from its start with its break, the paragraph goes whole once
+    // accepted, and the one it joins keeps its formatting, as deleting
+    // untracked leaves it: the paragraph takes that formatting now, as a
+    // tracked change of its own that rejecting gives back. Later edits in
+    // it then leave the answer as it is.
+    if (whole) {
+      if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, next_props)); !taken) {
+        return std::unexpected(std::move(taken).error());
+      }
+    }
   }
   return start;
+}
+
+CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* seen = session.doc.para(story, path);
+  if (!seen) return std::unexpected(CmdError::from(doc::DocError::no_paragraph(path.to_string())));
+  if (seen->mark->del) return true;
+  if (own_insertion(session, seen->mark)) return false;
+  const doc::ParaPropsRef own_props = seen->props;
+  const doc::Paragraph* next = has_next_para(session.doc, story, path)
+                                   ? session.doc.para(story, path.with_last(path.last() + 1))
+                                   : nullptr;
+  const doc::ParaPropsRef next_props = next ? next->props : own_props;
+  const uint32_t revision = new_revision(session, doc::RevisionKind::Delete);
+  auto para = session.doc.para_mut(story, path);
+  if (!para) return std::unexpected(CmdError::from(para.error()));
+  (*para)->mark.make_mut().del = revision;
+  restamp(**para);
+  // The paragraph goes whole once accepted; the next one keeps its own.
+  if (next) TRY(take_props(session, story, path, own_props, next_props));
+  return true;
+}
+
+doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* here = document.para(story, path);
+  if (!here || path.empty()) return here ? here->props : doc::ParaPropsRef();
+  const auto at = [&](uint32_t i) { return document.para(story, path.with_last(i)); };
+  uint32_t first = path.last();
+  while (first > 0) {
+    const doc::Paragraph* before = at(first - 1);
+    if (!before || !before->mark->del) break;
+    --first;
+  }
+  return at(first)->props;
 }
 
 CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed) {
@@ -229,6 +393,10 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   const std::optional<uint32_t> mark_ins = para->mark->ins;
   const std::optional<uint32_t> mark_del = para->mark->del;
   const bool at_end = pos.off >= para->text.size();
+  // Under tracking the paragraph may read as one with its neighbours
+  // (deleted breaks between them): what comes after the new break is that
+  // paragraph's rest, with its properties.
+  const doc::ParaPropsRef shown = tracking(session) ? accepted_props(document, pos.story, pos.path) : para->props;
   const OptString style = para->props->style;
   auto split = document.split_paragraph(pos);
   if (!split) return std::unexpected(CmdError::from(split.error()));
@@ -248,13 +416,23 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     restamp(**created);
   }
 
+  if (tracking(session) && !next_style && *shown != *document.para(next.story, next.path)->props) {
+    auto created = document.para_mut(next.story, next.path);
+    if (!created) return std::unexpected(CmdError::from(created.error()));
+    doc::ParaProps props = *shown;
+    props.fmt_change.reset();
+    props.num_change.reset();
+    (*created)->props = doc::ParaPropsRef(std::move(props));
+  }
   if (tracking(session)) {
     const uint32_t r = new_revision(session, doc::RevisionKind::Insert);
     // The new separator ends the first paragraph and is an insertion; the
     // one that stood there before now ends the second and keeps its marks.
     auto first = document.para_mut(pos.story, pos.path);
     if (!first) return std::unexpected(CmdError::from(first.error()));
+    // The new separator is no deletion, whatever the old one was marked.
     (*first)->mark.make_mut().ins = r;
+    (*first)->mark.make_mut().del.reset();
     restamp(**first);
     auto second = document.para_mut(next.story, next.path);
     if (!second) return std::unexpected(CmdError::from(second.error()));

@@ -17,6 +17,7 @@
 
 #include "doc/core/position.h"
 #include "doc/core/revision.h"
+#include "doc/props/props_ref.h"
 #include "engine/cmd_error.h"
 #include "engine/fwd.h"
 
@@ -59,6 +60,17 @@ namespace brivel::engine::cmd {
                                     uint32_t revision);
 /// track_delete_as under new_revision(session, Delete).
 [[nodiscard]] CmdResult<doc::Pos> track_delete(Session& session, const doc::Pos& start, const doc::Pos& end);
+
+/// With change tracking on: marks the break of the paragraph at the path
+/// deleted (a break already deleted stays as it is). False, with nothing
+/// changed, when the break is the user's own tracked insertion: the caller
+/// removes it for real.
+[[nodiscard]] CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path);
+
+/// The properties the paragraph at the path has once every change is
+/// accepted. A deleted break joins a paragraph to the next; the first of
+/// such a run of paragraphs gives the joined one its properties.
+doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 
 /// Enter at `pos`: returns where typing continues.
 [[nodiscard]] CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);

@@ -189,10 +189,22 @@ json::Value history_result(Session& session, std::string_view key, bool stepped)
 [[nodiscard]] CmdResult<json::Value> cut(Session& session, const json::Value& params) {
   auto copied = copy(session, params);
   if (!copied) return copied;
+  const std::optional<WholeRows> whole = whole_rows(session);
+  if (whole && session.doc.settings.track_changes) {
+    // Whole rows cut under tracking are deleted rows, which a reviewer can
+    // take back; marking only their text would leave an empty grid.
+    if (auto done = table::track_delete_rows(session, whole->story, whole->table, static_cast<uint32_t>(whole->first),
+                                             static_cast<uint32_t>(whole->last));
+        !done) {
+      return std::unexpected(std::move(done).error());
+    }
+    table::fix_caret(session, whole->table, static_cast<uint32_t>(whole->first), 0);
+    return copied;
+  }
   auto tracked = moves::cut_tracked(session);
   if (!tracked) return std::unexpected(std::move(tracked).error());
   if (!*tracked) {
-    if (const std::optional<WholeRows> rows = whole_rows(session)) {
+    if (const std::optional<WholeRows> rows = whole) {
       // Rows go whole: deleting their text would leave an empty grid.
       if (auto removed = remove_rows(session, *rows); !removed) return std::unexpected(std::move(removed).error());
     } else if (auto deleted = delete_selection(session); !deleted) {
@@ -328,6 +340,14 @@ CmdResult<json::Value> copy(Session& session, const json::Value&) {
   if (start == end) return json::Value::object({{"text", json::Value("")}});
   const std::optional<WholeRows> rows = whole_rows(session);
   doc::Fragment fragment = rows ? rows_fragment(session, *rows) : session.doc.copy_range(start, end);
+  moves::drop_deleted(fragment.blocks);
+  // A copy that ends at the start of a paragraph ends with an empty piece
+  // of it, carrying its properties as the paragraph reads.
+  if (!rows && end.off == 0 && start.path != end.path && !fragment.blocks.empty()) {
+    if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty()) {
+      last->props = accepted_props(session.doc, end.story, end.path);
+    }
+  }
   std::string text = fragment.plain_text();
   session.clipboard_text = text;
   session.clip_history.add(fragment, text);

@@ -9,6 +9,10 @@
 #include "engine/session.h"
 #include "unicode/unicode.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace brivel::engine::cmd::moves {
 namespace {
 
@@ -38,6 +42,111 @@ bool named(const std::optional<uint32_t>& rev, const std::vector<doc::Revision>&
   if (!rev || *rev >= revisions.size()) return false;
   const auto& name = revisions[*rev].move_name;
   return name && names.count(*name) > 0;
+}
+
+// What a copy takes of tracked changes: the document as the changes would
+// leave it. Text and rows marked deleted stay behind, and a paragraph whose
+// break is marked deleted runs on into the next, as accepting would join
+// them; pasting the copy must not bring back what a reviewer sees deleted.
+void drop_deleted_in(std::vector<doc::Block>& blocks, int depth) {
+  if (depth > 64) return;
+  for (doc::Block& block : blocks) {
+    if (doc::Paragraph* para = block.para()) {
+      std::vector<doc::ByteRange> gone;
+      for (const doc::RunRange& run : para->run_ranges()) {
+        if (run.props->del) gone.push_back(run.range);
+      }
+      for (auto it = gone.rbegin(); it != gone.rend(); ++it) (void)para->delete_range(it->start, it->end);
+    } else if (doc::Table* table = block.table()) {
+      std::erase_if(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
+      for (doc::Row& row : table->rows) {
+        for (doc::Cell& cell : row.cells) {
+          std::vector<doc::Block> inner;
+          for (const Arc<doc::Block>& b : std::as_const(cell.blocks)) inner.push_back(*b);
+          drop_deleted_in(inner, depth + 1);
+          cell.blocks.clear();
+          for (doc::Block& b : inner) cell.blocks.push_back(doc::make_block(std::move(b)));
+        }
+      }
+    }
+  }
+  std::erase_if(blocks, [](const doc::Block& b) {
+    const doc::Table* t = b.table();
+    return t && t->rows.empty();
+  });
+  // A deleted break joins its paragraph with the next, which keeps the
+  // first one's properties, as accepting the deletion does.
+  for (size_t k = blocks.size(); k-- > 0;) {
+    doc::Paragraph* para = blocks[k].para();
+    if (!para || !para->mark->del) continue;
+    if (k + 1 < blocks.size() && blocks[k + 1].is_para()) {
+      doc::Paragraph next = std::move(*blocks[k + 1].para());
+      const doc::CharPropsRef next_mark = next.mark;
+      para->append(std::move(next));
+      para->mark = next_mark;
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    } else {
+      para->mark.make_mut().del.reset();
+    }
+  }
+}
+
+// Whether a row of the table, or of a table inside it, belongs to a move.
+bool has_move_rows(const doc::Table& table, const std::vector<doc::Revision>& revisions, const Names& names,
+                   int depth) {
+  if (depth > 64) return false;
+  for (const doc::Row& row : table.rows) {
+    if (named(row.props.ins, revisions, names) || named(row.props.del, revisions, names)) return true;
+    for (const doc::Cell& cell : row.cells) {
+      for (const auto& block : cell.blocks) {
+        const doc::Table* inner = block->table();
+        if (inner && has_move_rows(*inner, revisions, names, depth + 1)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The rows of the named moves in the tables of the list, at any depth:
+// gone where their half is taken away, else unmarked; a table left without
+// rows goes too.
+void resolve_rows(doc::BlockList& blocks, const std::vector<doc::Revision>& revisions, const Names& names,
+                  bool accept, int depth) {
+  if (depth > 64) return;
+  bool removed = false;
+  for (size_t i = blocks.size(); i-- > 0;) {
+    const doc::Table* seen = std::as_const(blocks)[i]->table();
+    if (!seen || !has_move_rows(*seen, revisions, names, depth)) continue;
+    bool touched = false;
+    for (const doc::Row& row : seen->rows) {
+      touched = touched || named(row.props.ins, revisions, names) || named(row.props.del, revisions, names);
+    }
+    // Reached for changing only when a move marks a row in it.
+    doc::Table& table = *blocks[i].make_mut().table();
+    if (touched) {
+      std::erase_if(table.rows, [&](const doc::Row& row) {
+        const bool ins = named(row.props.ins, revisions, names);
+        const bool del = named(row.props.del, revisions, names);
+        return accept ? del : ins;
+      });
+      for (doc::Row& row : table.rows) {
+        if (named(row.props.ins, revisions, names)) row.props.ins.reset();
+        if (named(row.props.del, revisions, names)) row.props.del.reset();
+      }
+    }
+    if (table.rows.empty()) {
+      blocks.erase(std::as_const(blocks).begin() + static_cast<ptrdiff_t>(i));
+      removed = true;
+      continue;
+    }
+    for (doc::Row& row : table.rows) {
+      for (doc::Cell& cell : row.cells) resolve_rows(cell.blocks, revisions, names, accept, depth + 1);
+    }
+  }
+  // A list is never left empty, nor ending with a table.
+  if (removed && (blocks.size() == 0 || std::as_const(blocks)[blocks.size() - 1]->is_table())) {
+    blocks.push_back(doc::para_block(doc::Paragraph{}));
+  }
 }
 
 }  // namespace
@@ -132,6 +241,10 @@ Names names_in(const doc::Document& doc, const doc::Pos& start, const doc::Pos& 
 
 CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
   if (names.empty()) return {};
+  // Rows first, as accepting or rejecting everything does: a break
+  // resolved after them joins what they stood between.
+  resolve_rows(doc.body, doc.revisions, names, accept, 0);
+  for (auto& [number, part] : doc.parts.mut()) resolve_rows(part.blocks, doc.revisions, names, accept, 0);
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
   for (const doc::StoryRef story : stories) {
@@ -179,9 +292,23 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
   return {};
 }
 
+void drop_deleted(std::vector<doc::Block>& blocks) { drop_deleted_in(blocks, 0); }
+
 CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* before = doc.para(story, path);
+  const doc::ParaPropsRef own = before ? before->props : doc::ParaPropsRef();
   auto joined = join_next_para(doc, story, path);
-  if (!joined || *joined) return joined;
+  if (!joined) return joined;
+  if (*joined) {
+    // The joined paragraph keeps this one's properties, even when nothing
+    // of its text is left: a paragraph deleted whole under tracking took
+    // the next one's properties when it was deleted (as a change of its
+    // own), and a break rejected gives back the paragraph it was put into.
+    auto para = doc.para_mut(story, path);
+    if (!para) return std::unexpected(CmdError::from(para.error()));
+    (*para)->props = own;
+    return true;
+  }
   const doc::Paragraph* para = doc.para(story, path);
   if (!para || !para->text.empty() || para->section || path.empty()) return false;
   const bool before_table = doc.block(story, path.with_last(path.last() + 1)) != nullptr;

@@ -56,8 +56,15 @@ void para_paths_in(const doc::BlockList& blocks, const doc::Path& prefix, std::v
 /// or nothing follows a paragraph in its list, a paragraph left empty goes
 /// whole (one without a section break, that leaves a paragraph before it
 /// or something after it), since only the change made it. False when the
-/// mark stays: the caller clears its marks.
+/// mark stays: the caller clears its marks. The joined paragraph keeps this
+/// paragraph's properties.
 [[nodiscard]] CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path);
+
+/// Leaves copied content as accepting its deletions would: text and rows
+/// marked deleted go, and a paragraph whose break is marked deleted runs on
+/// into the next one. A cut, a copy or a move takes only what a reviewer
+/// sees as still there.
+void drop_deleted(std::vector<doc::Block>& blocks);
 
 /// One run of a paragraph that a move being resolved touches.
 struct MoveSegment {

@@ -7,7 +7,9 @@
 #include "doc/document/document.h"
 #include "engine/cmd/outline/outline.h"
 #include "engine/cmd/para/handlers.h"
+#include "engine/cmd/moves/moves.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 
 #include <algorithm>
@@ -56,6 +58,140 @@ json::Value finish(Session& session, const doc::Pos& anchor, const doc::Pos& foc
   return sel_result(session);
 }
 
+CmdError failed(std::string_view message) { return CmdError::failed(std::string(message)); }
+
+// Moving with change tracking on: the paragraphs are marked moved away
+// where they stand and inserted, as the other half of the move, past the
+// neighbouring paragraph, both halves under one move's revisions; so
+// accepting gives the moved order and rejecting the order as it was. What
+// moves and what it moves past are paragraphs as they read: paragraphs
+// whose deleted break joins them to the next count as one.
+[[nodiscard]] CmdResult<json::Value> move_tracked(Session& session, const doc::Pos& start, size_t first, size_t last,
+                                                  bool down) {
+  doc::Document& d = session.doc;
+  const doc::StoryRef story = start.story;
+  const doc::Path& base = start.path;
+  const doc::BlockList* list = d.container(story, base);
+  if (!list) return std::unexpected(failed("bad range"));
+  const auto para_at = [&](size_t i) -> const doc::Paragraph* {
+    return i < list->size() ? (*list)[i]->para() : nullptr;
+  };
+  const auto joins = [&](size_t i) {
+    const doc::Paragraph* p = para_at(i);
+    return p && p->mark->del && para_at(i + 1) != nullptr;
+  };
+  while (first > 0 && joins(first - 1)) --first;
+  while (joins(last)) ++last;
+  size_t lo = 0;
+  size_t hi = 0;
+  if (down) {
+    if (last + 1 >= list->size()) return std::unexpected(failed("already at the bottom"));
+    lo = last + 1;
+    hi = lo;
+    while (joins(hi)) ++hi;
+  } else {
+    if (first == 0) return std::unexpected(failed("already at the top"));
+    hi = first - 1;
+    lo = hi;
+    while (lo > 0 && joins(lo - 1)) --lo;
+  }
+  if (!para_at(down ? lo : hi)) return std::unexpected(failed("a table is in the way"));
+  for (size_t i = std::min(first, lo); i <= std::max(last, hi); ++i) {
+    const doc::Paragraph* p = para_at(i);
+    if (!p) return std::unexpected(failed("tables don't move while changes are tracked"));
+    if (p->section) return std::unexpected(failed("paragraphs don't move across a section break"));
+  }
+
+  // The paragraphs as they read now: what the other half inserts.
+  std::vector<doc::Block> moved;
+  for (size_t i = first; i <= last; ++i) moved.push_back(*(*list)[i]);
+  moves::drop_deleted(moved);
+  const size_t after_neighbour = list->size() - 1 - hi;
+
+  // Where they stand: from their start to the start of what follows, or,
+  // for the last paragraphs of the list, from the end of the one before.
+  const auto length = [&](size_t i) { return para_at(i)->text.size(); };
+  doc::Pos from{story, base.with_last(static_cast<uint32_t>(first)), 0};
+  doc::Pos to{story, base.with_last(static_cast<uint32_t>(last)), length(last)};
+  if (para_at(last + 1)) {
+    to = doc::Pos{story, base.with_last(static_cast<uint32_t>(last + 1)), 0};
+  } else if (first > 0 && para_at(first - 1)) {
+    from = doc::Pos{story, base.with_last(static_cast<uint32_t>(first - 1)), length(first - 1)};
+  }
+  std::vector<doc::Revision>& revisions = d.revisions;
+  const auto moved_from = static_cast<uint32_t>(revisions.size());
+  revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, session.user_name, session.now_iso()));
+  if (auto marked = track_delete_as(session, from, to, moved_from); !marked) {
+    return std::unexpected(std::move(marked).error());
+  }
+  uint32_t moved_to = 0;
+  if (moves::in_use(d, moved_from)) {
+    std::string name = moves::new_move_name(revisions);
+    revisions[moved_from].move_name = name;
+    doc::Revision half = doc::Revision::make(doc::RevisionKind::Insert, session.user_name, revisions[moved_from].date);
+    half.move_name = std::move(name);
+    revisions.push_back(std::move(half));
+    moved_to = static_cast<uint32_t>(revisions.size() - 1);
+  } else {
+    // Only the user's own new text moved: it went for real, and the copy is
+    // a plain insertion.
+    moved_to = new_revision(session, doc::RevisionKind::Insert);
+  }
+  for (doc::Block& block : moved) {
+    doc::Paragraph& p = *block.para();
+    for (doc::Run& run : p.runs) {
+      doc::CharProps& props = run.props.make_mut();
+      props.ins = moved_to;
+      props.del.reset();
+      props.fmt_change.reset();
+    }
+    p.mark.make_mut().ins = moved_to;
+    p.mark.make_mut().del.reset();
+    p.rev = doc::para::next_rev();
+  }
+
+  list = d.container(story, base);
+  if (!list) return std::unexpected(failed("bad range"));
+  size_t at = 0;
+  if (down || (lo > 0 && para_at(lo - 1))) {
+    // After a paragraph Q: Q's break becomes the inserted one and the last
+    // moved paragraph ends with the break Q had, so rejecting joins
+    // everything back onto Q.
+    const size_t q = down ? list->size() - 1 - after_neighbour : lo - 1;
+    auto target = d.para_mut(story, base.with_last(static_cast<uint32_t>(q)));
+    if (!target) return std::unexpected(CmdError::from(target.error()));
+    const std::optional<uint32_t> ins = (*target)->mark->ins;
+    const std::optional<uint32_t> del = (*target)->mark->del;
+    (*target)->mark.make_mut().ins = moved_to;
+    (*target)->mark.make_mut().del.reset();
+    (*target)->rev = doc::para::next_rev();
+    doc::CharProps& mark = moved.back().para()->mark.make_mut();
+    mark.ins = ins;
+    mark.del = del;
+    at = q + 1;
+  } else {
+    // At the start of the list (or just after a table) the first moved
+    // paragraph takes the place where the neighbour began: its formatting
+    // there is a tracked change from the neighbour's, so that rejecting
+    // gives the neighbour back its own.
+    at = lo;
+    const doc::Paragraph* p = para_at(lo);
+    doc::ParaProps old = *p->props;
+    std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;
+    old.fmt_change.reset();
+    if (!change) change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format), Box<doc::ParaProps>(std::move(old))};
+    moved.front().para()->props.make_mut().fmt_change = std::move(change);
+  }
+  for (size_t k = 0; k < moved.size(); ++k) {
+    const doc::Path path = base.with_last(static_cast<uint32_t>(at + k));
+    if (auto put = d.insert_block(story, path, std::move(moved[k])); !put) {
+      return std::unexpected(CmdError::from(put.error()));
+    }
+  }
+  const doc::Pos caret{story, base.with_last(static_cast<uint32_t>(at)), 0};
+  return finish(session, caret, caret);
+}
+
 [[nodiscard]] CmdResult<json::Value> move_plain(Session& session, Move direction) {
   const auto [start, end] = session.sel.ordered();
   const bool one_list = start.story == end.story && start.path.size() == end.path.size() &&
@@ -68,6 +204,7 @@ json::Value finish(Session& session, const doc::Pos& anchor, const doc::Pos& foc
   size_t last = end.path.last();
   if (last > first && end.off == 0) last -= 1;
 
+  if (session.doc.settings.track_changes) return move_tracked(session, start, first, last, direction == Move::Down);
   auto container = session.doc.container_mut(start.story, start.path);
   if (!container) return std::unexpected(CmdError::from(container.error()));
   doc::BlockList& list = **container;

@@ -216,8 +216,86 @@ void each_para(doc::Block& block, uint32_t depth, const std::function<void(doc::
   }
 }
 
+namespace {
+
+// Marks the rows of every table in the block, at any depth, inserted: a
+// pasted table is new row by row, so that rejecting it takes the rows
+// and not only their text.
+void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
+  doc::Table* table = block.table();
+  if (!table || depth > MAX_DEPTH) return;
+  for (doc::Row& row : table->rows) {
+    row.props.ins = revision;
+    row.props.del.reset();
+    for (doc::Cell& cell : row.cells) {
+      for (size_t i = 0; i < cell.blocks.size(); ++i) {
+        if (std::as_const(cell.blocks)[i]->is_table()) mark_rows_inserted(cell.blocks[i].make_mut(), revision, depth + 1);
+      }
+    }
+  }
+}
+
+// After a tracked paste that made paragraphs: the paragraph pasted into
+// may have taken the pasted paragraph's properties, which is a tracked
+// change of its properties (rejecting must give them back); the paragraph
+// the rest of it ends up in carries its original break, with that break's
+// insertion or deletion.
+[[nodiscard]] CmdResult<void> keep_answers(Session& session, const doc::Pos& at, const doc::Pos& end,
+                                           const doc::ParaPropsRef& props_before, const doc::CharPropsRef& mark_before,
+                                           const doc::ParaProps* first_props) {
+  doc::Document& d = session.doc;
+  // The paragraph as it reads starts where a run of deleted breaks before
+  // it starts: that first one's properties are the ones it shows.
+  doc::Path shown = at.path;
+  while (shown.last() > 0) {
+    const doc::Paragraph* before = d.para(at.story, shown.with_last(shown.last() - 1));
+    if (!before || !before->mark->del) break;
+    shown = shown.with_last(shown.last() - 1);
+  }
+  const doc::ParaPropsRef shown_before = shown == at.path ? props_before : d.para(at.story, shown)->props;
+  const auto plain = [](doc::ParaProps props) {
+    props.fmt_change.reset();
+    props.num_change.reset();
+    return props;
+  };
+  // Pasted paragraphs into a paragraph without formatting give it theirs,
+  // as an untracked paste does; a tracked change of its properties, which
+  // rejecting gives back.
+  const doc::ParaProps was = plain(*shown_before);
+  doc::ParaProps want = was == doc::ParaProps{} && first_props ? plain(*first_props) : was;
+  if (shown != at.path) {
+    auto put = d.para_mut(at.story, at.path);
+    if (!put) return std::unexpected(CmdError::from(put.error()));
+    (*put)->props = props_before;
+  }
+  doc::ParaPropsRef result = shown_before;
+  if (want != was) {
+    want.fmt_change = shown_before->fmt_change
+                          ? *shown_before->fmt_change
+                          : doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                                            Box<doc::ParaProps>(was)};
+    want.num_change = shown_before->num_change;
+    result = doc::ParaPropsRef(std::move(want));
+  }
+  auto head = d.para_mut(at.story, shown);
+  if (!head) return std::unexpected(CmdError::from(head.error()));
+  (*head)->props = std::move(result);
+  (*head)->rev = doc::para::next_rev();
+  if (end.path.size() != at.path.size()) return {};
+  auto tail = session.doc.para_mut(end.story, end.path);
+  if (!tail) return {};  // the paste ended with a table
+  doc::CharProps& mark = (*tail)->mark.make_mut();
+  mark.ins = mark_before->ins;
+  mark.del = mark_before->del;
+  (*tail)->rev = doc::para::next_rev();
+  return {};
+}
+
+}  // namespace
+
 void mark_inserted(doc::Fragment& fragment, uint32_t revision) {
   for (doc::Block& block : fragment.blocks) {
+    mark_rows_inserted(block, revision, 0);
     each_para(block, 0, [&](doc::Paragraph& para) {
       for (doc::Run& run : para.runs) {
         doc::CharProps& props = run.props.make_mut();
@@ -258,12 +336,21 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
     mark_inserted(fragment, revision);
   }
 
+  const doc::Paragraph* target = session.doc.para(at.story, at.path);
+  const doc::ParaPropsRef props_before = target ? target->props : doc::ParaPropsRef();
+  const doc::CharPropsRef mark_before = target ? target->mark : doc::CharPropsRef();
   auto inserted = session.doc.insert_fragment(at, fragment);
   if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
   const doc::Pos end = std::move(*inserted);
 
   // The paragraph marks the paste made are insertions too.
   if (tracking) mark_inserted_breaks(session.doc, at, end, revision);
+  if (tracking && target && end.path != at.path) {
+    const doc::Paragraph* first = fragment.blocks.empty() ? nullptr : fragment.blocks.front().para();
+    if (auto kept = keep_answers(session, at, end, props_before, mark_before, first ? &*first->props : nullptr); !kept) {
+      return kept;
+    }
+  }
   session.sel = Selection::caret(end);
   return {};
 }

@@ -18,6 +18,8 @@ struct Caret {
 [[nodiscard]] CmdResult<Caret> caret(const Session& session);
 /// The caret's table, to change.
 [[nodiscard]] CmdResult<doc::Table*> table_of(Session& session, const Caret& at);
+/// The table at the path, to change.
+[[nodiscard]] CmdResult<doc::Table*> table_mut_of(Session& session, doc::StoryRef story, const doc::Path& path);
 
 /// The longest width or height a table command sets, points (22 inches).
 inline constexpr float MAX_LENGTH = 1584;

@@ -6,6 +6,7 @@
 #include "engine/cmd/positions.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "engine/p.h"
 #include "base/try.h"
@@ -29,12 +30,25 @@ std::set<uint32_t> selected_rows(const Session& session) {
   return rows;
 }
 
+bool tracking(const Session& session) { return session.doc.settings.track_changes; }
+
 [[nodiscard]] CmdResult<json::Value> insert_row(Session& session, bool below) {
   const Caret at = TRY(caret(session));
   const size_t n = std::max<size_t>(1, selected_rows(session).size());
+  // Taken before the table is reached for changing: a new revision changes
+  // the document.
+  const std::optional<uint32_t> revision =
+      tracking(session) ? std::optional<uint32_t>(new_revision(session, doc::RevisionKind::Insert)) : std::nullopt;
   doc::Table* t = TRY(table_of(session, at));
   const uint32_t index = below ? at.row + 1 : at.row;
+  const size_t before = t->rows.size();
   for (size_t k = 0; k < n; ++k) t->insert_row(index, at.row);
+  // The new rows are the tracked insertion, whatever the row they copy was
+  // marked with; untracked, they are plain rows.
+  for (size_t k = index; k < index + (t->rows.size() - before) && k < t->rows.size(); ++k) {
+    t->rows[k].props.ins = revision;
+    t->rows[k].props.del.reset();
+  }
   repair_vmerge(*t);
   return fix_caret(session, at.table, index, at.cell);
 }
@@ -64,6 +78,13 @@ std::set<uint32_t> selected_rows(const Session& session) {
 }
 
 [[nodiscard]] CmdResult<json::Value> remove_table(Session& session, const Caret& at) {
+  if (tracking(session)) {
+    const doc::Table* t = session.doc.table(at.story, at.table);
+    if (!t) return std::unexpected(CmdError::failed("the cursor isn't in a table"));
+    if (t->rows.empty()) return sel_result(session);
+    TRY(track_delete_rows(session, at.story, at.table, 0, static_cast<uint32_t>(t->rows.size() - 1)));
+    return fix_caret(session, at.table, at.row, 0);
+  }
   auto removed = session.doc.remove_block(at.story, at.table);
   if (!removed) return std::unexpected(CmdError::from(removed.error()));
   session.sel = Selection::caret(session.doc.clamp(doc::Pos{at.story, at.table, 0}));
@@ -71,6 +92,12 @@ std::set<uint32_t> selected_rows(const Session& session) {
 }
 
 }  // namespace
+
+CmdResult<doc::Table*> table_mut_of(Session& session, doc::StoryRef story, const doc::Path& path) {
+  auto t = session.doc.table_mut(story, path);
+  if (!t) return std::unexpected(CmdError::from(t.error()));
+  return *t;
+}
 
 CmdResult<doc::Table*> table_of(Session& session, const Caret& at) {
   auto t = session.doc.table_mut(at.story, at.table);
@@ -88,9 +115,58 @@ CmdResult<json::Value> del_row(Session& session, const json::Value&) {
   const std::set<uint32_t> rows = selected_rows(session);
   doc::Table* t = TRY(table_of(session, at));
   if (rows.size() >= t->rows.size()) return remove_table(session, at);
+  if (tracking(session)) {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) TRY(track_delete_rows(session, at.story, at.table, *it, *it));
+    return fix_caret(session, at.table, at.row, 0);
+  }
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) t->delete_row(*it);
   repair_vmerge(*t);
   return fix_caret(session, at.table, at.row, 0);
+}
+
+CmdResult<void> track_delete_rows(Session& session, doc::StoryRef story, const doc::Path& table_path, uint32_t first,
+                                  uint32_t last) {
+  const auto own = [&](const doc::RowProps& props) {
+    return props.ins && *props.ins < session.doc.revisions.size() &&
+           session.doc.revisions[*props.ins].author == session.user_name;
+  };
+  const uint32_t revision = new_revision(session, doc::RevisionKind::Delete);
+  for (uint32_t r = last + 1; r-- > first;) {
+    const doc::Table* seen = session.doc.table(story, table_path);
+    if (!seen) return std::unexpected(CmdError::from(doc::DocError::no_paragraph(table_path.to_string())));
+    if (r >= seen->rows.size()) continue;
+    const doc::Row& row = seen->rows[r];
+    if (own(row.props)) {
+      // The user's own new row goes as if it had never been.
+      if (seen->rows.size() == 1) {
+        auto gone = session.doc.remove_block(story, table_path);
+        if (!gone) return std::unexpected(CmdError::from(gone.error()));
+        return {};
+      }
+      doc::Table* t = TRY(table_mut_of(session, story, table_path));
+      t->delete_row(r);
+      repair_vmerge(*t);
+      continue;
+    }
+    if (row.props.del) continue;
+    // The cells' text goes with the row, marked deleted under the same
+    // revision, so that the row reads as deleted wherever it is shown.
+    for (uint32_t c = 0; c < row.cells.size(); ++c) {
+      doc::Path cell = table_path;
+      cell.push(r);
+      cell.push(c);
+      doc::Path first_para = cell;
+      first_para.push(0);
+      const doc::Pos from = session.doc.clamp(doc::Pos{story, first_para, 0});
+      doc::Path last_para = cell;
+      last_para.push(static_cast<uint32_t>(row.cells[c].blocks.size() - 1));
+      const doc::Pos to = session.doc.clamp(doc::Pos{story, last_para, UINT64_MAX});
+      if (from < to) TRY(track_delete_as(session, from, to, revision));
+    }
+    doc::Table* t = TRY(table_mut_of(session, story, table_path));
+    if (r < t->rows.size()) t->rows[r].props.del = revision;
+  }
+  return {};
 }
 
 CmdResult<json::Value> del_col(Session& session, const json::Value&) {

@@ -67,6 +67,43 @@ constexpr char REGISTERED[] = "\u00AE";
 constexpr char TRADEMARK[] = "\u2122";
 constexpr char ELLIPSIS[] = "\u2026";
 
+// Under tracking, text and breaks already marked deleted are passed over
+// by Delete and Backspace: the key takes the next character the reader
+// still sees, as it would with the deletions accepted.
+Pos past_deleted(const doc::Document& d, Pos at, bool forward) {
+  for (int guard = 0; guard < 100000; ++guard) {
+    const doc::Paragraph* para = d.para(at.story, at.path);
+    if (!para) return at;
+    bool moved = false;
+    for (const doc::RunRange& run : para->run_ranges()) {
+      if (!run.props->del) continue;
+      if (forward && run.range.start <= at.off && at.off < run.range.end) {
+        at.off = run.range.end;
+        moved = true;
+      } else if (!forward && run.range.start < at.off && at.off <= run.range.end) {
+        at.off = run.range.start;
+        moved = true;
+      }
+    }
+    if (moved) continue;
+    if (at.path.empty()) return at;
+    if (forward && at.off >= para->text.size() && para->mark->del && has_next_para(d, at.story, at.path)) {
+      at = Pos{at.story, at.path.with_last(at.path.last() + 1), 0};
+      continue;
+    }
+    if (!forward && at.off == 0 && at.path.last() > 0) {
+      const doc::Path before = at.path.with_last(at.path.last() - 1);
+      const doc::Paragraph* b = d.para(at.story, before);
+      if (b && b->mark->del) {
+        at = Pos{at.story, before, b->text.size()};
+        continue;
+      }
+    }
+    return at;
+  }
+  return at;
+}
+
 // Deletes the selection, then puts back a content control's placeholder.
 [[nodiscard]] CmdResult<json::Value> delete_and_restore(Session& s) {
   if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
@@ -145,6 +182,19 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
   const std::optional<doc::Path> last = last_para_in_table(*table, before_path);
   const doc::BlockList* container = d.container(at.story, at.path);
   const bool is_last_block = !container || at.path.last() + 1 >= container->size();
+  if (para.text.empty() && !is_last_block && d.settings.track_changes) {
+    // Tracked, the empty paragraph's break is deleted: accepting removes
+    // the paragraph, rejecting keeps it.
+    auto marked = track_delete_mark(s, at.story, at.path);
+    if (!marked) return std::unexpected(std::move(marked).error());
+    if (*marked) {
+      if (last) {
+        const doc::Paragraph* t = d.para(at.story, *last);
+        s.sel = Selection::caret(Pos{at.story, *last, t ? t->text.size() : 0});
+      }
+      return {};
+    }
+  }
   if (para.text.empty() && !is_last_block) {
     if (auto removed = d.remove_block(at.story, at.path); !removed) return std::unexpected(doc_error(removed.error()));
   }
@@ -186,13 +236,39 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
     s.sel = Selection::caret(at);
     return {};
   }
-  if (!next->is_table() || !para.text.empty() || at.path.last() == 0) {
+  // The first paragraph of its list stays before a table. Under tracking
+  // so does one that only paragraphs deleted whole with their breaks
+  // precede: they go when accepted.
+  bool first_shown = at.path.last() == 0;
+  if (d.settings.track_changes && !first_shown) {
+    uint32_t k = at.path.last();
+    while (k > 0) {
+      const doc::Paragraph* before = d.para(at.story, at.path.with_last(k - 1));
+      if (!before || !before->mark->del) break;
+      --k;
+    }
+    first_shown = k == 0;
+  }
+  if (!next->is_table() || !para.text.empty() || first_shown) {
     s.unchanged = true;
     return {};
   }
-  if (auto removed = d.remove_block(at.story, at.path); !removed) return std::unexpected(doc_error(removed.error()));
   doc::Path cell = at.path;
   for (uint32_t k : {0u, 0u, 0u}) cell.push(k);
+  if (d.settings.track_changes) {
+    // Tracked, the empty paragraph's break is deleted: accepting removes
+    // the paragraph, rejecting keeps it.
+    auto marked = track_delete_mark(s, at.story, at.path);
+    if (!marked) return std::unexpected(std::move(marked).error());
+    if (*marked) {
+      // The paragraph stays until accepted: the table follows it.
+      doc::Path in_table = next_path;
+      for (uint32_t k : {0u, 0u, 0u}) in_table.push(k);
+      s.sel = Selection::caret(Pos{at.story, std::move(in_table), 0});
+      return {};
+    }
+  }
+  if (auto removed = d.remove_block(at.story, at.path); !removed) return std::unexpected(doc_error(removed.error()));
   s.sel = Selection::caret(Pos{at.story, cell, 0});
   return {};
 }
@@ -304,7 +380,7 @@ CmdResult<json::Value> backspace(Session& s, const json::Value&) {
   if (!s.sel.is_collapsed()) {
     if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
   } else {
-    const Pos at = s.sel.focus;
+    const Pos at = s.doc.settings.track_changes ? past_deleted(s.doc, s.sel.focus, false) : s.sel.focus;
     const doc::Paragraph* para = s.doc.para(at.story, at.path);
     if (!para) {
       s.unchanged = true;
@@ -327,7 +403,7 @@ CmdResult<json::Value> delete_forward(Session& s, const json::Value&) {
   if (!s.sel.is_collapsed()) {
     if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
   } else {
-    const Pos at = s.sel.focus;
+    const Pos at = s.doc.settings.track_changes ? past_deleted(s.doc, s.sel.focus, true) : s.sel.focus;
     const doc::Paragraph* para = s.doc.para(at.story, at.path);
     if (!para) {
       s.unchanged = true;

@@ -1,0 +1,143 @@
+// Edits reported to resolve to the wrong document, each a row: made with
+// tracking on, Accept All must give what the same edits give untracked and
+// Reject All the file as it was, in the session and after the tracked
+// document has been saved as Word and read again.
+
+#include "answers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace {
+
+using namespace answers;
+
+// "id={json}" steps, as a user gives them on the command line.
+using Steps = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  const char* file;
+  Steps tracked;
+  /// The same edits made untracked; empty: the same steps.
+  Steps untracked = {};
+};
+
+std::string caret(std::string_view path, uint64_t off) {
+  return "caret.set={\"pos\":{\"story\":\"body\",\"path\":[" + std::string(path) + "],\"off\":" + std::to_string(off) +
+         "}}";
+}
+
+std::string range(std::string_view a, uint64_t a_off, std::string_view b, uint64_t b_off) {
+  return "select.range={\"anchor\":{\"story\":\"body\",\"path\":[" + std::string(a) + "],\"off\":" +
+         std::to_string(a_off) + "},\"focus\":{\"story\":\"body\",\"path\":[" + std::string(b) +
+         "],\"off\":" + std::to_string(b_off) + "}}";
+}
+
+void run_steps(Session& s, const Steps& steps, const std::string& label) {
+  for (const std::string& step : steps) {
+    const size_t eq = step.find('=');
+    const std::string id = step.substr(0, eq);
+    const std::string p = eq == std::string::npos ? "{}" : step.substr(eq + 1);
+    auto r = s.run(id, params(p));
+    ASSERT_TRUE(r) << label << ": " << step << ": " << r.error().to_string();
+  }
+}
+
+// Walks the list with review.nextChange and answers each change in turn.
+doc::Document walked(const doc::Document& d, bool accept) {
+  Session s = session_over(d);
+  for (int k = 0; k < 500 && !cmd::review::changes(s.doc).empty(); ++k) {
+    EXPECT_TRUE(s.run("review.nextChange", params("{}")));
+    auto r = s.run(accept ? "review.accept" : "review.reject", params("{}"));
+    EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
+  }
+  EXPECT_TRUE(cmd::review::changes(s.doc).empty()) << "changes left after walking";
+  return std::move(s.doc);
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"delete empty paragraph before a table", "empty_around_table.docx", {caret("1", 0), "text.delete"}},
+      {"backspace in empty paragraph after a table", "empty_around_table.docx", {caret("3", 0), "text.backspace"}},
+      {"delete empty paragraph between tables", "two_tables.docx", {caret("2", 0), "text.delete"}},
+      {"paste a copied heading paragraph",
+       "headings.docx",
+       {caret("2", 0), "select.paragraph", "edit.copy", caret("4", 0), "edit.paste"}},
+      {"move a heading down by cut and paste",
+       "headings.docx",
+       {caret("2", 0), "select.paragraph", "edit.cut", caret("4", 0), "edit.paste"},
+       {caret("2", 0), "select.paragraph", "edit.cut", caret("3", 0), "edit.paste"}},
+      {"cut a paragraph with a deleted word and paste it",
+       "paras.docx",
+       {range("1", 6, "1", 13), "text.delete", caret("1", 0), "select.paragraph", "edit.cut", caret("4", 0),
+        "edit.paste"},
+       {range("1", 6, "1", 13), "text.delete", caret("1", 0), "select.paragraph", "edit.cut", caret("3", 0),
+        "edit.paste"}},
+      {"copy a paragraph with a deleted word and paste it",
+       "paras.docx",
+       {range("1", 6, "1", 13), "text.delete", caret("1", 0), "select.paragraph", "edit.copy", caret("4", 0),
+        "edit.paste"}},
+      {"join, then paste lines at the start",
+       "paras.docx",
+       {range("1", 22, "2", 0), "text.delete", caret("1", 0), R"(edit.paste={"text":"P1\nP2\n"})"}},
+      {"join, then type and Enter at the start",
+       "paras.docx",
+       {range("1", 22, "2", 0), "text.delete", caret("1", 0), R"(text.insert={"text":"X"})", "text.newParagraph"}},
+      {"two multi-line pastes in one paragraph",
+       "paras.docx",
+       {caret("1", 12), R"(edit.paste={"text":"one1 two2\nthree3 four4"})", caret("1", 5),
+        R"(edit.paste={"text":"five5 six6\nseven7 eight8"})"}},
+      {"move a newly typed paragraph above where it was typed",
+       "paras.docx",
+       {caret("2", 18), "text.newParagraph", R"(text.insert={"text":"New typed para."})", caret("3", 0),
+        "select.paragraph", "edit.cut", caret("2", 0), "edit.paste"}},
+      {"delete a heading, then split the next paragraph",
+       "headings.docx",
+       {caret("2", 0), "select.paragraph", "text.delete", caret("3", 7), "text.newParagraph"},
+       {caret("2", 0), "select.paragraph", "text.delete", caret("2", 7), "text.newParagraph"}},
+      {"move a paragraph down", "paras.docx", {caret("1", 0), "para.moveDown"}},
+      {"move a paragraph up", "paras.docx", {caret("3", 0), "para.moveUp"}},
+      {"delete a table row", "table.docx", {caret("2,1,0,0", 0), "table.deleteRow"}},
+      {"insert a table row below", "table.docx", {caret("2,1,0,0", 0), "table.insertRowBelow"}},
+      {"insert a table row above", "table.docx", {caret("2,0,1,0", 0), "table.insertRowAbove"}},
+      {"cut a selected row", "table.docx", {caret("2,1,1,0", 0), "table.selectRow", "edit.cut"}},
+      {"cut a selected row and paste it below the table",
+       "table.docx",
+       {caret("2,1,1,0", 0), "table.selectRow", "edit.cut", caret("4", 0), "edit.paste"}},
+      {"delete the table", "table.docx", {caret("2,0,0,0", 0), "table.deleteTable"}},
+      {"delete across a table", "table.docx", {range("1", 0, "3", 6), "text.delete"}},
+      {"select all and delete", "table.docx", {"select.all", "text.delete"}},
+  };
+  return all;
+}
+
+TEST(ReviewAnswers, ReportedEditsResolveToTheEditAndToTheOriginal) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const doc::Document original = read_docx(data_bytes(c.file));
+    Session untracked = session_over(original);
+    run_steps(untracked, c.untracked.empty() ? c.tracked : c.untracked, "untracked");
+    Session tracked = session_over(original);
+    run_steps(tracked, {R"(review.trackChanges={"value":true})"}, "tracked");
+    run_steps(tracked, c.tracked, "tracked");
+
+    const std::string edit = shape(untracked.doc);
+    const std::string before = shape(original);
+    ASSERT_NE(edit, before) << "the edit changes nothing";
+    EXPECT_FALSE(cmd::review::changes(tracked.doc).empty()) << "the tracked edit was not recorded";
+    EXPECT_EQ(shape(resolved(tracked.doc, true)), edit) << "accept all";
+    EXPECT_EQ(shape(resolved(tracked.doc, false)), before) << "reject all";
+    EXPECT_EQ(shape(walked(tracked.doc, true)), edit) << "accepting one change at a time";
+    EXPECT_EQ(shape(walked(tracked.doc, false)), before) << "rejecting one change at a time";
+    const doc::Document reread = docx_round_trip(tracked.doc);
+    EXPECT_EQ(shape(resolved(reread, true)), edit) << "accept all after saving as Word";
+    EXPECT_EQ(shape(resolved(reread, false)), before) << "reject all after saving as Word";
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
