@@ -1,5 +1,7 @@
 #include "engine/p.h"
 
+#include "json/error.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
@@ -91,12 +93,14 @@ CmdResult<std::string_view> req_str(const json::Value& params, std::string_view 
   return std::unexpected(string_required(key));
 }
 
-std::string key_path(std::string_view path, std::string_view key) {
-  if (path.empty()) return std::string(key);
-  std::string out;
-  out.reserve(path.size() + 1 + key.size());
-  out.append(path).append(".").append(key);
-  return out;
+std::string key_path(std::string_view path, std::string_view key) { return json::join_path(path, key); }
+
+CmdError nested_error(std::string_view path, const json::Error& error) {
+  return nested_error(path, error.path(), error.message());
+}
+
+CmdError nested_error(std::string_view path, std::string_view inner, std::string_view message) {
+  return CmdError::bad_params(fmt::format("`{}`: {}", json::join_path(path, inner), message));
 }
 
 std::optional<Nested> Nested::object(std::string_view member) const {

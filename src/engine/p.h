@@ -12,6 +12,7 @@
 // caller wrote it: "`assign.command` (string) is required".
 
 #include "engine/cmd_error.h"
+#include "json/fwd.h"
 #include "json/value.h"
 
 #include <cstdint>
@@ -47,6 +48,15 @@ const json::Value* get(const json::Value& params, std::string_view key);
 /// A key under a path: "assign" and "command" give "assign.command"; an
 /// empty path gives the key alone.
 std::string key_path(std::string_view path, std::string_view key);
+
+/// BadParams for a value under `path` (a key of the parameters, or a path
+/// to one) that the model's JSON reader refused: the path inside the value
+/// at which it failed joined to it, then the reader's own words:
+/// "`set[0].pos`: missing field `pos`".
+[[nodiscard]] CmdError nested_error(std::string_view path, const json::Error& error);
+/// The same for a reader whose failure is a text and the member it names
+/// inside the value ("" for the value itself): "`pos.story`: …".
+[[nodiscard]] CmdError nested_error(std::string_view path, std::string_view inner, std::string_view message);
 
 /// An object inside the parameters and the path of keys that leads to it.
 struct Nested {

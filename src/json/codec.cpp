@@ -158,7 +158,10 @@ Result<void> read_record(De& de, void* rec, const RecordDesc& desc) {
       next = k + 1;
       if (met.test(k)) return std::unexpected(Error::duplicate_field(fields[k].key));
       met.set(k);
-      TRY(fields[k].read(value_de, rec));
+      if (auto read = fields[k].read(value_de, rec); !read) [[unlikely]] {
+        read.error().enter_key(fields[k].key);
+        return read;
+      }
     }
     for (size_t k = 0; k < fields.size(); ++k) {
       if (fields[k].required && !met.test(k)) return std::unexpected(Error::missing_field(fields[k].key));
@@ -168,7 +171,10 @@ Result<void> read_record(De& de, void* rec, const RecordDesc& desc) {
   for (size_t k = 0; k < fields.size(); ++k) {
     bool more = TRY(de.next_element());
     if (more) {
-      TRY(fields[k].read(de, rec));
+      if (auto read = fields[k].read(de, rec); !read) [[unlikely]] {
+        read.error().enter_index(k);
+        return read;
+      }
       continue;
     }
     if (fields[k].required || (fields[k].flags & FIELD_OPTIONAL_STRICT_SEQ))

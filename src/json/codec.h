@@ -215,7 +215,10 @@ template <typename F>
     auto more = de.next_element();
     if (!more) return std::unexpected(std::move(more).error());
     if (!*more) return std::unexpected(Error::invalid_length(k, expecting));
-    if (auto r = read(k, de); !r) return r;
+    if (auto r = read(k, de); !r) {
+      r.error().enter_index(k);
+      return r;
+    }
   }
   return de.end(Form::Seq, n);
 }
@@ -262,7 +265,10 @@ struct Codec<std::vector<T>> {
         if (auto r = charge_build(uint64_t{sizeof(T)} * (items.size() + left)); !r) return r;
         out.reserve(items.size() + left);
         for (T& item : items) out.push_back(std::move(item));
-        if (auto r = read_fresh<T>(de, out.emplace_back()); !r) return r;
+        if (auto r = read_fresh<T>(de, out.emplace_back()); !r) {
+          r.error().enter_index(out.size() - 1);
+          return r;
+        }
         ended = read_elements(de, out, SIZE_MAX);
         if (!ended) return std::unexpected(std::move(ended).error());
         return de.end(Form::Seq, out.size());
@@ -299,7 +305,10 @@ struct Codec<std::vector<T>> {
       if (!*more) return true;
       if (k == limit) return false;
       // Read in place: elements can be large records.
-      if (auto r = read_fresh<T>(de, items.emplace_back()); !r) return std::unexpected(std::move(r).error());
+      if (auto r = read_fresh<T>(de, items.emplace_back()); !r) {
+        r.error().enter_index(k);
+        return std::unexpected(std::move(r).error());
+      }
     }
   }
 

@@ -45,6 +45,19 @@ std::string Unexpected::describe() const {
   return "value";
 }
 
+std::string join_path(std::string_view path, std::string_view inner) {
+  std::string out;
+  out.reserve(path.size() + 1 + inner.size());
+  out.append(path);
+  if (!path.empty() && !inner.empty() && inner.front() != '[') out += '.';
+  out.append(inner);
+  return out;
+}
+
+void Error::enter_key(std::string_view key) { m_path = join_path(key, m_path); }
+
+void Error::enter_index(uint64_t index) { m_path = join_path(fmt::format("[{}]", index), m_path); }
+
 std::string Error::to_string() const {
   if (m_line == 0) return m_message;
   return fmt::format("{} at line {} column {}", m_message, m_line, m_column);
@@ -82,7 +95,11 @@ Error Error::unknown_variant(std::string_view name, std::initializer_list<std::s
   return unknown_variant(name, variants.begin(), variants.size());
 }
 
-Error Error::missing_field(std::string_view field) { return Error(fmt::format("missing field `{}`", field)); }
+Error Error::missing_field(std::string_view field) {
+  Error e(fmt::format("missing field `{}`", field));
+  e.m_path = std::string(field);
+  return e;
+}
 
 Error Error::duplicate_field(std::string_view field) { return Error(fmt::format("duplicate field `{}`", field)); }
 

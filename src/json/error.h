@@ -6,6 +6,12 @@
 // "{msg} at line {line} column {column}". Errors raised while reading a
 // value tree or buffered content carry no place; when such an error comes
 // back up through a text reader, the reader adds its current place.
+//
+// A data fault also carries the path inside the value read at which it was
+// met ("set[0].pos"): each record, list and map level puts its member key or
+// element index in front as the error passes back through it. The display
+// text leaves the path out; callers that read a value nested in something
+// larger (command parameters) name the whole path with it.
 
 #include <cstdint>
 #include <string>
@@ -54,6 +60,14 @@ class Error {
   bool has_position() const { return m_line != 0; }
   void set_position(uint32_t line, uint32_t column) { m_line = line; m_column = column; }
 
+  /// Where inside the value read the fault lies: member keys joined by "."
+  /// and element indices in brackets ("set[0].pos"); empty at the top.
+  const std::string& path() const { return m_path; }
+  /// Puts a member key in front of the path (the error leaves that member).
+  void enter_key(std::string_view key);
+  /// Puts an element index in front of the path.
+  void enter_index(uint64_t index);
+
   /// The display text: the message, and " at line {} column {}" with a place.
   std::string to_string() const;
 
@@ -71,9 +85,14 @@ class Error {
 
  private:
   std::string m_message;
+  std::string m_path;
   uint32_t m_line = 0;
   uint32_t m_column = 0;
 };
+
+/// `path` with `inner` after it: "set" and "[0].pos" give "set[0].pos",
+/// "marks" and "tabs" give "marks.tabs"; either may be empty.
+std::string join_path(std::string_view path, std::string_view inner);
 
 /// "`a`", "`a` or `b`", "one of `a`, `b`, `c`"; "there are no variants" when empty.
 std::string one_of(const std::string_view* names, size_t count);

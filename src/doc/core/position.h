@@ -86,8 +86,15 @@ namespace brivel::doc {
 json::Value pos_to_value(const Pos& pos);
 /// "body" or {"part": id}.
 json::Value story_to_value(StoryRef story);
+/// Why a value is no position: the member at fault inside it ("story",
+/// "path[2]", "off", "[1]"; empty for the value as a whole) and what is
+/// wrong with it.
+struct PosFault {
+  std::string member;
+  std::string message;
+};
 /// Reads a position from a command parameter: an object with "story",
 /// "path" and "off" (others ignored) or an array of exactly those three.
 /// Nothing is looked up in a document.
-[[nodiscard]] std::expected<Pos, std::string> pos_from_value(const json::Value& v);
+[[nodiscard]] std::expected<Pos, PosFault> pos_from_value(const json::Value& v);
 }  // namespace brivel::doc

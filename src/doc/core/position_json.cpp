@@ -2,6 +2,8 @@
 
 #include "json/value.h"
 
+#include <string>
+
 namespace brivel::doc {
 
 namespace {
@@ -23,18 +25,6 @@ namespace {
   return std::unexpected(std::string("a story is \"body\" or {\"part\": id}"));
 }
 
-[[nodiscard]] std::expected<Path, std::string> path_from_value(const json::Value& v) {
-  const json::Array* items = v.as_array();
-  if (!items) return std::unexpected(std::string("a path is an array of indices"));
-  Path path;
-  for (const json::Value& item : *items) {
-    auto i = item.as_u64();
-    if (!i || *i > UINT32_MAX) return std::unexpected(std::string("a path index is an integer from 0 to 4294967295"));
-    path.push(static_cast<uint32_t>(*i));
-  }
-  return path;
-}
-
 [[nodiscard]] std::expected<uint64_t, std::string> off_from_value(const json::Value& v) {
   auto off = v.as_u64();
   if (!off) return std::unexpected(std::string("an offset is a non-negative integer"));
@@ -54,33 +44,46 @@ json::Value pos_to_value(const Pos& pos) {
   return json::Value::object({{"story", story_to_value(pos.story)}, {"path", std::move(path)}, {"off", json::Value(pos.off)}});
 }
 
-std::expected<Pos, std::string> pos_from_value(const json::Value& v) {
+std::expected<Pos, PosFault> pos_from_value(const json::Value& v) {
   const json::Value* story = nullptr;
   const json::Value* path = nullptr;
   const json::Value* off = nullptr;
+  // The members' names in messages: keys of the object form, indices of the array form.
+  std::string_view names[3] = {"story", "path", "off"};
   if (v.is_object()) {
     story = v.get("story");
     path = v.get("path");
     off = v.get("off");
-    if (!story) return std::unexpected(std::string("missing field `story`"));
-    if (!path) return std::unexpected(std::string("missing field `path`"));
-    if (!off) return std::unexpected(std::string("missing field `off`"));
+    if (!story) return std::unexpected(PosFault{"story", "missing field `story`"});
+    if (!path) return std::unexpected(PosFault{"path", "missing field `path`"});
+    if (!off) return std::unexpected(PosFault{"off", "missing field `off`"});
   } else if (const json::Array* items = v.as_array()) {
-    if (items->size() != 3) return std::unexpected(std::string("a position array holds story, path and offset"));
+    if (items->size() != 3) return std::unexpected(PosFault{"", "a position array holds story, path and offset"});
     story = &(*items)[0];
     path = &(*items)[1];
     off = &(*items)[2];
+    names[0] = "[0]";
+    names[1] = "[1]";
+    names[2] = "[2]";
   } else {
-    return std::unexpected(std::string("a position is an object or an array"));
+    return std::unexpected(PosFault{"", "a position is an object or an array"});
   }
-  Pos pos;
   auto s = story_from_value(*story);
-  if (!s) return std::unexpected(s.error());
-  auto p = path_from_value(*path);
-  if (!p) return std::unexpected(p.error());
+  if (!s) return std::unexpected(PosFault{std::string(names[0]), s.error()});
+  const json::Array* indices = path->as_array();
+  if (!indices) return std::unexpected(PosFault{std::string(names[1]), "a path is an array of indices"});
+  Path p;
+  for (size_t k = 0; k < indices->size(); ++k) {
+    auto i = (*indices)[k].as_u64();
+    if (!i || *i > UINT32_MAX) {
+      return std::unexpected(PosFault{std::string(names[1]) + "[" + std::to_string(k) + "]",
+                                      "a path index is an integer from 0 to 4294967295"});
+    }
+    p.push(static_cast<uint32_t>(*i));
+  }
   auto o = off_from_value(*off);
-  if (!o) return std::unexpected(o.error());
-  return Pos{*s, std::move(*p), *o};
+  if (!o) return std::unexpected(PosFault{std::string(names[2]), o.error()});
+  return Pos{*s, std::move(p), *o};
 }
 
 }  // namespace brivel::doc

@@ -4,6 +4,7 @@
 #include "engine/p.h"
 
 #include <cstdint>
+#include <fmt/format.h>
 
 namespace brivel::engine::cmd {
 
@@ -18,6 +19,23 @@ std::optional<doc::Pos> parse_pos(const json::Value& value) {
   uint64_t off = 0;
   if (const json::Value* given = value.get("off")) off = given->as_u64().value_or(0);
   return doc::Pos::body(static_cast<uint32_t>(*index), off);
+}
+
+std::string pos_fault(std::string_view key, const json::Value& value) {
+  const auto at = [&](std::string_view member, std::string_view message) {
+    if (member.empty()) return std::string(message);
+    return fmt::format("`{}`: {}", p::key_path(key, member), message);
+  };
+  // The shorthand is read only when the full form fails, so an object with
+  // "block" that is still no position has an unusable block.
+  if (value.get("block")) return at("block", "a block is an integer from 0 to 4294967295");
+  auto full = doc::pos_from_value(value);
+  if (full) return "not a position";
+  return at(full.error().member, full.error().message);
+}
+
+CmdError pos_error(std::string_view key, const json::Value& value) {
+  return CmdError::bad_params(fmt::format("bad `{}`: {}", key, pos_fault(key, value)));
 }
 
 json::Value pos_json(const doc::Pos& pos) { return doc::pos_to_value(pos); }

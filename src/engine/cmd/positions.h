@@ -5,10 +5,13 @@
 // input is absent (or the caret's story), and callers clamp or refuse.
 
 #include "doc/core/position.h"
+#include "engine/cmd_error.h"
 #include "engine/fwd.h"
 #include "json/value.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace brivel::engine::cmd {
 
@@ -17,6 +20,16 @@ namespace brivel::engine::cmd {
 /// "off" is 0); nothing otherwise. A block index beyond 32 bits is no
 /// position.
 std::optional<doc::Pos> parse_pos(const json::Value& value);
+
+/// Why `value`, given under the parameter path `key`, is no position, the
+/// member at fault named by its full path: "`pos.story`: missing field
+/// `story`", or "a position is an object or an array" for the value itself.
+std::string pos_fault(std::string_view key, const json::Value& value);
+
+/// BadParams "bad `{key}`" for callers that refuse what `parse_pos` leaves
+/// absent, with `pos_fault` after it: "bad `pos`: `pos.story`: missing
+/// field `story`".
+CmdError pos_error(std::string_view key, const json::Value& value);
 
 /// {"off": n, "path": [...], "story": "body" | {"part": n}}.
 json::Value pos_json(const doc::Pos& pos);

@@ -1,6 +1,7 @@
 #include "engine/cmd/props_params.h"
 
 #include "base/ascii.h"
+#include "engine/p.h"
 #include "doc/props/char_props.h"
 #include "doc/props/color.h"
 #include "doc/props/para_props.h"
@@ -39,26 +40,26 @@ void text_color_member(json::Value& record, std::string_view key) {
 }
 
 template <typename Props>
-CmdResult<Props> read(const json::Value& value) {
+CmdResult<Props> read(const json::Value& value, std::string_view key) {
   auto props = json::from_value<Props>(value);
-  if (!props) return std::unexpected(CmdError::bad_params(props.error().to_string()));
+  if (!props) return std::unexpected(p::nested_error(key, props.error()));
   return std::move(*props);
 }
 
 }  // namespace
 
-CmdResult<doc::CharProps> char_props_param(const json::Value& given) {
-  if (!given.is_object()) return read<doc::CharProps>(given);
+CmdResult<doc::CharProps> char_props_param(const json::Value& given, std::string_view key) {
+  if (!given.is_object()) return read<doc::CharProps>(given, key);
   json::Value value = given;
   text_color_member(value, "color");
   rgb_member(value, "underlineColor");
   rgb_member(value, "shading");
   if (json::Value* border = value.get("border"); border && border->is_object()) rgb_member(*border, "color");
-  return read<doc::CharProps>(value);
+  return read<doc::CharProps>(value, key);
 }
 
-CmdResult<doc::ParaProps> para_props_param(const json::Value& given) {
-  if (!given.is_object()) return read<doc::ParaProps>(given);
+CmdResult<doc::ParaProps> para_props_param(const json::Value& given, std::string_view key) {
+  if (!given.is_object()) return read<doc::ParaProps>(given, key);
   json::Value value = given;
   rgb_member(value, "shading");
   if (json::Value* borders = value.get("borders"); borders && borders->is_object()) {
@@ -67,7 +68,7 @@ CmdResult<doc::ParaProps> para_props_param(const json::Value& given) {
       if (json::Value* b = borders->get(side); b && b->is_object()) rgb_member(*b, "color");
     }
   }
-  return read<doc::ParaProps>(value);
+  return read<doc::ParaProps>(value, key);
 }
 
 }  // namespace brivel::engine::cmd

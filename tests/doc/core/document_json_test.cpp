@@ -182,7 +182,8 @@ TEST(DocumentFile, Positions) {
     EXPECT_EQ(pos_from_value(*v).has_value(), c.ok) << c.text;
   }
   auto missing = pos_from_value(*json::parse("{}"));
-  EXPECT_EQ(missing.error(), "missing field `story`");
+  EXPECT_EQ(missing.error().member, "story");
+  EXPECT_EQ(missing.error().message, "missing field `story`");
 }
 
 // Small document files covering every top-level member: each reads and

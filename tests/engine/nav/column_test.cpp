@@ -359,8 +359,9 @@ TEST(SelectColumn, Refusals) {
     const char* error;
   };
   const Case cases[] = {
-      {R"({"anchor": 3, "focus": {"block": 0}})", "bad parameters: bad `anchor`"},
-      {R"({"anchor": {"block": 0}, "focus": [1]})", "bad parameters: bad `focus`"},
+      {R"({"anchor": 3, "focus": {"block": 0}})", "bad parameters: bad `anchor`: a position is an object or an array"},
+      {R"({"anchor": {"block": 0}, "focus": [1]})",
+       "bad parameters: bad `focus`: a position array holds story, path and offset"},
       {R"({"anchor": {"block": 0}, "focus": )" + note + "}",
        "bad parameters: `anchor` and `focus` must be in the same story"},
       {R"({"anchor": )" + note + R"(, "focus": )" + note + "}", "`anchor` isn't laid out"},

@@ -243,7 +243,8 @@ TEST(SelectionPane, SelectAndAddObjects) {
             R"({"selected":[{"off":4,"path":[0],"story":"body"}]})");
   // "x" in the middle of a list fails, keeping what the items before it did;
   // "objects" comes before "index".
-  EXPECT_EQ(outcome(s, "select.addObject", R"({"objects":[0,"x",2],"index":2})"), "bad parameters: no picture or shape there");
+  EXPECT_EQ(outcome(s, "select.addObject", R"({"objects":[0,"x",2],"index":2})"),
+            "bad parameters: no picture or shape there: a position is an object or an array");
   EXPECT_EQ(s.selected_objects, (std::vector<doc::Pos>{doc::Pos::body(0, 0)}));
   // With nothing selected, the first item becomes the selection.
   cmd_test::select(s, 0, 3, 0, 3);
@@ -287,7 +288,7 @@ TEST(ShapeStyle, FillOutlineAndChange) {
   EXPECT_NE(outline.find(R"("stroke":[17,34,51])"), std::string::npos) << outline;
   EXPECT_NE(outline.find(R"("stroke_width":72.0)"), std::string::npos) << outline;
   EXPECT_NE(outcome(s, "shape.change", R"({"kind":"heart"})").find(R"("kind":"heart")"), std::string::npos);
-  EXPECT_EQ(outcome(s, "shape.change", R"({"kind":"blob"})").rfind("bad parameters: unknown variant `blob`, expected one of `rectangle`", 0),
+  EXPECT_EQ(outcome(s, "shape.change", R"({"kind":"blob"})").rfind("bad parameters: `kind`: unknown variant `blob`, expected one of `rectangle`", 0),
             0U);
   // A canvas takes fill and outline as background and border.
   pick(s, 0, 3);

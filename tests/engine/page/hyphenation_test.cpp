@@ -103,7 +103,7 @@ TEST(Hyphenation, ManualFindsTheSecondLinesWord) {
   const std::optional<Answer> b = search(s, next);
   ASSERT_TRUE(b);
   EXPECT_GT(b->off, a->off);
-  EXPECT_EQ(outcome(s, "layout.manualHyphenation", R"({"from":5})"), "bad parameters: bad `from`");
+  EXPECT_EQ(outcome(s, "layout.manualHyphenation", R"({"from":5})"), "bad parameters: bad `from`: a position is an object or an array");
   EXPECT_EQ(search(s, R"({"from":null})")->off, a->off);
 }
 

@@ -183,13 +183,13 @@ TEST(TableDesign, NewStyle) {
       {R"({"name":7})", "bad parameters: `name` (string) is required"},
       {R"({"name":" \t "})", "bad parameters: name is empty"},
       {R"({"name":"X","basedOn":"Normal"})", "bad parameters: no table style `Normal`"},
-      {R"({"name":"X","headerRow":[]})", "bad parameters: a region is an object"},
-      {R"({"name":"X","headerRow":{"fill":"red"}})", "bad parameters: `fill`: bad colour `red`"},
-      {R"({"name":"X","wholeTable":{"color":5}})", R"(bad parameters: `color` is "RRGGBB" or null)"},
-      {R"({"name":"X","lastRow":{"borders":1}})", "bad parameters: `borders` is true, false or null"},
-      {R"({"name":"X","lastRow":{"borders":true,"borderColor":1}})", R"(bad parameters: `borderColor` is "RRGGBB" or null)"},
-      {R"({"name":"X","lastRow":{"borders":true,"borderColor":"x"}})", "bad parameters: `borderColor`: bad colour `x`"},
-      {R"({"name":"X","para":{"align":3}})", "bad parameters: para: "},
+      {R"({"name":"X","headerRow":[]})", "bad parameters: `headerRow`: a region is an object"},
+      {R"({"name":"X","headerRow":{"fill":"red"}})", "bad parameters: `headerRow.fill`: bad colour `red`"},
+      {R"({"name":"X","wholeTable":{"color":5}})", R"(bad parameters: `wholeTable.color` is "RRGGBB" or null)"},
+      {R"({"name":"X","lastRow":{"borders":1}})", "bad parameters: `lastRow.borders` is true, false or null"},
+      {R"({"name":"X","lastRow":{"borders":true,"borderColor":1}})", R"(bad parameters: `lastRow.borderColor` is "RRGGBB" or null)"},
+      {R"({"name":"X","lastRow":{"borders":true,"borderColor":"x"}})", "bad parameters: `lastRow.borderColor`: bad colour `x`"},
+      {R"({"name":"X","para":{"align":3}})", "bad parameters: `para.align`: "},
   };
   for (const auto& [p, want] : errors) {
     const size_t styles = s.doc.styles->styles.size();

@@ -60,7 +60,7 @@ TEST(TextOptions, EveryCheckComesBeforeAnyChange) {
       {R"({"units":"in"})", "bad parameters: `units` is one of inches, centimeters, millimeters, points, picas"},
       {R"({"overtype":"yes"})", "bad parameters: `overtype` must be true or false"},
       {R"({"marks":true})", "bad parameters: `marks` must be an object of true/false"},
-      {R"({"marks":{"tabs":"x"}})", "bad parameters: `tabs` must be true or false"},
+      {R"({"marks":{"tabs":"x"}})", "bad parameters: `marks.tabs` must be true or false"},
       {R"({"checkSpelling":0})", "bad parameters: `checkSpelling` must be true or false"},
       {R"({"addWords":"word"})", "bad parameters: `addWords` must be a list of words"},
       {R"({"removeWords":[1]})", "bad parameters: `removeWords` must be a list of words"},

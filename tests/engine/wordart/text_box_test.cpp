@@ -145,7 +145,7 @@ TEST(TextBoxLink, TargetsAndRefusalsInTheirOrder) {
       {1, "7", "bad parameters: no object there"},
       {1, "-1", "bad parameters: no object there"},
       {1, "1.0", "bad parameters: no object there"},
-      {1, R"("two")", "bad parameters: no object there"},
+      {1, R"("two")", "bad parameters: no object there: a position is an object or an array"},
       {1, "0", "bad parameters: the target isn't a text box"},
       {1, R"({"block":0,"off":1})", "bad parameters: the target isn't a text box"},
       {1, "1", "a text box can't link to itself or to a box its text already runs through"},

@@ -211,7 +211,7 @@ constexpr std::string_view SET_REQUIRED = "`pos` or `page`/`x`/`y` required";
   doc::Pos target;
   if (const json::Value* given = p::get(params, "pos")) {
     auto pos = parse_pos(*given);
-    if (!pos) return std::unexpected(CmdError::bad_params("bad `pos`"));
+    if (!pos) return std::unexpected(pos_error("pos", *given));
     target = std::move(*pos);
   } else {
     const auto page = p::u64(params, "page");

@@ -24,11 +24,13 @@ namespace {
   return sel_result(session);
 }
 
-// A position parameter, clamped; "bad `{name}`" when missing or unreadable.
+// A position parameter, clamped; "bad `{name}`" when missing, and what is
+// wrong with it, by the member's path, when unreadable.
 [[nodiscard]] CmdResult<doc::Pos> pos_param(const Session& session, const json::Value& params, std::string_view name) {
   const json::Value* given = p::get(params, name);
-  std::optional<doc::Pos> pos = given ? parse_pos(*given) : std::nullopt;
-  if (!pos) return std::unexpected(CmdError::bad_params(fmt::format("bad `{}`", name)));
+  if (!given) return std::unexpected(CmdError::bad_params(fmt::format("bad `{}`", name)));
+  std::optional<doc::Pos> pos = parse_pos(*given);
+  if (!pos) return std::unexpected(pos_error(name, *given));
   return session.doc.clamp(*pos);
 }
 

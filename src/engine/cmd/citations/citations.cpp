@@ -56,9 +56,9 @@ bool has_white_space(std::string_view text) {
   return false;
 }
 
-[[nodiscard]] CmdResult<doc::Source> read_source(const json::Value& value) {
+[[nodiscard]] CmdResult<doc::Source> read_source(const json::Value& value, std::string_view key) {
   auto read = json::from_value<doc::Source>(value);
-  if (!read) return std::unexpected(CmdError::bad_params(read.error().to_string()));
+  if (!read) return std::unexpected(p::nested_error(key, read.error()));
   if (read->tag.empty()) read->tag = made_tag(*read);
   return std::move(*read);
 }
@@ -201,7 +201,7 @@ std::span<const CommandSpec> specs() { return SPECS; }
 CmdResult<json::Value> sources(Session& session, const json::Value& params) {
   const json::Value* add = p::get(params, "add");
   if (add) {
-    auto source = read_source(*add);
+    auto source = read_source(*add, "add");
     if (!source) return std::unexpected(std::move(source).error());
     auto added = add_source(session, std::move(*source));
     if (!added) return std::unexpected(std::move(added).error());
@@ -224,7 +224,7 @@ CmdResult<json::Value> citation(Session& session, const json::Value& params) {
   if (!given_tag && !given_source) return std::unexpected(CmdError::bad_params("give `tag` or `source`"));
   std::optional<doc::Source> source;
   if (given_source) {
-    auto read = read_source(*given_source);
+    auto read = read_source(*given_source, "source");
     if (!read) return std::unexpected(std::move(read).error());
     source = std::move(*read);
   }

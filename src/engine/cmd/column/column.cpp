@@ -92,9 +92,9 @@ std::optional<PagePoint> page_point(const json::Value& value) {
 [[nodiscard]] CmdResult<json::Value> corners(Session& session, const json::Value& anchor_value,
                                              const json::Value& focus_value) {
   auto anchor = parse_pos(anchor_value);
-  if (!anchor) return std::unexpected(CmdError::bad_params("bad `anchor`"));
+  if (!anchor) return std::unexpected(pos_error("anchor", anchor_value));
   auto focus = parse_pos(focus_value);
-  if (!focus) return std::unexpected(CmdError::bad_params("bad `focus`"));
+  if (!focus) return std::unexpected(pos_error("focus", focus_value));
   const doc::Pos a = session.doc.clamp(*anchor);
   const doc::Pos f = session.doc.clamp(*focus);
   if (a.story != f.story)

@@ -146,7 +146,7 @@ CmdResult<json::Value> paragraph(Session& session, const json::Value& params) {
   doc::Path path{0};
   if (const json::Value* value = p::get(params, "path")) {
     auto indices = json::from_value<std::vector<uint32_t>>(*value);
-    if (!indices) return std::unexpected(CmdError::bad_params(indices.error().to_string()));
+    if (!indices) return std::unexpected(p::nested_error("path", indices.error()));
     path = doc::Path(std::move(*indices));
   }
   const doc::StoryRef story = story_param(session, params);

@@ -219,7 +219,7 @@ constexpr CommandSpec toggle_spec() {
 
 [[nodiscard]] CmdResult<json::Value> set(Session& session, const json::Value& params) {
   const json::Value* given = p::get(params, "props");
-  auto props = TRY(char_props_param(given ? *given : json::Value()));
+  auto props = TRY(char_props_param(given ? *given : json::Value(), "props"));
   if (!props.size_cs) props.size_cs = props.size;
   if (!props.bold_cs) props.bold_cs = props.bold;
   if (!props.italic_cs) props.italic_cs = props.italic;

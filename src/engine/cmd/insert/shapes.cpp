@@ -45,7 +45,7 @@ bool unfilled(doc::ShapeKind kind) { return kind == doc::ShapeKind::Line || is_c
   const json::Value* given = p::get(params, "kind");
   if (!given) return doc::ShapeKind::Rectangle;
   auto read = json::from_value<doc::ShapeKind>(*given);
-  if (!read) return std::unexpected(CmdError::bad_params(read.error().to_string()));
+  if (!read) return std::unexpected(p::nested_error("kind", read.error()));
   return *read;
 }
 

@@ -91,7 +91,7 @@ void float_as(doc::Float& f, doc::Wrap wrap) {
 [[nodiscard]] CmdResult<json::Value> arrange_wrap(Session& session, const json::Value& params) {
   const json::Value* given = p::get(params, "wrap");
   auto wrap = json::from_value<doc::Wrap>(given ? *given : json::Value("square"));
-  if (!wrap) return std::unexpected(CmdError::bad_params(wrap.error().to_string()));
+  if (!wrap) return std::unexpected(p::nested_error("wrap", wrap.error()));
   return edit_selected(session, [&](doc::Float& f) { float_as(f, *wrap); });
 }
 

@@ -100,17 +100,22 @@ std::optional<doc::Pos> resolve(const Session& session, const json::Value& item)
 }
 
 [[nodiscard]] CmdResult<json::Value> add_object(Session& session, const json::Value& params) {
-  std::vector<const json::Value*> items;
+  // Each item with the parameter path it was given under, for messages.
+  std::vector<std::pair<const json::Value*, std::string>> items;
   if (const json::Value* objects = p::get(params, "objects"); objects && objects->is_array()) {
     const auto& list = *objects->as_array();
-    for (size_t i = 0; i < list.size() && i < MAX_ITEMS; ++i) items.push_back(&list[i]);
+    for (size_t i = 0; i < list.size() && i < MAX_ITEMS; ++i) items.emplace_back(&list[i], fmt::format("objects[{}]", i));
   }
-  if (const json::Value* pos = p::get(params, "pos")) items.push_back(pos);
-  if (const json::Value* index = p::get(params, "index")) items.push_back(index);
+  if (const json::Value* pos = p::get(params, "pos")) items.emplace_back(pos, "pos");
+  if (const json::Value* index = p::get(params, "index")) items.emplace_back(index, "index");
   if (items.empty()) return std::unexpected(CmdError::bad_params("`pos`, `index` or `objects` required"));
 
-  for (const json::Value* item : items) {
+  for (const auto& [item, key] : items) {
     auto pos = resolve(session, *item);
+    if (!pos && !item->is_number()) {
+      return std::unexpected(
+          CmdError::bad_params(fmt::format("no picture or shape there: {}", pos_fault(key, *item))));
+    }
     if (!pos || !pickable(session.doc, *pos)) return std::unexpected(CmdError::bad_params("no picture or shape there"));
     auto current = object_selection(session);
     if (!current) {

@@ -195,7 +195,7 @@ json::Value object_result(const doc::InlineObject& object) {
   const json::Value* given = p::get(params, "kind");
   const json::Value kind_value = given ? *given : json::Value(std::string("rectangle"));
   auto kind = json::from_value<doc::ShapeKind>(kind_value);
-  if (!kind) return std::unexpected(CmdError::bad_params(kind.error().message()));
+  if (!kind) return std::unexpected(p::nested_error("kind", kind.error()));
   auto first = TRY(first_selected(session));
   auto changed = TRY(edit_obj(session, first.first, [&](doc::InlineObject& object) {
     if (auto* shape = std::get_if<Shape>(&object.value)) shape->kind = *kind;

@@ -140,6 +140,9 @@ CmdResult<json::Value> shape_link(Session& session, const json::Value& params) {
     if (n < all.size()) at = std::move(all[n].first);
   } else {
     at = parse_pos(*given);
+    if (!at && !given->is_number()) {
+      return std::unexpected(CmdError::bad_params(fmt::format("no object there: {}", pos_fault("target", *given))));
+    }
   }
   if (!at) return std::unexpected(CmdError::bad_params("no object there"));
   const std::optional<uint32_t> to = text_box_at(session.doc, *at);

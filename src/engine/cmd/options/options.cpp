@@ -32,10 +32,13 @@ const json::Value* given(const json::Value& params, std::string_view key) {
 
 CmdError not_boolean(std::string_view key) { return CmdError::bad_params(fmt::format("`{}` must be true or false", key)); }
 
-[[nodiscard]] CmdResult<std::optional<bool>> boolean(const json::Value& params, std::string_view key) {
+// `path` leads from the parameters to the object read ("marks"), so that
+// the message names the key as the caller wrote it.
+[[nodiscard]] CmdResult<std::optional<bool>> boolean(const json::Value& params, std::string_view key,
+                                                     std::string_view path = {}) {
   const json::Value* v = given(params, key);
   if (!v) return std::optional<bool>();
-  if (!v->is_bool()) return std::unexpected(not_boolean(key));
+  if (!v->is_bool()) return std::unexpected(not_boolean(p::key_path(path, key)));
   return std::optional<bool>(v->bool_value());
 }
 
@@ -122,7 +125,7 @@ struct Given {
   if (const json::Value* marks = given(params, "marks")) {
     if (!marks->is_object()) return std::unexpected(CmdError::bad_params("`marks` must be an object of true/false"));
     for (size_t k = 0; k < mark_flags.size(); ++k) {
-      auto value = boolean(*marks, mark_flags[k].key);
+      auto value = boolean(*marks, mark_flags[k].key, "marks");
       if (!value) return std::unexpected(std::move(value).error());
       g.mark_values[k] = *value;
     }

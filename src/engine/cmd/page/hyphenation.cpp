@@ -128,7 +128,7 @@ CmdResult<json::Value> manual_hyphenation(Session& session, const json::Value& p
   doc::Pos from = session.sel.ordered().first;
   if (const json::Value* f = p::get(params, "from"); f && !f->is_null()) {
     const std::optional<doc::Pos> pos = parse_pos(*f);
-    if (!pos) return std::unexpected(CmdError::bad_params("bad `from`"));
+    if (!pos) return std::unexpected(pos_error("from", *f));
     from = *pos;
   }
   const std::shared_ptr<const PageLayout> laid = session.layout();

@@ -49,7 +49,7 @@ bool is_whole_record(const json::Value& given) {
     }
   }
   auto read = json::from_value<doc::SectionProps>(value);
-  if (!read) return std::unexpected(CmdError::bad_params(read.error().to_string()));
+  if (!read) return std::unexpected(p::nested_error("section", read.error()));
   return std::move(*read);
 }
 
@@ -69,7 +69,7 @@ CmdResult<json::Value> page_setup(Session& session, const json::Value& params) {
   }
   if (is_whole_record(*given)) {
     auto read = json::from_value<doc::SectionProps>(*given);
-    if (!read) return std::unexpected(CmdError::bad_params(read.error().to_string()));
+    if (!read) return std::unexpected(p::nested_error("section", read.error()));
     return with_sect(session, [&](doc::SectionProps& s) { s = *read; });
   }
   // A bad value fails even when the selection touches no section.

@@ -281,7 +281,7 @@ CmdResult<json::Value> outline_level(Session& session, const json::Value& params
 CmdResult<json::Value> set(Session& session, const json::Value& params) {
   const json::Value* given = p::get(params, "props");
   auto props = json::from_value<doc::ParaProps>(given ? *given : json::Value());
-  if (!props) return std::unexpected(CmdError::bad_params(props.error().to_string()));
+  if (!props) return std::unexpected(p::nested_error("props", props.error()));
   // An overlay never carries the tracked earlier states.
   return fmt(session, [&](doc::ParaProps& target) { target.overlay(*props); });
 }

@@ -158,10 +158,10 @@ CmdResult<json::Value> modify_style(Session& session, const json::Value& params)
   std::optional<std::string_view> name;
   if (params.is_object()) {
     if (const json::Value* given = p::get(params, "chr")) {
-      chars = TRY(char_props_param(*given));
+      chars = TRY(char_props_param(*given, "chr"));
     }
     if (const json::Value* given = p::get(params, "para")) {
-      para = TRY(para_props_param(*given));
+      para = TRY(para_props_param(*given, "para"));
     }
     next = p::str(params, "next");
     name = p::str(params, "name");

@@ -35,7 +35,7 @@ const json::Value* given(const json::Value& params, std::string_view key) {
   const json::Value* v = given(params, key);
   if (!v) return std::optional<std::vector<doc::TabStop>>();
   auto stops = json::from_value<std::vector<doc::TabStop>>(*v);
-  if (!stops) return std::unexpected(CmdError::bad_params(fmt::format("`{}`: {}", key, stops.error().to_string())));
+  if (!stops) return std::unexpected(p::nested_error(key, stops.error()));
   if (stops->size() > MAX_STOPS) {
     return std::unexpected(CmdError::bad_params(fmt::format("at most {} tab stops", MAX_STOPS)));
   }
@@ -51,7 +51,7 @@ const json::Value* given(const json::Value& params, std::string_view key) {
   const json::Value* v = given(params, "clear");
   if (!v) return std::vector<float>();
   auto list = json::from_value<std::vector<double>>(*v);
-  if (!list) return std::unexpected(CmdError::bad_params(fmt::format("`clear`: {}", list.error().to_string())));
+  if (!list) return std::unexpected(p::nested_error("clear", list.error()));
   const auto too_many = [] {
     return std::unexpected(CmdError::bad_params(fmt::format("`clear` is at most {} positions in points", MAX_STOPS)));
   };

@@ -80,12 +80,13 @@ std::optional<doc::Path> current_table(const Session& session) {
 doc::Borders six(const doc::Border& line) { return doc::Borders{line, line, line, line, line, line}; }
 
 // One region: its fill, character formatting and border set.
-[[nodiscard]] CmdResult<void> region(const json::Value& value, std::optional<doc::Rgb>& fill, doc::CharProps& chr,
-                                     std::optional<doc::Borders>& borders) {
-  if (!value.is_object()) return std::unexpected(CmdError::bad_params("a region is an object"));
-  if (const json::Value* v = value.get("fill")) fill = TRY(colour(*v, "fill"));
+// `key` is the region's parameter, which messages name its keys under.
+[[nodiscard]] CmdResult<void> region(const json::Value& value, std::string_view key, std::optional<doc::Rgb>& fill,
+                                     doc::CharProps& chr, std::optional<doc::Borders>& borders) {
+  if (!value.is_object()) return std::unexpected(CmdError::bad_params(fmt::format("`{}`: a region is an object", key)));
+  if (const json::Value* v = value.get("fill")) fill = TRY(colour(*v, p::key_path(key, "fill")));
   if (const json::Value* v = value.get("color")) {
-    const std::optional<doc::Rgb> rgb = TRY(colour(*v, "color"));
+    const std::optional<doc::Rgb> rgb = TRY(colour(*v, p::key_path(key, "color")));
     if (rgb) {
       chr.color = doc::TextColor::of(*rgb);
     } else {
@@ -113,13 +114,13 @@ doc::Borders six(const doc::Border& line) { return doc::Borders{line, line, line
     if (v->is_null()) {
       borders.reset();
     } else if (!v->is_bool()) {
-      return std::unexpected(CmdError::bad_params("`borders` is true, false or null"));
+      return std::unexpected(CmdError::bad_params(fmt::format("`{}` is true, false or null", p::key_path(key, "borders"))));
     } else if (!v->bool_value()) {
       borders = six(doc::Border{});
     } else {
       const float width = std::clamp(p::f32(value, "borderWidth").value_or(0.5f), 0.25f, 6.0f);
       std::optional<doc::Rgb> line_colour;
-      if (const json::Value* c = value.get("borderColor")) line_colour = TRY(colour(*c, "borderColor"));
+      if (const json::Value* c = value.get("borderColor")) line_colour = TRY(colour(*c, p::key_path(key, "borderColor")));
       borders = six(doc::Border{doc::BorderStyle::Single, width, line_colour, 0});
     }
   }
@@ -161,14 +162,14 @@ std::optional<uint32_t> band_size(const json::Value& value) {
         {"bandedColumns", &doc::TableStyleParts::col_band_fill, &doc::TableStyleParts::col_band_chr,
          &doc::TableStyleParts::col_band_borders},
     }};
-    if (const json::Value* whole = p::get(params, "wholeTable")) TRY(region(*whole, parts.fill, style.chr, parts.borders));
+    if (const json::Value* whole = p::get(params, "wholeTable")) TRY(region(*whole, "wholeTable", parts.fill, style.chr, parts.borders));
     for (const Region& r : PARTS) {
-      if (const json::Value* v = p::get(params, r.key)) TRY(region(*v, parts.*r.fill, parts.*r.chr, parts.*r.borders));
+      if (const json::Value* v = p::get(params, r.key)) TRY(region(*v, r.key, parts.*r.fill, parts.*r.chr, parts.*r.borders));
     }
     if (const json::Value* v = p::get(params, "bandSize")) parts.band_size = band_size(*v);
     if (const json::Value* v = p::get(params, "para")) {
       auto para = json::from_value<doc::ParaProps>(*v);
-      if (!para) return std::unexpected(CmdError::bad_params(fmt::format("para: {}", para.error().to_string())));
+      if (!para) return std::unexpected(p::nested_error("para", para.error()));
       style.para.overlay(*para);
     }
   }
