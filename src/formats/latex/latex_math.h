@@ -87,6 +87,13 @@ std::string linear_to_latex_at(std::string_view text, size_t depth);
 /// it leaves out.
 std::string linear_to_latex_at(std::string_view text, size_t depth, std::vector<char32_t>* left_out);
 
+/// The same for an equation's marked linear text (model::Inline::Equation::
+/// marked): the marks of normal-text run k become `normal[k]`, that run as
+/// LaTeX (a "\\text{…}" group). Marks of a run `normal` does not hold are
+/// left out.
+std::string linear_to_latex_at(std::string_view text, size_t depth, std::vector<char32_t>* left_out,
+                               const std::vector<std::string>& normal);
+
 /// A character as LaTeX math: its command ("\\alpha"), the LaTeX of its
 /// letter in a math alphabet ("\\mathbb{N}"), or its decomposition as math
 /// accents over its base ("\\dot{x}"); nothing when math has no form for it.

@@ -501,7 +501,21 @@ std::string Writer::inlines(const std::vector<model::Inline>& inlines) {
       out += "}{}";
     } else if (const auto* equation = item.as<model::Inline::Equation>()) {
       packages.math = true;
-      const std::string math = linear_to_latex_at(equation->text, 0, math_lost);
+      std::string math;
+      if (equation->normal.empty()) {
+        math = linear_to_latex_at(equation->text, 0, math_lost);
+      } else {
+        // Normal text is set as text, with the accents and the letters
+        // left out of paragraphs, not as math letters.
+        std::vector<std::string> normal;
+        normal.reserve(equation->normal.size());
+        for (std::string text : equation->normal) {
+          // A line break has no place in one line of text.
+          std::ranges::replace(text, '\n', ' ');
+          normal.push_back("\\text{" + escape(text, LineBreak::Text) + "}");
+        }
+        math = linear_to_latex_at(equation->marked, 0, math_lost, normal);
+      }
       if (equation->display && !in_cell) {
         out += "\n\\[ ";
         out += math;

@@ -2,6 +2,7 @@
 #include "formats/latex/latex_math.h"
 
 #include "formats/latex/latex_chars.h"
+#include "formats/model/flow.h"
 #include "doc/math/math_linear.h"
 
 #include "unicode/normalize.h"
@@ -235,8 +236,13 @@ constexpr size_t ACCENT_COPY_PER_BYTE = 64;
 
 class LinearWriter {
  public:
-  LinearWriter(std::string_view text, size_t depth, std::vector<char32_t>* left_out)
-      : m_text(text), m_depth(depth), m_left_out(left_out), m_accent_budget(ACCENT_COPY_PER_BYTE * (text.size() + 1)) {
+  LinearWriter(std::string_view text, size_t depth, std::vector<char32_t>* left_out,
+               const std::vector<std::string>* normal = nullptr)
+      : m_text(text),
+        m_depth(depth),
+        m_left_out(left_out),
+        m_normal(normal),
+        m_accent_budget(ACCENT_COPY_PER_BYTE * (text.size() + 1)) {
     m_chars.reserve(text.size());
     m_offsets.reserve(text.size() + 1);
     for (size_t k = 0; k < text.size();) {
@@ -297,6 +303,22 @@ class LinearWriter {
       if ((c == U'^' || c == U'_' || c == U'\u252C' || c == U'\u2534') && i + 1 < n && m_chars[i + 1] == U'(' && m_parens[i + 1])
         step_start = previous_start;
       if (c == U'\u3016' && m_invisible[i]) step_group = true;
+      if (m_normal && c >= model::Inline::NORMAL_MARK && c <= model::Inline::NORMAL_END) {
+        // A normal-text run is text among the math: written as it is, one
+        // group (a script takes it whole), its marks never left over.
+        const size_t k = c - model::Inline::NORMAL_MARK;
+        if (c != model::Inline::NORMAL_END && k < m_normal->size() && i + 1 < n &&
+            m_chars[i + 1] == model::Inline::NORMAL_END) {
+          const bool script = out.ends_with('^') || out.ends_with('_');
+          if (script) out += '{';
+          out += (*m_normal)[k];
+          if (script) out += '}';
+          i += 2;
+        } else {
+          ++i;
+        }
+        continue;
+      }
       switch (c) {
         case U'#':
         case U'$':
@@ -614,7 +636,7 @@ class LinearWriter {
   std::string nested(size_t from, size_t to) const {
     const std::string_view part = slice(from, to);
     if (m_depth > MAX_MATH_DEPTH - 1) return escape_math_text(part);
-    return LinearWriter(part, m_depth + 1, m_left_out).run();
+    return LinearWriter(part, m_depth + 1, m_left_out, m_normal).run();
   }
 
   // Puts the accent of `mark` over the output from `base` on; a group's
@@ -656,6 +678,8 @@ class LinearWriter {
   std::string_view m_text;
   size_t m_depth;
   std::vector<char32_t>* m_left_out;
+  // The LaTeX of the normal-text runs the marks stand for.
+  const std::vector<std::string>* m_normal;
   // Bytes the accents may still copy from their bases.
   size_t m_accent_budget = 0;
   std::u32string m_chars;
@@ -702,6 +726,11 @@ std::string linear_to_latex_at(std::string_view text, size_t depth) {
 
 std::string linear_to_latex_at(std::string_view text, size_t depth, std::vector<char32_t>* left_out) {
   return LinearWriter(text, depth, left_out).run();
+}
+
+std::string linear_to_latex_at(std::string_view text, size_t depth, std::vector<char32_t>* left_out,
+                               const std::vector<std::string>& normal) {
+  return LinearWriter(text, depth, left_out, &normal).run();
 }
 
 std::optional<std::string> math_form(char32_t c) {

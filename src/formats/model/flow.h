@@ -21,6 +21,7 @@
 #include "doc/props/align.h"
 #include "doc/props/color.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -98,7 +99,22 @@ struct Inline {
   struct Equation {
     std::string text;
     bool display = false;
+    /// The equation's runs of normal text (words set as in a paragraph,
+    /// which the linear text cannot tell from math), in order; empty when
+    /// it has none.
+    std::vector<std::string> normal{};
+    /// With normal text: the linear text of the equation with run k of
+    /// `normal` written as the two characters NORMAL_MARK + k and
+    /// NORMAL_END. Empty otherwise.
+    std::string marked{};
   };
+  /// The characters standing for the normal-text runs of an equation in
+  /// Equation::marked (private-use characters of the last plane, which no
+  /// marked equation holds otherwise).
+  static constexpr char32_t NORMAL_MARK = U'\U00100000';
+  static constexpr char32_t NORMAL_END = U'\U0010FFFD';
+  /// The most normal-text runs one equation marks.
+  static constexpr size_t MAX_NORMAL_RUNS = NORMAL_END - NORMAL_MARK;
   std::variant<Text, Image, Bookmark, AltText, Equation> value;
 
   template <typename K>

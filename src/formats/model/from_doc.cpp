@@ -24,6 +24,46 @@ constexpr std::array<doc::Rgb, 17> HIGHLIGHT_RGB = {{
     {0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF},
 }};
 
+// Replaces the text of each normal-text run of the list with its marks (see
+// Inline::Equation::marked), collecting the texts. `clash` tells that a run
+// already holds a character of the marks' plane, or that there are too many
+// runs to mark. Below the depth the linear text reaches, nothing is written
+// and nothing marked.
+void mark_normal(doc::NodeList& list, size_t depth, std::vector<std::string>& normal, bool& clash) {
+  if (depth > doc::math::MAX_DEPTH) return;
+  for (doc::MNode& node : list) {
+    if (auto* run = node.as<doc::MRun>()) {
+      // Every character of the marks' plane starts with the byte F4.
+      if (run->text.find('\xF4') != std::string::npos) clash = true;
+      if (!run->nor || run->text.empty()) continue;
+      if (normal.size() >= Inline::MAX_NORMAL_RUNS) {
+        clash = true;
+        continue;
+      }
+      std::string marks;
+      unicode::append_utf8(marks, Inline::NORMAL_MARK + static_cast<char32_t>(normal.size()));
+      unicode::append_utf8(marks, Inline::NORMAL_END);
+      normal.push_back(std::exchange(run->text, std::move(marks)));
+    } else {
+      doc::math::for_each_list(node, [&](doc::NodeList& inner) { mark_normal(inner, depth + 1, normal, clash); });
+    }
+  }
+}
+
+// The equation's normal-text runs and its linear text with them marked;
+// nothing when it has none (or they cannot be marked).
+void add_normal(const doc::obj::Equation& equation, Inline::Equation& out) {
+  if (equation.math.nodes.empty() || equation.math.linear) return;
+  doc::NodeList nodes = equation.math.nodes;
+  bool clash = false;
+  mark_normal(nodes, 0, out.normal, clash);
+  if (clash || out.normal.empty()) {
+    out.normal.clear();
+    return;
+  }
+  doc::math::lin_arg(nodes, out.marked, 0);
+}
+
 bool is_marker(const doc::InlineObject& object) {
   using O = doc::InlineObject;
   return object.is<O::FieldStart>() || object.is<O::FieldEnd>() || object.is<O::ControlStart>() ||
@@ -347,7 +387,9 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
           flush();
           std::string linear = equation->linear;
           if (linear.empty()) doc::math::lin_arg(equation->math.nodes, linear, 0);
-          current.inlines.push_back(Inline{Inline::Equation{std::move(linear), equation->display}});
+          Inline::Equation item{.text = std::move(linear), .display = equation->display};
+          add_normal(*equation, item);
+          current.inlines.push_back(Inline{std::move(item)});
         }
         continue;
       }

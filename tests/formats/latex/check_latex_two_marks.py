@@ -9,7 +9,9 @@ usage: check_latex_two_marks.py BRIVEL_CLI
   place (pdflatex measures it: as wide as its base letter, give or take
   the letter's own shape, where a mark set beside it would add its width)
   or left out and named on standard error;
-- pandoc's underlines are "\\underline{…}", primes "'" after their base.
+- pandoc's underlines are "\\underline{…}", primes "'" after their base;
+- text in equations ("\\text{ẋ and ạ}") stays text, its letters written
+  with text accents.
 Skips (77) without pdflatex."""
 import os
 import re
@@ -64,12 +66,13 @@ def main():
             if rc != 0:
                 failures.append("%s: pdflatex failed: %s" % (name, "\n".join(l for l in log.splitlines() if l.startswith("!"))))
 
-        # Equations: underlines and primes.
+        # Equations: underlines, primes and text.
         acc = open(os.path.join(tmp, "acc.tex"), encoding="utf-8").read()
-        for wanted in ("\\underline{z}", "\\underline{pq}", "\\dot{x}'="):
+        for wanted in ("\\underline{z}", "\\underline{pq}", "\\dot{x}'=", "$\\text{\\.{x} and \\d{a}}=\\dot{x}$",
+                       "$a\\text{ if }b$", "\\text{\\'{\\\"{u}} \\d{\\^{e}}}", "x^{\\text{"):
             if wanted not in acc:
                 failures.append("acc: %s not written" % wanted)
-        for unwanted in ("_{_{}}", "\\prime"):
+        for unwanted in ("_{_{}}", "\\prime", "\\dot{x} and"):
             if unwanted in acc:
                 failures.append("acc: %s written" % unwanted)
 

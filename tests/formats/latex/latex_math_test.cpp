@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace latex = brivel::formats::latex;
 
@@ -315,6 +316,28 @@ TEST(LinearToLatex, UnderlinesAndPrimes) {
       {"x^\u2032", "x^{\\prime}"},
   };
   for (const Case& c : cases) EXPECT_EQ(latex::linear_to_latex_at(c.input, 0), c.expected) << c.input;
+}
+
+// The marks of an equation's normal-text runs become those runs' LaTeX, one
+// group wherever a part or a script takes one; marks without a run of
+// their own are left out.
+TEST(LinearToLatex, NormalTextMarks) {
+  const std::vector<std::string> normal = {"\\text{ if }", "\\text{\\.{x}}"};
+  const Case cases[] = {
+      {"a\U00100000\U0010FFFDb", "a\\text{ if }b"},
+      {"x^(\U00100001\U0010FFFD)+y_\U00100001\U0010FFFD", "x^{\\text{\\.{x}}}+y_{\\text{\\.{x}}}"},
+      {"(\U00100001\U0010FFFD)/(2)", "\\frac{\\text{\\.{x}}}{2}"},
+      {"\U00100001\U0010FFFD\u0302", "\\hat{\\text{\\.{x}}}"},
+      // A run the list does not hold, an end alone, a mark without its end.
+      {"a\U00100002\U0010FFFDb", "ab"},
+      {"a\U0010FFFDb\U00100000", "ab"},
+      {"a\U00100000b", "ab"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char32_t> left_out;
+    EXPECT_EQ(latex::linear_to_latex_at(c.input, 0, &left_out, normal), c.expected) << c.input;
+    EXPECT_TRUE(left_out.empty()) << c.input;
+  }
 }
 
 // Each accent copies its base, so marks stacked by the thousand would cost

@@ -4,6 +4,8 @@
 #include "formats/latex/latex_writer.h"
 
 #include "doc/document/document.h"
+#include "doc/math/math_latex.h"
+#include "doc/math/math_linear.h"
 #include "docx/docx.h"
 #include "formats/formats.h"
 #include "support/temp_dir.h"
@@ -702,6 +704,44 @@ TEST(LatexWriter, SaysWhichEquationCharactersItLeavesOut) {
   EXPECT_EQ(formats::left_out("tex", with_equations({"\u0127"})),
             std::vector<std::string>{"1 equation character that LaTeX math cannot set (U+0127)"});
   EXPECT_TRUE(formats::left_out("tex", with_equations({"e\u0302\u2212\u2115\u00E9\U0001D431"})).empty());
+}
+
+// Normal text in an equation ("\text{…}") is text: written in "\text{…}"
+// as a paragraph writes it, accents as text accents and the letters the
+// fonts lack left out and named as text, not taken for math letters.
+TEST(LatexWriter, NormalTextInEquations) {
+  namespace doc = brivel::doc;
+  const struct {
+    std::string_view math;
+    std::string_view expected;
+    std::vector<std::string> left_out;
+  } cases[] = {
+      {"a\\text{ if }b", "$a\\text{ if }b$", {}},
+      {"\\text{\u1E8B and \u1EA1}=\\dot{x}", "$\\text{\\.{x} and \\d{a}}=\\dot{x}$", {}},
+      // Two marks: nested accents, or left out and named where no letter
+      // of the fonts takes the first.
+      {"\\text{\u01D8 \u1EC7}+\\text{\u1E53}", "$\\text{\\'{\\\"{u}} \\d{\\^{e}}}+\\text{}$",
+       {"1 text character that LaTeX cannot set (U+1E53)"}},
+      // One group in a script, a fraction's part as it is.
+      {"x^{\\text{\u1E8B}}", "$x^{\\text{\\.{x}}}$", {}},
+      {"\\frac{\\text{a b}}{x+1}", "$\\frac{\\text{a b}}{x+1}$", {}},
+      // Characters special to LaTeX escaped as text.
+      {"\\text{50\\% \\{x\\}}", "$\\text{50\\% \\{x\\}}$", {}},
+      // Without normal text nothing changes.
+      {"\\dot{x}+\\alpha", "$\\dot{x}+\\alpha$", {}},
+  };
+  for (const auto& c : cases) {
+    doc::Document document = doc::Document::from_text("x");
+    doc::Paragraph para = doc::Paragraph::with_text("f ", {});
+    doc::obj::Equation equation;
+    equation.math.nodes = doc::math_latex::parse_latex(c.math);
+    equation.linear = doc::math::to_linear(equation.math.nodes);
+    EXPECT_TRUE(para.insert_object(para.text.size(), equation, doc::CharPropsRef()));
+    document.body.push_back(doc::para_block(std::move(para)));
+    const std::string source = latex::export_doc(document);
+    EXPECT_NE(source.find("f " + std::string(c.expected) + "\n"), std::string::npos) << c.math << "\n" << source;
+    EXPECT_EQ(latex::left_out(document), c.left_out) << c.math;
+  }
 }
 
 // Text characters pdflatex cannot set are named too, wherever the text is:

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Remakes the DOCX twins of acc.md and acc3.md with pandoc (acc.docx,
-acc3.docx: equations with accents, underlines and primes, and letters with
-two marks), the inputs of ../../check_latex_two_marks.py. letters.md (one
+acc3.docx: equations with accents, underlines, primes and text, and letters
+with two marks), the inputs of ../../check_latex_two_marks.py. letters.md (one
 letter a paragraph: Vietnamese, Yoruba, pinyin, Latin Extended Additional)
 is read by brivel-cli itself.
 
