@@ -102,12 +102,12 @@ TEST(Wrap, KindsDistanceAndTheReadersTexts) {
       {R"({"wrap":"square"})", R"({"wrap":"tight"})", nullptr, doc::Wrap::Tight, 0},
       {R"({"wrap":"inline"})", R"({"wrap":"behindText"})", nullptr, doc::Wrap::BehindText, 9},
       {R"({"wrap":"inline"})", R"({"wrap":"Square"})",
-       "bad parameters: unknown variant `Square`, expected one of `inline`, `square`, `tight`, `through`, "
+       "bad parameters: `wrap`: unknown variant `Square`, expected one of `inline`, `square`, `tight`, `through`, "
        "`topAndBottom`, `behindText`, `inFrontOfText`",
        doc::Wrap::Inline, 0},
-      {R"({"wrap":"inline"})", R"({"wrap":5})", "bad parameters: invalid type: integer `5`, expected string or map",
+      {R"({"wrap":"inline"})", R"({"wrap":5})", "bad parameters: `wrap`: invalid type: integer `5`, expected string or map",
        doc::Wrap::Inline, 0},
-      {R"({"wrap":"inline"})", R"({"wrap":null})", "bad parameters: invalid type: null, expected string or map",
+      {R"({"wrap":"inline"})", R"({"wrap":null})", "bad parameters: `wrap`: invalid type: null, expected string or map",
        doc::Wrap::Inline, 0},
   };
   for (const Case& c : cases) {

@@ -196,8 +196,8 @@ TEST(DocumentInspect, TablesCountTheirWidestRow) {
 TEST(DocumentQueries, TextParagraphSelectionSetText) {
   Session s{test::document({"a", "b"})};
   EXPECT_EQ(info_run(s, "document.text", "{}"), R"({"text":"a\nb"})");
-  EXPECT_EQ(info_run(s, "document.paragraph", R"({"path": [-1]})").substr(0, 28), "error: bad parameters: inval");
-  EXPECT_EQ(info_run(s, "document.paragraph", R"({"path": "0"})").substr(0, 28), "error: bad parameters: inval");
+  EXPECT_EQ(info_run(s, "document.paragraph", R"({"path": [-1]})").substr(0, 41), "error: bad parameters: `path[0]`: invalid");
+  EXPECT_EQ(info_run(s, "document.paragraph", R"({"path": "0"})").substr(0, 38), "error: bad parameters: `path`: invalid");
   EXPECT_EQ(info_run(s, "document.paragraph", R"({"path": [5]})"), "error: bad parameters: no paragraph there");
   json::Value para = s.run("document.paragraph", info_params(R"({"path": [1]})")).value();
   EXPECT_EQ(at(at(para, "paragraph"), "text"), json::Value("b"));
