@@ -82,6 +82,27 @@ bool same_on_every_page(const doc::Document& document, const doc::BlockList& blo
   return true;
 }
 
+// Cuts a header's items off at `limit`, where the body's room begins: its
+// lines that would reach below it, and what stands wholly below it, are
+// not drawn over the body.
+void cut_at(std::vector<Placed>& items, float limit) {
+  constexpr float SLACK = 0.5f;
+  std::erase_if(items, [&](Placed& p) {
+    if (auto* l = std::get_if<Lines>(&p.item); l && l->layout && l->turn == 0) {
+      const auto& lines = l->layout->lines;
+      if (l->first_line >= lines.size()) return false;
+      const float first_top = lines[l->first_line].top;
+      uint32_t end = l->first_line;
+      while (end < l->end_line && end < lines.size() &&
+             l->origin.y + lines[end].top - first_top + lines[end].height <= limit + SLACK)
+        ++end;
+      l->end_line = end;
+      return end == l->first_line;
+    }
+    return v_span(p).first >= limit - SLACK;
+  });
+}
+
 }  // namespace
 
 struct HeaderMemo::State {
@@ -205,15 +226,20 @@ void lay_page_headers(Ctx& ctx, Page& page, const std::vector<const doc::Section
   // of the body's least room below it.
   float reach = p.margin_top;
   const doc::Part* header_part = story_part(document, header);
+  const doc::Part* footer_part = story_part(document, footer);
   if (header_part != nullptr) {
     BoxLayout box = lay(*header, *header_part, BoxOrigin{&p, x, p.header});
     const float below = p.header + box.height;
     reach = std::isnan(below) ? p.margin_top : std::max(p.margin_top, below);
     for (Placed& item : box.items) item.translate(x, p.header);
+    // A header taller than its share of the page stops where the body's
+    // room begins.
+    const float top = bounded_room(p, true, reach, footer_part != nullptr, std::numeric_limits<float>::max()).top;
+    if (reach > top + 0.01f) cut_at(box.items, top);
     page.header_items = std::move(box.items);
     page.header = header;
   }
-  if (const doc::Part* part = story_part(document, footer)) {
+  if (const doc::Part* part = footer_part) {
     const float h = lay(*footer, *part, BoxOrigin{}).height;
     const float y = bounded_room(p, header_part != nullptr, reach, true, p.page_h - p.footer - h).foot_top;
     BoxLayout box = lay(*footer, *part, BoxOrigin{&p, x, y});

@@ -54,8 +54,9 @@ float foot_top_for(Ctx& ctx, const doc::SectionProps& props, std::optional<uint3
 /// top edge and the footer's from the bottom edge (the top and bottom
 /// margins stand in for a header or footer the page does not show), and
 /// the footer reaches up no further than leaves the body `BODY_SHARE` of
-/// that height below the header. A header or footer taller than that runs
-/// into the body's room instead of pushing the body off the page.
+/// that height below the header. A header taller than that stops where the
+/// body's room begins; a footer taller than its room runs off the page's
+/// foot. Either way the body keeps its room on the page.
 inline constexpr float HEADER_SHARE = 0.8f;
 inline constexpr float BODY_SHARE = 0.2f;
 

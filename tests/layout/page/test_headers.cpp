@@ -55,7 +55,8 @@ TEST(Headers, BodyTopAndFootTop) {
 // A header or footer taller than its share of the page leaves the body a
 // fifth of the height between the header's distance from the top edge and
 // the footer's from the bottom edge (the margins standing in for a story
-// the page does not show); the header reaches at most four fifths down.
+// the page does not show); the header reaches at most four fifths down and
+// is cut off there.
 TEST(Headers, TallStoriesLeaveTheBodyRoom) {
   constexpr float MAX = std::numeric_limits<float>::max();
   struct Case {
@@ -104,6 +105,9 @@ TEST(Headers, TallStoriesLeaveTheBodyRoom) {
         ++lines;
       }
     EXPECT_EQ(lines, &page == &l.pages.back() ? 4u : 6u);
+    // The header stops where the body's room begins: 27 of its lines.
+    EXPECT_EQ(page.header_items.size(), 27u);
+    for (const Placed& p : page.header_items) EXPECT_LE(v_span(p).second, 583.2f + 0.01f);
   }
   // The footer stands from its bounded top down.
   d.last_section.headers = {};
