@@ -3,12 +3,16 @@
 //
 // How this works. While the body is paginated, `body_top_for` and
 // `foot_top_for` measure how far a section's header reaches down and its
-// footer up, so the body starts below the one and ends above the other.
+// footer up, so the body starts below the one and ends above the other;
+// `body_room` bounds both, so that a header or footer taller than the page
+// still leaves the body room on it (see `HEADER_SHARE`).
 // When all pages exist, `lay_headers` gives every page the header and
 // footer its section chooses for it (first page, even page or default,
 // each reference inherited from earlier sections when a section has none
 // of its own), laid out with the page's own page number, section number and
-// page counts; page-count fields there never restart the pass. A layout
+// page counts; page-count fields there never restart the pass. A story
+// that shows the same on every page is laid out once for every place it
+// stands at (`HeaderMemo`), not once per page. A layout
 // that streams its pages lays each page's out with `lay_page_headers` as
 // the page is handed over: with the page counts and running values (list
 // counters, equation numbers) that an earlier run found at the end of the
