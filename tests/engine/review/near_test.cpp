@@ -260,6 +260,21 @@ void check_walk(Rng& rng, Session& s) {
         break;
       }
     }
+    // From a selected change, the walk goes in to a change inside it that
+    // comes next in the list, and back out to the one around it.
+    if (lo != hi) {
+      const auto exact = [&](const Change& c) { return c.start == lo && c.end == hi; };
+      for (size_t j = list.size(); j-- > 0;) {
+        if (!exact(list[j])) continue;
+        if (j + 1 < list.size() && list[j + 1].start < hi) next = &list[j + 1];
+        break;
+      }
+      for (size_t j = 0; j < list.size(); ++j) {
+        if (!exact(list[j])) continue;
+        if (j > 0 && list[j - 1].end > lo) previous = &list[j - 1];
+        break;
+      }
+    }
     for (const auto& [id, want] : {std::pair{"review.nextChange", next}, std::pair{"review.previousChange", previous}}) {
       s.sel = sel;
       ok(s, id);

@@ -55,6 +55,20 @@ std::optional<std::pair<Kind, uint32_t>> mark_kind(const doc::Document& doc, con
   return std::nullopt;
 }
 
+// A run or mark inserted by one revision and deleted by another (a second
+// author deleting what the first inserted): two changes, each its own
+// author's, resolved alone.
+template <typename Props>
+bool two_marks(const Props& props) {
+  return props.ins && props.del && *props.ins != *props.del;
+}
+
+// The deletion kind of such a run or mark.
+template <typename Props>
+std::pair<Kind, uint32_t> deletion_kind(const doc::Document& doc, const Props& props) {
+  return std::pair{is_move(doc, *props.del) ? Kind::MoveFrom : Kind::Delete, *props.del};
+}
+
 // A change of one paragraph, its ends as offsets in it: the list is made
 // paragraph by paragraph, and positions (with their paths) are made only
 // for the changes a command keeps.
@@ -70,6 +84,7 @@ struct Found {
   /// the paragraph opens (else a run's text).
   bool mark = false;
   bool row = false;
+  ChangePiece::Side side = ChangePiece::Side::Both;
 };
 
 Found format_found(uint64_t start, uint64_t end, std::vector<json::Value> props, uint32_t rev) {
@@ -122,7 +137,14 @@ void para_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Foun
     const uint64_t start = pos;
     pos += run.len;
     if (!props.ins && !props.del && !props.fmt_change) continue;
-    if (auto kind = mark_kind(doc, props)) out.push_back(tracked_found(start, pos, false, *kind));
+    if (two_marks(props)) {
+      out.push_back(tracked_found(start, pos, false, *mark_kind(doc, props)));
+      out.back().side = ChangePiece::Side::Insertion;
+      out.push_back(tracked_found(start, pos, false, deletion_kind(doc, props)));
+      out.back().side = ChangePiece::Side::Deletion;
+    } else if (auto kind = mark_kind(doc, props)) {
+      out.push_back(tracked_found(start, pos, false, *kind));
+    }
     if (props.fmt_change) {
       std::vector<json::Value> diff = fr::char_diff(props);
       const uint32_t rev = props.fmt_change->rev;
@@ -140,6 +162,12 @@ void para_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Foun
     const bool next = v.next_is_para();
     out.push_back(tracked_found(len, next ? 0 : len, next, *kind));
     out.back().mark = true;
+    if (two_marks(*para.mark)) {
+      out.back().side = ChangePiece::Side::Insertion;
+      out.push_back(tracked_found(len, next ? 0 : len, next, deletion_kind(doc, *para.mark)));
+      out.back().mark = true;
+      out.back().side = ChangePiece::Side::Deletion;
+    }
   }
   if (para.section && (*para.section).fmt_change) {
     out.push_back(format_found(len, len, fr::section_diff(*para.section), (*para.section).fmt_change->rev));
@@ -290,7 +318,8 @@ class GroupBuilder {
       }
       const ChangePiece::Part part = f.row ? ChangePiece::Part::Row
                                            : f.mark ? ChangePiece::Part::Mark : ChangePiece::Part::Text;
-      ChangePiece piece{v.path, f.start, f.mark || f.row ? f.start : f.end, part, f.rev.value_or(0)};
+      const ChangePiece::Side side = f.side;
+      ChangePiece piece{v.path, f.start, f.mark || f.row ? f.start : f.end, part, f.rev.value_or(0), side};
       Change c = to_change(v.path, std::move(f));
       const auto join = [&](size_t at) {
         ChangeGroup& g = m_out[at];
@@ -323,12 +352,36 @@ class GroupBuilder {
         m_open_row = m_out.size() - 1;
         continue;
       }
+      const auto continues = [&](const std::optional<size_t>& open) {
+        return open && m_out[*open].change.end == c.start && same_origin(m_doc, m_out[*open].change, c);
+      };
+      if (side == ChangePiece::Side::Deletion) {
+        // A deletion inside another author's insertion stands beside that
+        // insertion, which goes on past it: it continues only a deletion of
+        // its own author's, inside the insertion or just before it.
+        if (continues(m_inner)) {
+          join(*m_inner);
+        } else if (continues(m_open)) {
+          join(*m_open);
+          m_inner = m_open;
+        } else {
+          m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
+          m_inner = m_out.size() - 1;
+        }
+        continue;
+      }
       if (m_open_row && in_row(v.path, m_row) && same_origin(m_doc, m_out[*m_open_row].change, c)) {
         join(*m_open_row);
         continue;
       }
-      if (m_open && m_out[*m_open].change.end == c.start && same_origin(m_doc, m_out[*m_open].change, c)) {
+      if (continues(m_open)) {
         join(*m_open);
+        continue;
+      }
+      if (continues(m_inner)) {
+        // The deletion goes on past the end of the insertion it was in.
+        join(*m_inner);
+        m_open = m_inner;
         continue;
       }
       m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
@@ -343,6 +396,9 @@ class GroupBuilder {
   // inserted or deleted whole that takes in what its cells hold alike.
   std::optional<size_t> m_open;
   std::optional<size_t> m_open_row;
+  // The deletion of a second author inside an insertion, which the
+  // deletion of a next piece may continue.
+  std::optional<size_t> m_inner;
   doc::Path m_row;
   std::optional<doc::Path> m_joined_table;
 };
@@ -673,13 +729,34 @@ CmdResult<json::Value> nav_change(Session& session, int direction) {
   // as the next change that qualifies, then comes round from the other end.
   std::optional<Change> hit;
   const auto any = [](const Change&) { return true; };
-  if (direction >= 1) {
+  // A change may lie inside another (a second author's deletion inside an
+  // insertion, a run's change inside a paragraph's): from the selection of
+  // the outer one the walk goes in to the next in list order, and back out
+  // from the first inner one, where the rule below would pass them by.
+  if (s != e && s.story.is_body() && e.story.is_body()) {
+    const std::vector<ChangeGroup> near = change_groups_near(doc, top_block(s));
+    const auto exact = [&](const ChangeGroup& g) { return g.change.start == s && g.change.end == e; };
+    if (direction >= 1) {
+      for (size_t j = near.size(); j-- > 0;) {
+        if (!exact(near[j])) continue;
+        if (j + 1 < near.size() && near[j + 1].change.start < e) hit = near[j + 1].change;
+        break;
+      }
+    } else {
+      for (size_t j = 0; j < near.size(); ++j) {
+        if (!exact(near[j])) continue;
+        if (j > 0 && near[j - 1].change.end > s) hit = near[j - 1].change;
+        break;
+      }
+    }
+  }
+  if (!hit && direction >= 1) {
     // A change that starts before the selection's end never qualifies.
     if (e.story.is_body()) {
       hit = first_from(doc, top_block(e), [&](const Change& c) { return c.start >= e && (c.start > s || c.end > e); });
     }
     if (!hit) hit = first_from(doc, 0, any);
-  } else {
+  } else if (!hit) {
     // A change that starts after the selection's start never qualifies:
     // its end lies after it too. Past the body, every change may.
     const size_t from = s.story.is_body() ? top_block(s) : doc.body.size();

@@ -227,6 +227,50 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
 // What a collapsed selection resolves.
 enum class At { Run, Mark, Para };
 
+// Resolves one of the two marks of a piece inserted by one author and
+// deleted by another, as its own change: the other mark, and any recorded
+// formatting, stay for their own answer. Accepting the deletion or
+// rejecting the insertion removes the piece (or joins at the mark); the
+// other answers clear only this side's mark.
+[[nodiscard]] CmdResult<void> resolve_side(doc::Document& doc, doc::StoryRef story, const ChangePiece& piece,
+                                           bool accept) {
+  const bool insertion = piece.side == ChangePiece::Side::Insertion;
+  const bool remove = insertion != accept;
+  auto found = doc.para_mut(story, piece.path);
+  if (!found) return fail<void>(found.error());
+  doc::Paragraph* para = *found;
+  const auto clear = [insertion](doc::CharProps& props) {
+    if (insertion) {
+      props.ins.reset();
+    } else {
+      props.del.reset();
+    }
+  };
+  if (piece.part == ChangePiece::Part::Text) {
+    if (remove) {
+      if (auto done = para->delete_range(piece.from, piece.to); !done) return fail<void>(done.error());
+      return {};
+    }
+    if (auto done = para->format(piece.from, piece.to, clear); !done) return fail<void>(done.error());
+    return {};
+  }
+  if (remove) {
+    auto joined = moves::remove_mark(doc, story, piece.path);
+    if (!joined) return std::unexpected(std::move(joined).error());
+    if (*joined) return {};
+    // The last paragraph of its container: the mark stays, unmarked.
+    auto again = doc.para_mut(story, piece.path);
+    if (!again) return fail<void>(again.error());
+    para = *again;
+    para->mark.make_mut().ins.reset();
+    para->mark.make_mut().del.reset();
+  } else {
+    clear(para->mark.make_mut());
+  }
+  para->rev = doc::para::next_rev();
+  return {};
+}
+
 }  // namespace
 
 CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc::Path& path, uint64_t from,
@@ -315,10 +359,18 @@ CmdResult<void> resolve_group(doc::Document& doc, const ChangeGroup& group, bool
     for (size_t i = k; i-- > first;) {
       const ChangePiece& piece = group.pieces[i];
       if (piece.part != ChangePiece::Part::Text) continue;
+      if (piece.side != ChangePiece::Side::Both) {
+        if (auto done = resolve_side(doc, story, piece, accept); !done) return done;
+        continue;
+      }
       if (auto done = resolve_para(doc, story, path, piece.from, piece.to, false, false, accept); !done) return done;
     }
     for (size_t i = first; i < k; ++i) {
       if (group.pieces[i].part != ChangePiece::Part::Mark) continue;
+      if (group.pieces[i].side != ChangePiece::Side::Both) {
+        if (auto done = resolve_side(doc, story, group.pieces[i], accept); !done) return done;
+        continue;
+      }
       const doc::Paragraph* para = doc.para(story, path);
       if (!para) return fail<void>(doc::DocError::no_paragraph(path.to_string()));
       const uint64_t len = para->text.size();

@@ -69,11 +69,16 @@ struct Change {
 /// to = the text's length), or the row the paragraph opens.
 struct ChangePiece {
   enum class Part : uint8_t { Text, Mark, Row };
+  /// Which of the piece's marks the change is: both (a piece marked once),
+  /// or one of the two marks of a piece inserted by one author and deleted
+  /// by another, each that author's own change, resolved alone.
+  enum class Side : uint8_t { Both, Insertion, Deletion };
   doc::Path path;
   uint64_t from = 0;
   uint64_t to = 0;
   Part part = Part::Text;
   uint32_t rev = 0;
+  Side side = Side::Both;
 };
 
 /// A change of the list with what it covers. One edit is one change: the

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
 #include <set>
 
 namespace brivel::engine::cmd::table {
@@ -31,6 +32,13 @@ std::set<uint32_t> selected_rows(const Session& session) {
 }
 
 bool tracking(const Session& session) { return session.doc.settings.track_changes; }
+
+// Columns and single cells have no tracked form here (only rows and text
+// do): under tracking such an edit is refused rather than made unrecorded,
+// where no reviewer could reject it.
+CmdError untracked_refusal(std::string_view what) {
+  return CmdError::failed(fmt::format("{} can't be tracked: turn off Track Changes to make this change", what));
+}
 
 [[nodiscard]] CmdResult<json::Value> insert_row(Session& session, bool below) {
   const Caret at = TRY(caret(session));
@@ -55,6 +63,7 @@ bool tracking(const Session& session) { return session.doc.settings.track_change
 
 [[nodiscard]] CmdResult<json::Value> insert_col(Session& session, bool right) {
   const Caret at = TRY(caret(session));
+  if (tracking(session)) return std::unexpected(untracked_refusal("inserting a column"));
   doc::Table* t = TRY(table_of(session, at));
   const bool has_row = at.row < t->rows.size();
   const uint64_t g = has_row ? t->grid_col(at.row, at.cell) : 0;
@@ -183,6 +192,7 @@ CmdResult<json::Value> del_col(Session& session, const json::Value&) {
   }
   if (cols.empty()) cols.insert(t->grid_col(at.row, at.cell));
   if (cols.size() >= grid) return remove_table(session, at);
+  if (tracking(session)) return std::unexpected(untracked_refusal("deleting a column"));
   for (auto it = cols.rbegin(); it != cols.rend(); ++it) t->delete_col(static_cast<size_t>(*it));
   if (t->rows.empty()) return remove_table(session, at);
   repair_vmerge(*t);
@@ -200,6 +210,7 @@ CmdResult<json::Value> del_cells(Session& session, const json::Value&) {
   if (at.row < t->rows.size()) {
     auto& cells = t->rows[at.row].cells;
     if (cells.size() >= 2 && at.cell < cells.size()) {
+      if (tracking(session)) return std::unexpected(untracked_refusal("deleting a cell"));
       cells.erase(cells.begin() + at.cell);
       repair_vmerge(*t);
     }

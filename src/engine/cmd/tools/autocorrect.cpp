@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace brivel::engine::cmd::tools {
 namespace {
@@ -135,29 +138,37 @@ void move_caret(Session& s, Pos& caret, int64_t growth) {
 }
 
 // Raises the last two characters of an ordinal.
-[[nodiscard]] CmdResult<void> raise_suffix(Session& s, const Pos& caret, uint64_t end) {
-  const Pos a{caret.story, caret.path, end - 2};
+[[nodiscard]] CmdResult<void> raise_suffix(Session& s, const Pos& caret, uint64_t start, uint64_t end) {
+  const Pos a{caret.story, caret.path, start};
   const Pos b{caret.story, caret.path, end};
   auto done = s.doc.format_range(a, b, [](doc::CharProps& p) { p.vert_align = doc::VertAlign::Superscript; });
   if (!done) return std::unexpected(CmdError::from(done.error()));
   return {};
 }
 
-// Makes the word a link when it is an Internet address; false when it
-// isn't one.
-[[nodiscard]] CmdResult<bool> make_link(Session& s, const Pos& caret, uint64_t start, std::string_view word) {
-  const std::string lower = ascii::to_lower(word);
-  const bool www = lower.starts_with("www.");
-  if (!(lower.size() > 8 && (lower.starts_with("http://") || lower.starts_with("https://") || www))) return false;
+// The length of the word without the punctuation that ends a sentence
+// rather than an address.
+uint64_t link_length(std::string_view word) {
   std::string_view text = word;
   while (!text.empty()) {
     const unicode::Decoded d = unicode::decode_utf8_before(text, text.size());
     if (!is_link_end(d.cp)) break;
     text.remove_suffix(d.len);
   }
+  return text.size();
+}
+
+// Makes the word, the paragraph's bytes start..end, a link when it is an
+// Internet address; false when it isn't one.
+[[nodiscard]] CmdResult<bool> make_link(Session& s, const Pos& caret, uint64_t start, uint64_t end,
+                                        std::string_view word) {
+  const std::string lower = ascii::to_lower(word);
+  const bool www = lower.starts_with("www.");
+  if (!(lower.size() > 8 && (lower.starts_with("http://") || lower.starts_with("https://") || www))) return false;
+  const std::string_view text = word.substr(0, link_length(word));
   const std::string target = www ? "http://" + std::string(text) : std::string(text);
   const Pos a{caret.story, caret.path, start};
-  const Pos b{caret.story, caret.path, start + text.size()};
+  const Pos b{caret.story, caret.path, end};
   use_builtin_style(s.doc, "Hyperlink");
   auto done = s.doc.format_range(a, b, [&](doc::CharProps& p) {
     p.style = std::string("Hyperlink");
@@ -235,33 +246,85 @@ bool should_capitalize(std::string_view piece, char32_t following) {
   return stem.find('.') == std::string_view::npos;
 }
 
+namespace {
+
+// The paragraph as a reader sees it: its text without what is marked
+// deleted, with, for each byte, where it stands in the paragraph.
+// AutoCorrect reads only this, so a deleted letter is never part of a word
+// it corrects or of the sentence before it.
+struct Seen {
+  std::string text;
+  std::vector<uint64_t> at;  // paragraph offset of each byte of `text`
+  uint64_t length = 0;       // the paragraph's length
+
+  explicit Seen(const doc::Paragraph& para) : length(para.text.size()) {
+    bool deleted = false;
+    for (const doc::RunRange& r : para.run_ranges()) deleted = deleted || r.props->del.has_value();
+    if (!deleted) {
+      text = para.text;
+      return;
+    }
+    for (const doc::RunRange& r : para.run_ranges()) {
+      if (r.props->del) continue;
+      const uint64_t end = std::min<uint64_t>(r.range.end, para.text.size());
+      for (uint64_t k = r.range.start; k < end; ++k) {
+        text.push_back(para.text[k]);
+        at.push_back(k);
+      }
+    }
+  }
+  bool whole() const { return at.empty() && text.size() == length; }
+  // The paragraph offset where the seen byte `v` begins (the paragraph's
+  // end past the last one).
+  uint64_t start_of(uint64_t v) const {
+    if (whole()) return v;
+    return v < at.size() ? at[v] : length;
+  }
+  // The paragraph offset just after the seen bytes before `v`.
+  uint64_t end_of(uint64_t v) const {
+    if (whole() || v == 0) return whole() ? v : start_of(0);
+    return at[std::min<uint64_t>(v, at.size()) - 1] + 1;
+  }
+  // The seen offset of paragraph offset `o`: the seen bytes before it.
+  uint64_t seen_of(uint64_t o) const {
+    if (whole()) return std::min(o, length);
+    return static_cast<uint64_t>(std::lower_bound(at.begin(), at.end(), o) - at.begin());
+  }
+};
+
+}  // namespace
+
 CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
   const AutoCorrectOptions& options = s.prefs.autocorrect;
   if (!options.enabled) return {};
   Pos caret = s.sel.focus;
   const doc::Paragraph* para = s.doc.para(caret.story, caret.path);
   if (!para || caret.off == 0 || caret.off > para->text.size()) return {};
+  std::optional<Seen> seen(std::in_place, *para);
+  uint64_t at_caret = seen->seen_of(caret.off);
+  if (at_caret == 0) return {};
 
   // The character that ended the word (none for Enter).
   uint64_t ender = 0;
   char32_t typed = '\n';
   if (at_enter == AtEnter::No) {
-    const unicode::Decoded d = unicode::decode_utf8_before(para->text, caret.off);
+    const unicode::Decoded d = unicode::decode_utf8_before(seen->text, at_caret);
     if (!ends_word(d.cp)) return {};
     ender = d.len;
     typed = d.cp;
-    if (caret.off == ender) return {};
+    if (at_caret == ender) return {};
   }
-  const uint64_t end = caret.off - ender;
-  uint64_t start = word_start(para->text, end);
+  // Offsets below are in the seen text; edits map them to the paragraph.
+  const uint64_t end = at_caret - ender;
+  const uint64_t start = word_start(seen->text, end);
   if (start == end) return {};
-  // What stands before the word; a tracked replacement puts its deleted
-  // bytes between this and the new text.
+  // What stands before the word. A replacement leaves it in place: under
+  // tracking the replaced bytes stay, deleted, and so unseen.
   const uint64_t before_end = start;
 
   // Rule 1: replacement.
   if (options.replace_text) {
-    const std::string word = para->text.substr(start, end - start);
+    const std::string word = seen->text.substr(start, end - start);
     std::optional<std::pair<uint64_t, std::string>> change;  // replaced from, with
     if (auto whole = replacement(options, word)) {
       change.emplace(start, std::move(*whole));
@@ -276,29 +339,32 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
       }
     }
     if (change) {
-      const Replaced done = TRY(replace_bytes(s, caret, change->first, end, change->second));
+      const Replaced done =
+          TRY(replace_bytes(s, caret, seen->start_of(change->first), seen->end_of(end), change->second));
       move_caret(s, caret, done.growth);
-      // A whole word replaced under tracking keeps its deleted bytes before
-      // the new text; the rules below see the new text only.
-      if (change->first == start) start = done.at;
       para = s.doc.para(caret.story, caret.path);
       if (!para) return {};
+      seen.emplace(*para);
+      at_caret = seen->seen_of(caret.off);
     }
   }
-  const uint64_t word_end = caret.off >= ender ? caret.off - ender : 0;
+  const uint64_t word_end = at_caret >= ender ? at_caret - ender : 0;
   if (word_end <= start) return {};
-  const std::string word = para->text.substr(start, word_end - start);
+  const std::string word = seen->text.substr(start, word_end - start);
 
   // Rule 2: ordinals.
-  if (options.ordinals && ordinal_suffix(word)) return raise_suffix(s, caret, word_end);
+  if (options.ordinals && ordinal_suffix(word)) {
+    const uint64_t suffix_at = seen->start_of(word_end - 2);
+    return raise_suffix(s, caret, suffix_at, seen->end_of(word_end));
+  }
 
   // Rule 3: links.
   if (options.links) {
-    if (TRY(make_link(s, caret, start, word))) return {};
+    if (TRY(make_link(s, caret, seen->start_of(start), seen->end_of(start + link_length(word)), word))) return {};
   }
 
   // Rule 4: capitals.
-  const std::string_view before = std::string_view(para->text).substr(0, before_end);
+  const std::string_view before = std::string_view(seen->text).substr(0, before_end);
   bool sentence_switch = options.cap_sentences;
   if (unicode::trim(before).empty() && caret.path.cell()) sentence_switch = options.cap_cells;
   // The piece checked is the word up to its first white space (a
@@ -320,7 +386,8 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
   const unicode::Decoded first = unicode::decode_utf8(word, 0);
   std::string upper;
   unicode::append_upper(upper, first.cp);
-  const Replaced done = TRY(replace_bytes(s, caret, start, start + first.len, upper));
+  const Replaced done =
+      TRY(replace_bytes(s, caret, seen->start_of(start), seen->end_of(start + first.len), upper));
   move_caret(s, caret, done.growth);
   return {};
 }
