@@ -277,6 +277,25 @@ TEST(ReviewKinds, AutoCorrectReadsWhatTheReaderSees) {
     EXPECT_EQ(shape(resolved(s.doc, true)), shape(plain.doc));
     EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
   }
+  {
+    // A paragraph whose break is deleted runs on into the next: the reader
+    // sees "Alpha one.bravo two.", and "one.bravo" is no word to begin a
+    // sentence with a capital.
+    SCOPED_TRACE("a deleted break before the caret's paragraph");
+    const doc::Document original = test::document({"Alpha one.", "bravo two."});
+    Session plain = session_over(original);
+    plain.sel = Selection{body(0, 10), body(1, 0)};
+    must(plain, "text.delete");
+    Session s = session_over(original);
+    must(s, "review.trackChanges", R"({"value": true})");
+    s.sel = Selection{body(0, 10), body(1, 0)};
+    must(s, "text.delete");
+    s.sel = Selection::caret(body(1, 5));
+    plain.sel = Selection::caret(body(0, 15));
+    for (Session* one : {&s, &plain}) must(*one, "text.insert", R"({"text": " "})");
+    EXPECT_EQ(shape(resolved(s.doc, true)), shape(plain.doc));
+    EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
+  }
 }
 
 // ------------------------------------------------------------ random sequences

@@ -248,49 +248,93 @@ bool should_capitalize(std::string_view piece, char32_t following) {
 
 namespace {
 
-// The paragraph as a reader sees it: its text without what is marked
-// deleted, with, for each byte, where it stands in the paragraph.
-// AutoCorrect reads only this, so a deleted letter is never part of a word
-// it corrects or of the sentence before it.
+// The text before the caret as a reader sees it: the caret's paragraph
+// without what is marked deleted, after the paragraphs before it whose
+// breaks are marked deleted (a reader sees them run on into it), with,
+// for each byte, the paragraph and offset it stands at. AutoCorrect reads
+// only this, so a deleted letter is never part of a word it corrects or
+// of the sentence before it.
 struct Seen {
   std::string text;
-  std::vector<uint64_t> at;  // paragraph offset of each byte of `text`
-  uint64_t length = 0;       // the paragraph's length
+  std::vector<doc::Path> paths;  // the paragraphs read, the caret's last
+  struct At {
+    uint32_t para;  // index into `paths`
+    uint64_t off;
+  };
+  std::vector<At> at;  // where each byte of `text` stands
+  uint64_t length = 0;  // the caret paragraph's length
 
-  explicit Seen(const doc::Paragraph& para) : length(para.text.size()) {
-    bool deleted = false;
-    for (const doc::RunRange& r : para.run_ranges()) deleted = deleted || r.props->del.has_value();
-    if (!deleted) {
-      text = para.text;
-      return;
+  Seen(const doc::Document& d, const Pos& caret) {
+    const doc::Paragraph* para = d.para(caret.story, caret.path);
+    if (!para) return;
+    length = para->text.size();
+    // The paragraphs that run on into the caret's, nearest first (a
+    // sentence's start lies within a few).
+    std::vector<std::pair<doc::Path, const doc::Paragraph*>> read{{caret.path, para}};
+    for (doc::Path path = caret.path; !path.empty() && path.last() > 0 && read.size() < 64;) {
+      path = path.with_last(path.last() - 1);
+      const doc::Paragraph* before = d.para(caret.story, path);
+      if (!before || !before->mark->del) break;
+      read.emplace_back(path, before);
     }
-    for (const doc::RunRange& r : para.run_ranges()) {
-      if (r.props->del) continue;
-      const uint64_t end = std::min<uint64_t>(r.range.end, para.text.size());
-      for (uint64_t k = r.range.start; k < end; ++k) {
-        text.push_back(para.text[k]);
-        at.push_back(k);
+    for (size_t k = read.size(); k-- > 0;) {
+      const doc::Paragraph& p = *read[k].second;
+      const auto index = static_cast<uint32_t>(paths.size());
+      paths.push_back(read[k].first);
+      for (const doc::RunRange& r : p.run_ranges()) {
+        if (r.props->del) continue;
+        const uint64_t end = std::min<uint64_t>(r.range.end, p.text.size());
+        for (uint64_t o = r.range.start; o < end; ++o) {
+          text.push_back(p.text[o]);
+          at.push_back(At{index, o});
+        }
       }
     }
   }
-  bool whole() const { return at.empty() && text.size() == length; }
-  // The paragraph offset where the seen byte `v` begins (the paragraph's
-  // end past the last one).
-  uint64_t start_of(uint64_t v) const {
-    if (whole()) return v;
-    return v < at.size() ? at[v] : length;
+  uint32_t caret_para() const { return static_cast<uint32_t>(paths.size() - 1); }
+  // Where the seen byte `v` stands (the caret paragraph's end past the
+  // last one).
+  At start_of(uint64_t v) const { return v < at.size() ? at[v] : At{caret_para(), length}; }
+  // Just after the seen byte before `v`.
+  At end_of(uint64_t v) const {
+    if (v == 0) return start_of(0);
+    const At last = at[std::min<uint64_t>(v, at.size()) - 1];
+    return At{last.para, last.off + 1};
   }
-  // The paragraph offset just after the seen bytes before `v`.
-  uint64_t end_of(uint64_t v) const {
-    if (whole() || v == 0) return whole() ? v : start_of(0);
-    return at[std::min<uint64_t>(v, at.size()) - 1] + 1;
-  }
-  // The seen offset of paragraph offset `o`: the seen bytes before it.
+  // The seen offset of offset `o` of the caret paragraph.
   uint64_t seen_of(uint64_t o) const {
-    if (whole()) return std::min(o, length);
-    return static_cast<uint64_t>(std::lower_bound(at.begin(), at.end(), o) - at.begin());
+    const At key{caret_para(), o};
+    return static_cast<uint64_t>(std::lower_bound(at.begin(), at.end(), key, [](const At& a, const At& b) {
+                                   return a.para < b.para || (a.para == b.para && a.off < b.off);
+                                 }) -
+                                 at.begin());
+  }
+  // The seen bytes [a, b) as one paragraph's range: none when they lie in
+  // two paragraphs.
+  struct Range {
+    Pos where;
+    uint64_t from;
+    uint64_t to;
+    bool caret_para;
+  };
+  std::optional<Range> range(const Pos& caret, uint64_t a, uint64_t b) const {
+    const At from = start_of(a);
+    const At to = end_of(b);
+    if (from.para != to.para || from.off > to.off) return std::nullopt;
+    return Range{Pos{caret.story, paths[from.para], 0}, from.off, to.off, from.para == caret_para()};
   }
 };
+
+// Replaces the seen bytes [a, b) with `text` and keeps the caret after what
+// it followed; nothing when the bytes lie in two paragraphs.
+[[nodiscard]] CmdResult<void> replace_seen(Session& s, const Seen& seen, Pos& caret, uint64_t a, uint64_t b,
+                                           std::string_view text) {
+  const std::optional<Seen::Range> r = seen.range(caret, a, b);
+  if (!r) return {};
+  const Replaced done = TRY(replace_bytes(s, r->where, r->from, r->to, text));
+  if (r->caret_para) move_caret(s, caret, done.growth);
+  return {};
+}
 
 }  // namespace
 
@@ -300,7 +344,7 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
   Pos caret = s.sel.focus;
   const doc::Paragraph* para = s.doc.para(caret.story, caret.path);
   if (!para || caret.off == 0 || caret.off > para->text.size()) return {};
-  std::optional<Seen> seen(std::in_place, *para);
+  std::optional<Seen> seen(std::in_place, s.doc, caret);
   uint64_t at_caret = seen->seen_of(caret.off);
   if (at_caret == 0) return {};
 
@@ -314,7 +358,7 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
     typed = d.cp;
     if (at_caret == ender) return {};
   }
-  // Offsets below are in the seen text; edits map them to the paragraph.
+  // Offsets below are in the seen text; edits map them to the paragraphs.
   const uint64_t end = at_caret - ender;
   const uint64_t start = word_start(seen->text, end);
   if (start == end) return {};
@@ -339,28 +383,26 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
       }
     }
     if (change) {
-      const Replaced done =
-          TRY(replace_bytes(s, caret, seen->start_of(change->first), seen->end_of(end), change->second));
-      move_caret(s, caret, done.growth);
-      para = s.doc.para(caret.story, caret.path);
-      if (!para) return {};
-      seen.emplace(*para);
+      TRY(replace_seen(s, *seen, caret, change->first, end, change->second));
+      seen.emplace(s.doc, caret);
       at_caret = seen->seen_of(caret.off);
     }
   }
   const uint64_t word_end = at_caret >= ender ? at_caret - ender : 0;
-  if (word_end <= start) return {};
+  if (word_end <= start || word_end > seen->text.size()) return {};
   const std::string word = seen->text.substr(start, word_end - start);
 
   // Rule 2: ordinals.
   if (options.ordinals && ordinal_suffix(word)) {
-    const uint64_t suffix_at = seen->start_of(word_end - 2);
-    return raise_suffix(s, caret, suffix_at, seen->end_of(word_end));
+    const auto r = seen->range(caret, word_end - 2, word_end);
+    if (!r) return {};
+    return raise_suffix(s, r->where, r->from, r->to);
   }
 
   // Rule 3: links.
   if (options.links) {
-    if (TRY(make_link(s, caret, seen->start_of(start), seen->end_of(start + link_length(word)), word))) return {};
+    const auto r = seen->range(caret, start, start + link_length(word));
+    if (r && TRY(make_link(s, r->where, r->from, r->to, word))) return {};
   }
 
   // Rule 4: capitals.
@@ -386,10 +428,7 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
   const unicode::Decoded first = unicode::decode_utf8(word, 0);
   std::string upper;
   unicode::append_upper(upper, first.cp);
-  const Replaced done =
-      TRY(replace_bytes(s, caret, seen->start_of(start), seen->end_of(start + first.len), upper));
-  move_caret(s, caret, done.growth);
-  return {};
+  return replace_seen(s, *seen, caret, start, start + first.len, upper);
 }
 
 }  // namespace brivel::engine::cmd::tools
