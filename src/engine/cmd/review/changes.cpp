@@ -341,11 +341,14 @@ class GroupBuilder {
           if (last.part == ChangePiece::Part::Mark && !last.path.empty() &&
               last.path.with_last(last.path.last() + 1) == table) {
             m_joined_table = table;
+            m_table_group = m_open;
           }
         }
-        if (m_joined_table == table && m_open && same_origin(m_doc, m_out[*m_open].change, c)) {
-          join(*m_open);
-          m_open_row = m_open;
+        // Other changes inside the table's rows (another author's) do not
+        // end it: the rows join the change that took in the table.
+        if (m_joined_table == table && m_table_group && same_origin(m_doc, m_out[*m_table_group].change, c)) {
+          join(*m_table_group);
+          m_open_row = m_table_group;
           continue;
         }
         m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
@@ -358,12 +361,19 @@ class GroupBuilder {
       if (side == ChangePiece::Side::Deletion) {
         // A deletion inside another author's insertion stands beside that
         // insertion, which goes on past it: it continues only a deletion of
-        // its own author's, inside the insertion or just before it.
-        if (continues(m_inner)) {
+        // its own author's, inside the insertion or just before it, or the
+        // row it deletes whole.
+        if (m_open_row && in_row(v.path, m_row) && same_origin(m_doc, m_out[*m_open_row].change, c)) {
+          join(*m_open_row);
+          m_inner = m_open_row;
+        } else if (continues(m_inner)) {
           join(*m_inner);
         } else if (continues(m_open)) {
           join(*m_open);
           m_inner = m_open;
+        } else if (continues(m_before)) {
+          join(*m_before);
+          m_inner = m_before;
         } else {
           m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
           m_inner = m_out.size() - 1;
@@ -385,6 +395,7 @@ class GroupBuilder {
         continue;
       }
       m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
+      m_before = m_open;
       m_open = m_out.size() - 1;
     }
   }
@@ -397,10 +408,14 @@ class GroupBuilder {
   std::optional<size_t> m_open;
   std::optional<size_t> m_open_row;
   // The deletion of a second author inside an insertion, which the
-  // deletion of a next piece may continue.
+  // deletion of a next piece may continue; and the change open before the
+  // last one began, which such a deletion may continue from before the
+  // insertion it is in.
   std::optional<size_t> m_inner;
+  std::optional<size_t> m_before;
   doc::Path m_row;
   std::optional<doc::Path> m_joined_table;
+  std::optional<size_t> m_table_group;
 };
 
 // Where the list may be begun other than at the start. A change goes on
