@@ -133,9 +133,53 @@ TEST(ReviewKinds, ASecondAuthorsDeletionInsideAnInsertionIsItsOwnChange) {
   }
 }
 
+TEST(ReviewKinds, ASecondAuthorsDeletionOfAWholeInsertionIsWalkedToAndAnsweredAlone) {
+  // Both changes cover one range: the walk selects the insertion forwards,
+  // then the deletion backwards, then wraps; previousChange goes back.
+  const doc::Document d = two_authors("alpha ", 0, 6);
+  const std::string tail = "Bravo second paragraph here.";
+  Session s = session_over(d);
+  EXPECT_EQ(listed(s), "insert Ann \"alpha \"; delete Bob \"alpha \"");
+  s.sel = Selection::caret(body(0, 0));
+  must(s, "review.nextChange");
+  EXPECT_EQ(s.sel.anchor, body(1, 0));
+  EXPECT_EQ(s.sel.focus, body(1, 6));
+  must(s, "review.nextChange");
+  EXPECT_EQ(s.sel.anchor, body(1, 6));
+  EXPECT_EQ(s.sel.focus, body(1, 0));
+  must(s, "review.previousChange");
+  EXPECT_EQ(s.sel.anchor, body(1, 0));
+  must(s, "review.nextChange");
+  struct Case {
+    const char* id;
+    const char* left;
+    std::string seen;
+  };
+  for (const Case& c : {Case{"review.reject", "insert Ann \"alpha \"", "alpha " + tail},
+                        Case{"review.accept", "", tail}}) {
+    SCOPED_TRACE(c.id);
+    Session t = session_over(d);
+    t.sel = s.sel;
+    must(t, c.id);
+    EXPECT_EQ(listed(t), c.left);
+    EXPECT_EQ(seen_of(t, 1), c.seen);
+  }
+}
+
 TEST(ReviewKinds, ASecondAuthorsDeletionAcrossTheEndOfAnInsertionIsOneChange) {
   // Bob's deletion runs from inside Ann's insertion into the text that was
-  // there: one change of Bob's, and Ann's insertion stays one change.
+  // there (or from the text before it into it): one change of Bob's, and
+  // Ann's insertion stays one change.
+  {
+    Session before = session_over(read_docx(data_bytes("paras.docx")));
+    must(before, "review.trackChanges", R"({"value": true})");
+    before.sel = Selection::caret(body(1, 6));
+    must(before, "text.insert", R"({"text": "one two "})");
+    before.user_name = "Bob";
+    before.sel = Selection{body(1, 2), body(1, 10)};
+    must(before, "text.delete");
+    EXPECT_EQ(listed(before), "delete Bob \"avo one \"; insert Ann \"one two \"");
+  }
   const doc::Document d = two_authors("alpha beta ", 6, 17);
   Session s = session_over(d);
   EXPECT_EQ(listed(s), "insert Ann \"alpha beta \"; delete Bob \"beta Bravo \"");
@@ -154,18 +198,17 @@ TEST(ReviewKinds, ASecondAuthorsDeletionAcrossTheEndOfAnInsertionIsOneChange) {
   m.sel = Selection{body(1, 5), body(2, 0)};
   must(m, "text.delete");
   EXPECT_EQ(listed(m), "insert Ann \"\n\"; delete Bob \"\n\"");
-  // Both changes cover the same place: the walk meets it once, and the
-  // answer there is the insertion's; the deletion is left to answer alone.
+  // Both changes cover the same place: the walk selects the insertion, then
+  // the deletion (selected backwards), and each is answered alone.
   Session kept = session_over(m.doc);
   kept.sel = Selection::caret(body(0, 0));
   must(kept, "review.nextChange");
-  must(kept, "review.accept");
-  EXPECT_EQ(listed(kept), "delete Bob \"\n\"");
   must(kept, "review.nextChange");
   must(kept, "review.reject");
-  EXPECT_EQ(listed(kept), "");
-  EXPECT_EQ(text_of(kept, 1), "Bravo");
-  EXPECT_EQ(text_of(kept, 2), " second paragraph here.");
+  EXPECT_EQ(listed(kept), "insert Ann \"\n\"");
+  Session split = session_over(resolved(kept.doc, true));
+  EXPECT_EQ(text_of(split, 1), "Bravo");
+  EXPECT_EQ(text_of(split, 2), " second paragraph here.");
   Session joined = session_over(resolved(m.doc, true));
   EXPECT_EQ(text_of(joined, 1), "Bravo second paragraph here.");
 }

@@ -745,24 +745,19 @@ CmdResult<json::Value> nav_change(Session& session, int direction) {
   std::optional<Change> hit;
   const auto any = [](const Change&) { return true; };
   // A change may lie inside another (a second author's deletion inside an
-  // insertion, a run's change inside a paragraph's): from the selection of
-  // the outer one the walk goes in to the next in list order, and back out
-  // from the first inner one, where the rule below would pass them by.
+  // insertion, a run's change inside a paragraph's), or cover just what
+  // another covers: from the selection of one the walk goes on to the next
+  // in list order when that starts inside it, and back to the one before
+  // when that ends inside it, where the rule below would pass them by.
+  // Which of several changes over one range is selected shows in the
+  // selection's direction: the first forwards, any later one backwards.
   if (s != e && s.story.is_body() && e.story.is_body()) {
     const std::vector<ChangeGroup> near = change_groups_near(doc, top_block(s));
-    const auto exact = [&](const ChangeGroup& g) { return g.change.start == s && g.change.end == e; };
-    if (direction >= 1) {
-      for (size_t j = near.size(); j-- > 0;) {
-        if (!exact(near[j])) continue;
-        if (j + 1 < near.size() && near[j + 1].change.start < e) hit = near[j + 1].change;
-        break;
-      }
-    } else {
-      for (size_t j = 0; j < near.size(); ++j) {
-        if (!exact(near[j])) continue;
-        if (j > 0 && near[j - 1].change.end > s) hit = near[j - 1].change;
-        break;
-      }
+    const std::optional<size_t> cur = selected_in(near, session.sel);
+    if (cur && direction >= 1 && *cur + 1 < near.size() && near[*cur + 1].change.start < e) {
+      hit = near[*cur + 1].change;
+    } else if (cur && direction < 1 && *cur > 0 && near[*cur - 1].change.end > s) {
+      hit = near[*cur - 1].change;
     }
   }
   if (!hit && direction >= 1) {
@@ -780,7 +775,29 @@ CmdResult<json::Value> nav_change(Session& session, int direction) {
   }
   if (!hit) return sel_result(session);
   session.sel = Selection{hit->start, hit->end};
+  if (hit->start != hit->end && hit->start.story.is_body()) {
+    const std::vector<ChangeGroup> near = change_groups_near(doc, top_block(hit->start));
+    const auto same = [&](const ChangeGroup& g) { return g.change.start == hit->start && g.change.end == hit->end; };
+    const auto first = std::find_if(near.begin(), near.end(), same);
+    const bool is_first = first != near.end() && first->change.kind == hit->kind && first->change.rev == hit->rev &&
+                          first->change.props == hit->props;
+    if (!is_first) session.sel = Selection{hit->end, hit->start};
+  }
   return sel_result(session);
+}
+
+std::optional<size_t> selected_in(const std::vector<ChangeGroup>& groups, const Selection& sel) {
+  const auto [s, e] = sel.ordered();
+  if (s == e) return std::nullopt;
+  const auto exact = [&](const ChangeGroup& g) { return g.change.start == s && g.change.end == e; };
+  const bool backwards = e == sel.anchor;
+  std::optional<size_t> out;
+  for (size_t j = 0; j < groups.size(); ++j) {
+    if (!exact(groups[j])) continue;
+    out = j;
+    if (!backwards) break;
+  }
+  return out;
 }
 
 std::vector<ChangeGroup> change_groups_near(const doc::Document& doc, size_t block) {

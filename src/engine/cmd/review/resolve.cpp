@@ -394,11 +394,15 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   // One listed insertion, deletion or move is resolved whole: the one whose
   // piece holds the caret, or the one the selection spans exactly (as the
   // walk selects it).
-  const auto resolve_whole = [&](const auto& holds) -> std::optional<CmdResult<json::Value>> {
+  // A selection made backwards over a range that several changes cover
+  // stands for the last of them (see `selected_in`).
+  const bool backwards = !collapsed && session.sel.anchor == end;
+  const auto resolve_whole = [&](const auto& holds, bool last = false) -> std::optional<CmdResult<json::Value>> {
     if (!start.story.is_body()) return std::nullopt;
     // Whatever holds the selection's start is among the changes near it.
     const std::vector<ChangeGroup> groups = change_groups_near(doc, start.path.empty() ? 0 : start.path[0]);
-    for (const ChangeGroup& g : groups) {
+    for (size_t k = 0; k < groups.size(); ++k) {
+      const ChangeGroup& g = groups[last ? groups.size() - 1 - k : k];
       if (g.pieces.empty() || !holds(g)) continue;
       const doc::Pos at = g.change.start;
       if (auto done = resolve_group(doc, g, accept); !done) return std::unexpected(std::move(done).error());
@@ -415,7 +419,8 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   };
   std::optional<At> at;
   if (!collapsed) {
-    if (auto done = resolve_whole([&](const ChangeGroup& g) { return g.change.start == start && g.change.end == end; })) {
+    if (auto done = resolve_whole([&](const ChangeGroup& g) { return g.change.start == start && g.change.end == end; },
+                                  backwards)) {
       return std::move(*done);
     }
   }
