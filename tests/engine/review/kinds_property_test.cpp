@@ -243,33 +243,53 @@ TEST(ReviewKinds, MovesInOutlineViewAreTrackedMoves) {
 
 // ------------------------------------------------------------ columns
 
-TEST(ReviewKinds, ColumnAndCellEditsAreRefusedUnderTracking) {
+TEST(ReviewKinds, TableShapeEditsAreRefusedUnderTracking) {
+  // Edits of a table's shape that have no tracked form: refused under
+  // tracking with the document as it was, made untracked.
   const doc::Document original = read_docx(data_bytes("table.docx"));
   const doc::Pos cell{doc::StoryRef::body(), doc::Path{2, 1, 1, 0}, 0};
-  for (const char* id : {"table.insertColumnLeft", "table.insertColumnRight", "table.deleteColumn", "table.deleteCells"}) {
-    SCOPED_TRACE(id);
+  const doc::Pos next_cell{doc::StoryRef::body(), doc::Path{2, 1, 2, 0}, 2};
+  struct Case {
+    const char* id;
+    const char* params;
+    Selection sel;
+  };
+  const Case cases[] = {
+      {"table.insertColumnLeft", "{}", Selection::caret(cell)},
+      {"table.insertColumnRight", "{}", Selection::caret(cell)},
+      {"table.deleteColumn", "{}", Selection::caret(cell)},
+      {"table.deleteCells", "{}", Selection::caret(cell)},
+      {"table.merge", "{}", Selection{cell, next_cell}},
+      {"table.split", "{}", Selection::caret(cell)},
+      {"table.splitTable", "{}", Selection::caret(cell)},
+      {"table.sort", R"({"descending": true})", Selection::caret(cell)},
+      {"table.toText", "{}", Selection::caret(cell)},
+      {"table.fromText", "{}", Selection{body(0, 0), body(1, 3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
     Session s = session_over(original);
     must(s, "review.trackChanges", R"({"value": true})");
-    s.sel = Selection::caret(cell);
-    auto r = s.run(id, params("{}"));
+    s.sel = c.sel;
+    auto r = s.run(c.id, params(c.params));
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().to_string().find("can't be tracked: turn off Track Changes"), std::string::npos)
         << r.error().to_string();
     EXPECT_EQ(shape(s.doc), shape(original));
     EXPECT_EQ(listed(s), "");
-    // Untracked, the same edit is made.
     Session plain = session_over(original);
-    plain.sel = Selection::caret(cell);
-    must(plain, id);
+    plain.sel = c.sel;
+    must(plain, c.id, c.params);
     EXPECT_NE(shape(plain.doc), shape(original));
   }
   // Deleting every column deletes the table, and that is a tracked row
   // deletion, answered like any other.
   Session s = session_over(original);
   must(s, "review.trackChanges", R"({"value": true})");
-  s.sel = Selection{cell, doc::Pos{doc::StoryRef::body(), doc::Path{2, 1, 2, 0}, 0}};
+  s.sel = Selection::caret(cell);
   must(s, "table.selectRow");
   must(s, "table.deleteColumn");
+  EXPECT_NE(listed(s), "");
   EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
 }
 
@@ -496,8 +516,8 @@ std::string apply(Pair& pair, const Edit& edit, std::string& log) {
       if (cells.empty()) return "";
       const Target x{cells[pick(rng, cells.size())], 0};
       static const char* const IDS[] = {"table.insertColumnLeft", "table.insertColumnRight", "table.deleteColumn",
-                                        "table.deleteCells"};
-      const char* id = IDS[pick(rng, 4)];
+                                        "table.deleteCells", "table.split", "table.sort"};
+      const char* id = IDS[pick(rng, std::size(IDS))];
       log = fmt::format("{} at {}", id, name(x));
       return both(pair, {{id, "{}"}}, x, x);
     }

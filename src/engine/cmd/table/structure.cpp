@@ -33,13 +33,6 @@ std::set<uint32_t> selected_rows(const Session& session) {
 
 bool tracking(const Session& session) { return session.doc.settings.track_changes; }
 
-// Columns and single cells have no tracked form here (only rows and text
-// do): under tracking such an edit is refused rather than made unrecorded,
-// where no reviewer could reject it.
-CmdError untracked_refusal(std::string_view what) {
-  return CmdError::failed(fmt::format("{} can't be tracked: turn off Track Changes to make this change", what));
-}
-
 [[nodiscard]] CmdResult<json::Value> insert_row(Session& session, bool below) {
   const Caret at = TRY(caret(session));
   const size_t n = std::max<size_t>(1, selected_rows(session).size());
@@ -63,7 +56,7 @@ CmdError untracked_refusal(std::string_view what) {
 
 [[nodiscard]] CmdResult<json::Value> insert_col(Session& session, bool right) {
   const Caret at = TRY(caret(session));
-  if (tracking(session)) return std::unexpected(untracked_refusal("inserting a column"));
+  TRY(refuse_untracked(session, "inserting a column"));
   doc::Table* t = TRY(table_of(session, at));
   const bool has_row = at.row < t->rows.size();
   const uint64_t g = has_row ? t->grid_col(at.row, at.cell) : 0;
@@ -101,6 +94,12 @@ CmdError untracked_refusal(std::string_view what) {
 }
 
 }  // namespace
+
+CmdResult<void> refuse_untracked(const Session& session, std::string_view what) {
+  if (!tracking(session)) return {};
+  return std::unexpected(
+      CmdError::failed(fmt::format("{} can't be tracked: turn off Track Changes to make this change", what)));
+}
 
 CmdResult<doc::Table*> table_mut_of(Session& session, doc::StoryRef story, const doc::Path& path) {
   auto t = session.doc.table_mut(story, path);
@@ -192,7 +191,7 @@ CmdResult<json::Value> del_col(Session& session, const json::Value&) {
   }
   if (cols.empty()) cols.insert(t->grid_col(at.row, at.cell));
   if (cols.size() >= grid) return remove_table(session, at);
-  if (tracking(session)) return std::unexpected(untracked_refusal("deleting a column"));
+  TRY(refuse_untracked(session, "deleting a column"));
   for (auto it = cols.rbegin(); it != cols.rend(); ++it) t->delete_col(static_cast<size_t>(*it));
   if (t->rows.empty()) return remove_table(session, at);
   repair_vmerge(*t);
@@ -210,7 +209,7 @@ CmdResult<json::Value> del_cells(Session& session, const json::Value&) {
   if (at.row < t->rows.size()) {
     auto& cells = t->rows[at.row].cells;
     if (cells.size() >= 2 && at.cell < cells.size()) {
-      if (tracking(session)) return std::unexpected(untracked_refusal("deleting a cell"));
+      TRY(refuse_untracked(session, "deleting a cell"));
       cells.erase(cells.begin() + at.cell);
       repair_vmerge(*t);
     }
@@ -220,6 +219,7 @@ CmdResult<json::Value> del_cells(Session& session, const json::Value&) {
 
 CmdResult<json::Value> merge(Session& session, const json::Value&) {
   const Caret at = TRY(caret(session));
+  TRY(refuse_untracked(session, "merging cells"));
   const std::vector<CellRef> cells = selected_cells(session);
   if (cells.size() < 2) return std::unexpected(CmdError::failed("select two or more cells to merge"));
   uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
@@ -248,6 +248,7 @@ CmdResult<json::Value> split(Session& session, const json::Value& params) {
     }
   }
   const Caret at = TRY(caret(session));
+  TRY(refuse_untracked(session, "splitting a cell"));
   doc::Table* t = TRY(table_of(session, at));
   t->split_cell(at.row, at.cell, n);
   repair_vmerge(*t);
@@ -257,6 +258,7 @@ CmdResult<json::Value> split(Session& session, const json::Value& params) {
 CmdResult<json::Value> split_table(Session& session, const json::Value&) {
   const Caret at = TRY(caret(session));
   if (at.row == 0) return std::unexpected(CmdError::failed("can't split at the first row"));
+  TRY(refuse_untracked(session, "splitting a table"));
   doc::Table* t = TRY(table_of(session, at));
   doc::Table lower;
   lower.props = t->props;
