@@ -16,6 +16,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace brivel::engine::cmd::compare {
@@ -45,6 +49,177 @@ std::string block_key(const CompareOptions& options, const doc::Block& block) {
   key += options.key(block_text(block, 0));
   return key;
 }
+
+// Which blocks of a run of differing blocks face each other: the
+// original's d blocks against the revised document's a blocks. Two
+// paragraphs are merged word by word only when they are the same
+// paragraph edited: at least half their words in common, or one of them
+// empty, or the run is one paragraph against one. The pairs keep the order
+// of both sides and are chosen for the most words in common (in a run too
+// long for that, the k-th block faces the k-th when they are alike). The
+// blocks between two pairs are written whole, an original one (deleted)
+// and a revised one (inserted) in turn. At the end of the body the last
+// paragraphs of both sides are merged whatever they hold: each side's last
+// paragraph ends its body, and only a merged paragraph can be the last on
+// both sides.
+class Pairing {
+ public:
+  // One block of output: the original's block, the revised one's, or both
+  // merged (indices into the run).
+  struct Step {
+    std::optional<size_t> original;
+    std::optional<size_t> revised;
+  };
+
+  Pairing(const CompareOptions& options, std::span<const doc::Block* const> originals,
+          std::span<const doc::Block* const> revised, bool ends_body)
+      : m_options(options), m_originals(originals), m_revised(revised), m_ends_body(ends_body) {}
+
+  std::vector<Step> steps() {
+    size_t d = m_originals.size();
+    size_t a = m_revised.size();
+    std::vector<Step> out;
+    if (d == 0 || a == 0) {
+      whole(out, 0, d, 0, a);
+      return out;
+    }
+    const bool last_merged = m_ends_body && mergeable(*m_originals[d - 1]) && mergeable(*m_revised[a - 1]);
+    if (last_merged) {
+      --d;
+      --a;
+    }
+    if (d == 1 && a == 1 && mergeable(*m_originals[0]) && mergeable(*m_revised[0])) {
+      out.push_back(Step{0, 0});
+    } else if (d > 0 && a > 0) {
+      for (size_t k = 0; k < d; ++k) m_bag_o.push_back(bag(*m_originals[k]));
+      for (size_t k = 0; k < a; ++k) m_bag_r.push_back(bag(*m_revised[k]));
+      if (d * a > MAX_CELLS) {
+        in_order(out, d, a);
+      } else {
+        best_pairs(out, d, a);
+      }
+    } else {
+      whole(out, 0, d, 0, a);
+    }
+    if (last_merged) out.push_back(Step{d, a});
+    return out;
+  }
+
+ private:
+  // The blocks [k0, k1) of the original and [l0, l1) of the revised side
+  // written whole, one of each in turn.
+  static void whole(std::vector<Step>& out, size_t k0, size_t k1, size_t l0, size_t l1) {
+    while (k0 < k1 || l0 < l1) {
+      if (k0 < k1) out.push_back(Step{k0++, std::nullopt});
+      if (l0 < l1) out.push_back(Step{std::nullopt, l0++});
+    }
+  }
+
+  // The k-th block against the k-th, merged when alike.
+  void in_order(std::vector<Step>& out, size_t d, size_t a) const {
+    for (size_t k = 0; k < std::max(d, a); ++k) {
+      if (k < d && k < a && score(k, k) > 0) {
+        out.push_back(Step{k, k});
+      } else {
+        whole(out, k, std::min(k + 1, d), k, std::min(k + 1, a));
+      }
+    }
+  }
+
+  // The pairs of most words in common, in the order of both sides.
+  void best_pairs(std::vector<Step>& out, size_t d, size_t a) const {
+    // best[k][l]: the most words in common pairing the blocks from k and l
+    // on; a pair counts one more than its words, so that a pair with an
+    // empty paragraph counts too.
+    const size_t w = a + 1;
+    std::vector<uint64_t> best((d + 1) * w, 0);
+    std::vector<uint64_t> pair_score(d * a, 0);
+    for (size_t k = d; k-- > 0;) {
+      for (size_t l = a; l-- > 0;) {
+        const uint64_t here = score(k, l);
+        pair_score[k * a + l] = here;
+        uint64_t v = std::max(best[(k + 1) * w + l], best[k * w + l + 1]);
+        if (here > 0) v = std::max(v, best[(k + 1) * w + l + 1] + here);
+        best[k * w + l] = v;
+      }
+    }
+    size_t k = 0;
+    size_t l = 0;
+    size_t k_from = 0;
+    size_t l_from = 0;
+    while (k < d && l < a) {
+      const uint64_t here = pair_score[k * a + l];
+      if (here > 0 && best[k * w + l] == best[(k + 1) * w + l + 1] + here) {
+        whole(out, k_from, k, l_from, l);
+        out.push_back(Step{k++, l++});
+        k_from = k;
+        l_from = l;
+      } else if (best[k * w + l] == best[(k + 1) * w + l]) {
+        ++k;
+      } else {
+        ++l;
+      }
+    }
+    whole(out, k_from, d, l_from, a);
+  }
+
+  // Runs longer than this (original blocks times revised blocks) are
+  // paired in order.
+  static constexpr size_t MAX_CELLS = size_t{1} << 16;
+
+  // Only paragraphs are merged, and only those that anchor no object.
+  static bool mergeable(const doc::Block& block) {
+    const doc::Paragraph* para = block.para();
+    return para && !anchors_object(*para);
+  }
+
+  // The words of a mergeable paragraph as sorted numbers (trailing spaces
+  // dropped), or nothing for any other block.
+  std::optional<std::vector<uint32_t>> bag(const doc::Block& block) {
+    if (!mergeable(block)) return std::nullopt;
+    std::vector<uint32_t> out;
+    for (const std::string& token : tokens(block.para()->text, false)) {
+      std::string key = m_options.key(token);
+      while (!key.empty() && key.back() == ' ') key.pop_back();
+      if (key.empty()) continue;
+      out.push_back(m_words.try_emplace(std::move(key), static_cast<uint32_t>(m_words.size())).first->second);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // 0 for blocks not to be merged; otherwise one more than the words they
+  // have in common.
+  uint64_t score(size_t k, size_t l) const {
+    const std::optional<std::vector<uint32_t>>& x = m_bag_o[k];
+    const std::optional<std::vector<uint32_t>>& y = m_bag_r[l];
+    if (!x || !y) return 0;
+    if (x->empty() || y->empty()) return 1;
+    uint64_t common = 0;
+    for (size_t i = 0, j = 0; i < x->size() && j < y->size();) {
+      if ((*x)[i] == (*y)[j]) {
+        ++common;
+        ++i;
+        ++j;
+      } else if ((*x)[i] < (*y)[j]) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+    // At least half the words of both together.
+    if (4 * common < x->size() + y->size()) return 0;
+    return common + 1;
+  }
+
+  const CompareOptions& m_options;
+  std::span<const doc::Block* const> m_originals;
+  std::span<const doc::Block* const> m_revised;
+  bool m_ends_body;
+  std::vector<std::optional<std::vector<uint32_t>>> m_bag_o;
+  std::vector<std::optional<std::vector<uint32_t>>> m_bag_r;
+  std::unordered_map<std::string, uint32_t> m_words;
+};
 
 enum class Mark : uint8_t { Inserted, Deleted };
 
@@ -607,22 +782,23 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
       ((*script)[k] == Op::Delete ? deletes : inserts) += 1;
       ++k;
     }
-    const size_t pairs = std::max(deletes, inserts);
-    changes += pairs;
-    for (size_t n = 0; n < pairs; ++n) {
-      const doc::Block* o = n < deletes ? &*o_blocks[oi + n] : nullptr;
-      const doc::Block* r = n < inserts ? &*r_blocks[ri + n] : nullptr;
-      const doc::Paragraph* op = o ? o->para() : nullptr;
-      const doc::Paragraph* rp = r ? r->para() : nullptr;
-      if (op && rp && !anchors_object(*op) && !anchors_object(*rp)) {
+    changes += std::max(deletes, inserts);
+    std::vector<const doc::Block*> o_run;
+    std::vector<const doc::Block*> r_run;
+    for (size_t n = 0; n < deletes; ++n) o_run.push_back(&*o_blocks[oi + n]);
+    for (size_t n = 0; n < inserts; ++n) r_run.push_back(&*r_blocks[ri + n]);
+    const bool ends_body = oi + deletes == o_blocks.size() && ri + inserts == r_blocks.size();
+    for (const Pairing::Step& step : Pairing(options, o_run, r_run, ends_body).steps()) {
+      if (step.original && step.revised) {
         fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
-        auto para = merged(options, *op, *rp, ids, recorder);
+        auto para = merged(options, *o_run[*step.original]->para(), *r_run[*step.revised]->para(), ids, recorder);
         if (!para) return std::unexpected(std::move(para).error());
         out.push_back(doc::para_block(std::move(*para)));
-        continue;
+      } else if (step.original) {
+        out.push_back(doc::make_block(mark_block(*o_run[*step.original], mark_deleted, 0)));
+      } else {
+        out.push_back(doc::make_block(mark_block(*r_run[*step.revised], mark_inserted, 0)));
       }
-      if (o) out.push_back(doc::make_block(mark_block(*o, mark_deleted, 0)));
-      if (r) out.push_back(doc::make_block(mark_block(*r, mark_inserted, 0)));
     }
     oi += deletes;
     ri += inserts;

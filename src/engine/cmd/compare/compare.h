@@ -30,10 +30,11 @@
 // paragraphs use come along when the original lacks them or means
 // something else by a list's id.
 //
-// The script's work is bounded: after the common prefix and suffix are
-// trimmed, at most WINDOW elements a side are aligned (a quadratic fill,
-// keeping one bit per cell); what lies beyond is written as plain
-// deletions and insertions.
+// The script's work stays near linear: after the common prefix and suffix
+// are trimmed, short lists are aligned exactly (a quadratic fill, keeping
+// one bit per cell); longer ones are first cut at elements found once on
+// each side, and a long stretch without any is aligned a window at a
+// time.
 
 #include "doc/block/block.h"
 #include "doc/fwd.h"
@@ -56,7 +57,7 @@ namespace brivel::engine::cmd::compare {
 /// second (the revised).
 enum class Op : uint8_t { Keep = 0, Delete = 1, Insert = 2 };
 
-/// Elements of each side the script aligns after trimming.
+/// The most elements of each side aligned in one quadratic fill.
 inline constexpr size_t WINDOW = 4000;
 /// Tables nested this deep contribute no text and are copied unmarked.
 inline constexpr uint32_t MAX_DEPTH = 16;
@@ -76,8 +77,9 @@ struct CompareOptions {
 };
 
 /// The script from `first` to `second`: the common prefix kept, the middle
-/// aligned in a window, the common suffix kept; ties delete before they
-/// insert. Nothing when the memory of the alignment cannot be allocated.
+/// aligned (exactly when short, through anchors when long),
+/// the common suffix kept; ties delete before they insert. Nothing when the
+/// memory of the alignment cannot be allocated.
 std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::span<const std::string> second);
 
 /// A block's text: a paragraph's plain text, a table's block texts row by
