@@ -43,6 +43,65 @@ bool anchors_object(const doc::Paragraph& para) {
   return !para.objects.empty() || para.text.find(doc::OBJECT_ANCHOR) != std::string::npos;
 }
 
+// A text without its object anchors.
+std::string without_anchors(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size();) {
+    if (text.substr(k, doc::OBJECT_ANCHOR.size()) == doc::OBJECT_ANCHOR) {
+      k += doc::OBJECT_ANCHOR.size();
+    } else {
+      out += text[k++];
+    }
+  }
+  return out;
+}
+
+// The original paragraph laid over the text of the revised one, whose
+// objects (comment marks, bookmarks) stand elsewhere or differ but whose
+// text is the same: the revised text and objects with the original's
+// paragraph properties, mark and the formatting of each character (the
+// anchors keep their own). Nothing when the texts without anchors differ.
+std::optional<doc::Paragraph> laid_over(const doc::Paragraph& original, const doc::Paragraph& revised) {
+  if (without_anchors(original.text) != without_anchors(revised.text)) return std::nullopt;
+  // The formatting of each byte of the original's text without anchors.
+  std::vector<const doc::CharPropsRef*> formats;
+  formats.reserve(original.text.size());
+  uint64_t at = 0;
+  for (const doc::Run& run : original.runs) {
+    for (uint64_t k = at; k < at + run.len && k < original.text.size(); ++k) {
+      const bool anchor = original.text.compare(k, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0 ||
+                          (k >= 1 && original.text.compare(k - 1, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0) ||
+                          (k >= 2 && original.text.compare(k - 2, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0);
+      if (!anchor) formats.push_back(&run.props);
+    }
+    at += run.len;
+  }
+  doc::Paragraph out = revised;
+  out.props = original.props;
+  out.mark = original.mark;
+  out.runs.clear();
+  size_t plain = 0;
+  at = 0;
+  for (const doc::Run& run : revised.runs) {
+    for (uint64_t k = at; k < at + run.len;) {
+      const bool anchor = revised.text.compare(k, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0;
+      const uint64_t len = anchor ? doc::OBJECT_ANCHOR.size() : 1;
+      const doc::CharPropsRef& props = anchor || plain >= formats.size() ? run.props : *formats[plain];
+      if (!anchor) ++plain;
+      if (!out.runs.empty() && out.runs.back().props == props) {
+        out.runs.back().len += len;
+      } else {
+        out.runs.push_back(doc::Run{len, props});
+      }
+      k += len;
+    }
+    at += run.len;
+  }
+  out.normalize();
+  return out;
+}
+
 std::string block_key(const CompareOptions& options, const doc::Block& block) {
   if (const doc::Paragraph* para = block.para()) return options.key(para->plain_text());
   std::string key("\0table\0", 7);
@@ -744,11 +803,15 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
       const doc::Paragraph* rp = r->para();
       const bool same_formatting =
           op && rp && op->runs == rp->runs && op->props == rp->props && op->mark == rp->mark;
-      if (op && rp && options.formatting && op->text == rp->text && !same_formatting) {
+      // Texts alike but for where their objects stand (comment marks,
+      // bookmarks): the original's formatting laid over the revised text.
+      const std::optional<doc::Paragraph> over =
+          op && rp && options.formatting && op->text != rp->text ? laid_over(*op, *rp) : std::nullopt;
+      if (op && rp && options.formatting && (op->text == rp->text || over) && !same_formatting) {
         doc::Paragraph copy = *rp;
         const size_t revisions_before = document.revisions.size();
         fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
-        recorder.para(*op, copy);
+        recorder.para(over ? *over : *op, copy);
         if (document.revisions.size() != revisions_before || !(copy == *rp)) {
           ++changes;
           out.push_back(doc::para_block(std::move(copy)));
