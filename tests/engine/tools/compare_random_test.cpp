@@ -104,7 +104,7 @@ class Generator {
       return json::Value::object({{"text", json::Value(WORDS[below(6)])}});
     };
     Edit e;
-    switch (below(11)) {
+    switch (below(13)) {
       case 0:  // typing
         e.steps = {{"caret.set", at(pos_in(any))}, {"text.insert", words()}};
         break;
@@ -160,6 +160,14 @@ class Generator {
                    {ROWS[below(3)], json::Value::object()}};
         break;
       }
+      case 11:  // italics
+        e.steps = {{"select.range", range(pos_in(any), pos_in(any))}, {"format.italic", json::Value::object()}};
+        break;
+      case 12: {  // alignment and indents
+        static const char* const ALIGN[] = {"para.alignCenter", "para.alignRight", "para.indent"};
+        e.steps = {{"caret.set", at(pos_in(top[below(top.size())]))}, {ALIGN[below(3)], json::Value::object()}};
+        break;
+      }
       default:  // a list level
         e.steps = {{"caret.set", at(pos_in(any))}, {below(2) ? "para.demote" : "para.promote", json::Value::object()}};
         break;
@@ -189,6 +197,32 @@ class Generator {
   std::mt19937_64 m_rng;
 };
 
+// What a reviewer sees beyond the shape: for each paragraph of the body,
+// its direct properties, whether it ends a section, and which characters
+// are bold or italic. Empty when both documents agree.
+std::string unlike(const doc::Document& got, const doc::Document& want) {
+  const auto looks = [](const doc::Paragraph& p) {
+    std::string out;
+    for (const doc::RunRange& run : p.run_ranges()) {
+      const char c = run.props->italic.value_or(false) ? (run.props->bold.value_or(false) ? 'B' : 'i')
+                                                       : (run.props->bold.value_or(false) ? 'b' : '.');
+      out.append(run.range.end - run.range.start, c);
+    }
+    return out;
+  };
+  if (got.body.size() != want.body.size()) return "block counts differ";
+  for (size_t k = 0; k < got.body.size(); ++k) {
+    const doc::Paragraph* a = got.body[k]->para();
+    const doc::Paragraph* b = want.body[k]->para();
+    if (!a || !b) continue;
+    const std::string where = "paragraph " + std::to_string(k) + " (" + b->plain_text() + "): ";
+    if (!(a->props->formatting() == b->props->formatting())) return where + "paragraph properties differ";
+    if (a->section.has_value() != b->section.has_value()) return where + "section breaks differ";
+    if (a->text == b->text && looks(*a) != looks(*b)) return where + "formatting " + looks(*a) + " want " + looks(*b);
+  }
+  return {};
+}
+
 // What went wrong with one pair, or nothing.
 std::string failure(const doc::Document& original, const std::vector<Edit>& edits, const std::string& dir) {
   Session s = real_session({"x"});
@@ -212,6 +246,9 @@ std::string failure(const doc::Document& original, const std::vector<Edit>& edit
         return what + ":\n  got  " + got + "\n  want " + shape_of(want) + "\n  compared " + marked_shape(cmp.doc.body);
       }
       if (left != "[]") return what + ": changes left " + left;
+      if (std::string more = unlike(resolved_all(cmp.doc, accept), want); !more.empty()) {
+        return what + ": " + more + "\n  compared " + marked_shape(cmp.doc.body);
+      }
       bool stuck = false;
       const std::string walked = shape_of(resolved_walking(cmp.doc, accept, stuck));
       if (stuck) return what + " walking: the walk did not end";
