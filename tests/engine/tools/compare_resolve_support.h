@@ -89,6 +89,40 @@ inline std::string marked_shape(const doc::BlockList& blocks) {
   return out;
 }
 
+// What a reviewer sees beyond the shape: for each paragraph of the body,
+// its direct properties, whether it ends a section, and which characters
+// are bold or italic. Empty when both documents agree.
+inline std::string unlike(const doc::Document& got, const doc::Document& want) {
+  const auto looks = [](const doc::Paragraph& p) {
+    std::string out;
+    for (const doc::RunRange& run : p.run_ranges()) {
+      const char c = run.props->italic.value_or(false) ? (run.props->bold.value_or(false) ? 'B' : 'i')
+                                                       : (run.props->bold.value_or(false) ? 'b' : '.');
+      out.append(run.range.end - run.range.start, c);
+    }
+    return out;
+  };
+  if (got.body.size() != want.body.size()) return "block counts differ";
+  const auto sections = [](const doc::Document& d) {
+    size_t n = 0;
+    for (const Arc<doc::Block>& b : d.body) n += b->para() && b->para()->section.has_value();
+    return n;
+  };
+  if (sections(got) != sections(want)) {
+    return std::to_string(sections(got)) + " section breaks, want " + std::to_string(sections(want));
+  }
+  for (size_t k = 0; k < got.body.size(); ++k) {
+    const doc::Paragraph* a = got.body[k]->para();
+    const doc::Paragraph* b = want.body[k]->para();
+    if (!a || !b) continue;
+    const std::string where = "paragraph " + std::to_string(k) + " (" + b->plain_text() + "): ";
+    if (!(a->props->formatting() == b->props->formatting())) return where + "paragraph properties differ";
+    if (a->section.has_value() != b->section.has_value()) return where + "section breaks differ";
+    if (a->text == b->text && looks(*a) != looks(*b)) return where + "formatting " + looks(*a) + " want " + looks(*b);
+  }
+  return {};
+}
+
 /// The document saved as Word and read back.
 inline doc::Document through_word(const doc::Document& d) {
   return MUST(docx::read::read(MUST(docx::write::write_as(d, docx::Flavor::Document))));
