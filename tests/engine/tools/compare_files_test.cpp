@@ -57,10 +57,11 @@ TEST(CompareFiles, EachPairResolvesToEitherFileBothWaysRound) {
 
 // Pairs in which comparing went wrong: a paragraph whose comment marks
 // stand elsewhere and whose style changed; documents with a section break
-// each, where merging paragraphs that are not alike doubled it. Checked
+// each, where merging paragraphs that are not alike doubled it; a list
+// against a document with a section break at its start. Checked
 // beyond the shape: paragraph properties, section breaks, run formatting.
 TEST(CompareFiles, PairsResolveToEitherFileInEveryProperty) {
-  const char* const pairs[] = {"comments", "sections", "headings", "lists"};
+  const char* const pairs[] = {"comments", "sections", "list_break", "headings", "lists"};
   for (const char* pair : pairs) {
     for (const bool forwards : {true, false}) {
       const std::string original = file(std::string(pair) + (forwards ? "-A" : "-B"));

@@ -422,7 +422,9 @@ TEST(Compare, AParagraphWithAnObjectKeepsIt) {
 }
 
 // Merged tokens keep the formatting of their own paragraph's runs, and the
-// merged paragraph keeps the revised one's section break and mark.
+// merged paragraph keeps the revised one's section break (both end a
+// section: one that ends a section is never merged with one that does not)
+// and mark.
 TEST(Compare, MergedTokensKeepTheirOwnFormatting) {
   Folder folder;
   doc::CharProps bold;
@@ -432,6 +434,7 @@ TEST(Compare, MergedTokensKeepTheirOwnFormatting) {
   doc::CharProps red;
   red.color = doc::TextColor::of(doc::Rgb{255, 0, 0});
   doc::Paragraph original = doc::Paragraph::with_text("a b", red);
+  original.section = doc::SectionProps{};
   doc::Paragraph revised = doc::Paragraph::with_text("a ", bold);
   ASSERT_TRUE(revised.insert_text(2, "c", italic));
   revised.section = doc::SectionProps{};

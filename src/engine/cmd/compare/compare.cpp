@@ -103,7 +103,13 @@ std::optional<doc::Paragraph> laid_over(const doc::Paragraph& original, const do
 }
 
 std::string block_key(const CompareOptions& options, const doc::Block& block) {
-  if (const doc::Paragraph* para = block.para()) return options.key(para->plain_text());
+  if (const doc::Paragraph* para = block.para()) {
+    // A paragraph that ends a section never matches one that does not:
+    // the break is part of what it is.
+    std::string key = options.key(para->plain_text());
+    if (para->section) key.append("\0section", 8);
+    return key;
+  }
   std::string key("\0table\0", 7);
   key += options.key(block_text(block, 0));
   return key;
@@ -142,12 +148,12 @@ class Pairing {
       whole(out, 0, d, 0, a);
       return out;
     }
-    const bool last_merged = m_ends_body && mergeable(*m_originals[d - 1]) && mergeable(*m_revised[a - 1]);
+    const bool last_merged = m_ends_body && mergeable(*m_originals[d - 1], *m_revised[a - 1]);
     if (last_merged) {
       --d;
       --a;
     }
-    if (d == 1 && a == 1 && mergeable(*m_originals[0]) && mergeable(*m_revised[0])) {
+    if (d == 1 && a == 1 && mergeable(*m_originals[0], *m_revised[0])) {
       out.push_back(Step{0, 0});
     } else if (d > 0 && a > 0) {
       for (size_t k = 0; k < d; ++k) m_bag_o.push_back(bag(*m_originals[k]));
@@ -231,6 +237,13 @@ class Pairing {
     const doc::Paragraph* para = block.para();
     return para && !anchors_object(*para);
   }
+  // Two blocks that may be merged: paragraphs that anchor no object and
+  // both end a section or neither does (a merged paragraph has one break,
+  // which cannot be there on one side only).
+  static bool mergeable(const doc::Block& original, const doc::Block& revised) {
+    return mergeable(original) && mergeable(revised) &&
+           original.para()->section.has_value() == revised.para()->section.has_value();
+  }
 
   // The words of a mergeable paragraph as sorted numbers (trailing spaces
   // dropped), or nothing for any other block.
@@ -252,7 +265,7 @@ class Pairing {
   uint64_t score(size_t k, size_t l) const {
     const std::optional<std::vector<uint32_t>>& x = m_bag_o[k];
     const std::optional<std::vector<uint32_t>>& y = m_bag_r[l];
-    if (!x || !y) return 0;
+    if (!x || !y || !mergeable(*m_originals[k], *m_revised[l])) return 0;
     if (x->empty() || y->empty()) return 1;
     uint64_t common = 0;
     for (size_t i = 0, j = 0; i < x->size() && j < y->size();) {
@@ -567,6 +580,14 @@ class Shifts {
     const bool after_para = before && !before->mark->ins && !before->mark->del;
     std::vector<Kind> kinds;
     for (size_t k = first; k < end; ++k) kinds.push_back(kind(k));
+    // A break moved up onto a paragraph that ends a section would take
+    // the section along when resolved; so would one moved off a paragraph
+    // of the run that ends one.
+    const bool sections = ends_section(first, end) || (before && before->section);
+    if (sections && end < view.size() && view[end]->para()) {
+      forward(first, end, kinds);
+      return;
+    }
     // The paragraph the first ones join, on the side where they go, past
     // the tables that go on that side too.
     size_t next = end;
@@ -599,6 +620,48 @@ class Shifts {
     props.fmt_change = doc::PropChange<doc::ParaProps>{m_format_revision(), kinds[0] == Kind::Deleted ? own : theirs};
     changed.props = doc::ParaPropsRef(std::move(props));
     changed.rev = doc::para::next_rev();
+  }
+
+  bool ends_section(size_t first, size_t end) const {
+    for (size_t k = first; k < end; ++k) {
+      if (std::as_const(m_blocks)[k]->para()->section) return true;
+    }
+    return false;
+  }
+
+  // The properties a paragraph shows on one side: a change recorded in
+  // them gives the original's.
+  static doc::ParaProps shown(const doc::Paragraph& para, bool accepted) {
+    if (!accepted && para.props->fmt_change) return para.props->fmt_change->old->formatting();
+    return para.props->formatting();
+  }
+
+  // A run next to a section break, before a paragraph: a section break
+  // goes with its own paragraph mark, so no break moves here. Each paragraph keeps its own break marked, and is joined, on the
+  // side where it goes, into the next paragraph that stays there; it shows
+  // that paragraph's properties on that side, as a tracked paragraph
+  // change, and the joined paragraph keeps them and the section break of
+  // its own mark.
+  void forward(size_t first, size_t end, const std::vector<Kind>& kinds) {
+    std::vector<std::optional<doc::ParaProps>> theirs(end - first);
+    for (size_t k = first; k < end; ++k) {
+      const Kind going = kinds[k - first];
+      size_t into = k + 1;
+      while (into < end && kinds[into - first] == going) ++into;
+      const doc::Paragraph& joined = *std::as_const(m_blocks)[into]->para();
+      theirs[k - first] = shown(joined, going == Kind::Deleted);
+    }
+    for (size_t k = first; k < end; ++k) {
+      const doc::Paragraph& para = *std::as_const(m_blocks)[k]->para();
+      const doc::ParaProps own = para.props->formatting();
+      if (own == *theirs[k - first] || para.props->fmt_change) continue;
+      const bool deleted = kinds[k - first] == Kind::Deleted;
+      doc::Paragraph& changed = *m_blocks[k].make_mut().para();
+      doc::ParaProps props = deleted ? *theirs[k - first] : own;
+      props.fmt_change = doc::PropChange<doc::ParaProps>{m_format_revision(), deleted ? own : *theirs[k - first]};
+      changed.props = doc::ParaPropsRef(std::move(props));
+      changed.rev = doc::para::next_rev();
+    }
   }
 
   void clear(size_t at) {
@@ -691,6 +754,9 @@ void adopt_definitions(doc::Document& original, doc::Document& revised) {
   for (const doc::AbstractNum& a : original.numbering.abstracts) next_abstract = std::max(next_abstract, after_highest(a.id));
   uint32_t next_list = 1;
   for (const doc::Num& n : original.numbering.nums) next_list = std::max(next_list, after_highest(n.id));
+  // Ids the revised paragraphs keep (a list both documents lack keeps its
+  // id) are never given to another list.
+  for (const auto& [id, to] : lists) next_list = std::max(next_list, after_highest(id));
   bool renamed = false;
   for (auto& [id, to] : lists) {
     to = id;
