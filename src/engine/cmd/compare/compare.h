@@ -9,13 +9,15 @@
 // text (a table's key starts with NUL, "table", NUL, so it never matches a
 // paragraph). Blocks that match are taken from the revised document, with
 // their formatting differences recorded as tracked formatting changes. In a
-// run of differing blocks, the k-th original block is paired with the k-th
-// revised one: two paragraphs are merged token by token (words cut after
-// each space, or characters), every other pair is written whole, the
-// original marked deleted and the revised marked inserted. A paragraph
-// that anchors an object (a picture, a field) is never merged, so nothing
-// but text is ever rebuilt; merged tokens keep the run formatting of their
-// own paragraph.
+// run of differing blocks, an original paragraph is paired with the revised
+// paragraph it shares most words with (at least half of them) and the two
+// are merged token by token (words cut after each space, or characters);
+// every other block is written whole, the original marked deleted and the
+// revised marked inserted. A paragraph that ends a section is matched and
+// merged only with one that ends a section too. A paragraph that anchors
+// an object (a picture, a field) is never merged, so nothing but text is
+// ever rebuilt; merged tokens keep the run formatting of their own
+// paragraph.
 //
 // What the answers give back: accepting every change gives the revised
 // body, rejecting every change the original, paragraph styles and list
@@ -26,7 +28,8 @@
 // removes a paragraph break by joining its paragraph with the next, the
 // joined one keeping the first one's properties, so the breaks of
 // paragraphs removed or added whole are marked on the paragraph before
-// them (see Shifts in compare.cpp). The styles and lists the revised
+// them (see Shifts in compare.cpp), except next to a section break, which
+// goes with its own mark. The styles and lists the revised
 // paragraphs use come along when the original lacks them or means
 // something else by a list's id.
 //
