@@ -120,12 +120,11 @@ namespace {
 // places would come out as thousands of changes). So a larger region is
 // first cut at anchors, elements found exactly once on each side, kept in
 // the order both sides have them (the longest increasing run of their
-// places); the pieces between anchors are aligned the same way, each on
+// places); the stretches between anchors are aligned the same way, each on
 // its own. A large region with no anchor at all is aligned through a
 // window of SLIDE elements a side that slides along it, half a window at a
-// time. The work stays
-// near linear in the sizes for lists that differ in few places and is
-// bounded by the size times the window otherwise.
+// time. The work stays near linear in the sizes for lists that differ in
+// few places and is bounded by the size times the window otherwise.
 class Aligner {
   // The largest region aligned exactly in one fill.
   static constexpr size_t EXACT_CELLS = size_t{1} << 20;
