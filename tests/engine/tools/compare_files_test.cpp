@@ -76,6 +76,11 @@ TEST(CompareFiles, PairsResolveToEitherFileInEveryProperty) {
         const doc::Document got = resolved_all(s.doc, accept);
         EXPECT_EQ(shape_of(got), shape_of(want)) << marked_shape(s.doc.body);
         EXPECT_EQ(unlike(got, want), "") << marked_shape(s.doc.body);
+        // And the same after the comparison is saved as Word and read back.
+        const doc::Document reread = resolved_all(through_word(s.doc), accept);
+        const doc::Document want_word = through_word(want);
+        EXPECT_EQ(shape_of(reread), shape_of(want_word)) << "after Word";
+        EXPECT_EQ(unlike(reread, want_word), "") << "after Word";
       }
     }
   }
