@@ -288,7 +288,12 @@ TEST(WriteProps, CitationStyleSurvivesASave) {
   for (const char* style : {"Chicago", "MLA", "IEEE"}) {
     for (const Case& c : cases) {
       doc::Document doc;
-      if (c.sources) doc.sources.push_back(doc::Source{.tag = "Doe01", .title = "A book"});
+      if (c.sources) {
+        doc::Source source;
+        source.tag = "Doe01";
+        source.title = "A book";
+        doc.sources.push_back(source);
+      }
       if (c.file_part) {
         // A file read with its bibliography part in APA.
         const auto bytes = write::write_as(doc, Flavor::Document);
@@ -296,7 +301,7 @@ TEST(WriteProps, CitationStyleSurvivesASave) {
         auto read_back = read::read(*bytes);
         ASSERT_TRUE(read_back);
         doc = std::move(*read_back);
-        ASSERT_EQ(doc.settings.bib_style, std::optional<std::string>(c.sources ? "APA" : std::nullopt)) << c.what;
+        ASSERT_EQ(doc.settings.bib_style, c.sources ? std::optional<std::string>("APA") : std::nullopt) << c.what;
         if (!c.sources) {
           doc.settings.bib_style = "APA";
           auto with_style = read::read(*write::write_as(doc, Flavor::Document));

@@ -115,7 +115,9 @@ TEST(WriteReadRoundTrip, DropCapsComeBack) {
   };
   for (const Case& c : cases) {
     doc::Document doc;
-    doc.comments.insert_or_assign(0, doc::Comment{.part = *doc.add_part(doc::PartKind::Comment, {})});
+    doc::Comment comment;
+    comment.part = *doc.add_part(doc::PartKind::Comment, {});
+    doc.comments.insert_or_assign(0, comment);
     doc::Paragraph p = doc::Paragraph::with_text("Drop cap", {});
     for (size_t k = 0; k < c.markers.size(); ++k) ASSERT_TRUE(p.insert_object(3 * k, c.markers[k], doc::CharProps{}));
     p.props.make_mut().drop_cap = 3;

@@ -159,11 +159,12 @@ const std::vector<Case>& cases() {
          if (s.doc.comments.size() != 2) return std::to_string(s.doc.comments.size()) + " comments";
          if (comment_starts(first_para_of(s.doc, doc::PartKind::Footnote)).size() != 1)
            return "the note holds no comment anchor";
-         for (const auto& [id, comment] : s.doc.comments) {
-           const doc::Paragraph* text = s.doc.parts.at(comment.part).blocks.at(0)->para();
-           if (text->text.find("on the note") != std::string::npos && comment_starts(text).size() == 1) return {};
-         }
-         return "the first comment's text holds no comment anchor";
+         // The first comment's text holds the second's anchor.
+         const doc::Comment& first = s.doc.comments.begin()->second;
+         const std::vector<uint32_t> starts = comment_starts(s.doc.parts.at(first.part).blocks.at(0)->para());
+         if (starts.size() != 1 || !s.doc.comments.contains(starts[0]) || starts[0] == s.doc.comments.begin()->first)
+           return "the first comment's text holds no anchor of the second";
+         return {};
        }},
       {"a drop cap", {"Drop cap here", "next"},
        [](Session& s) {
