@@ -10,8 +10,9 @@ Cases (documents made from nothing by the commands):
 Always: each run succeeds, our own reader finds in the saved file what was
 made (the text box with its text and picture as a box, the drop cap, both
 equation numbers still automatic), and the committed peer values show
-LibreOffice reading the box with its text and picture, the drop cap of
-three lines, and the numbers (1) and (2).
+LibreOffice reading the box with its text and picture and the drop cap of
+three lines (LibreOffice is not asked about the equations: without its
+formula module it shows none).
 
 With --peers: LibreOffice reads today's saved files again as
 peer_values.json records (exit 77 when it is missing).
@@ -34,6 +35,9 @@ PEERS = '--peers' in sys.argv[2:]
 WRITE = '--write' in sys.argv[2:]
 VALUES = os.path.join(HERE, 'peer_values.json')
 failures = []
+# The cases LibreOffice is asked about; it shows no equations without its
+# formula module, so the numbers are checked against our reader only.
+PEER_CASES = ('textbox_picture', 'drop_cap')
 
 # A 1 x 1 PNG.
 PNG = base64.b64decode('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==')
@@ -94,13 +98,14 @@ def libreoffice(case, docx, tmp):
         text = f.read()
     out = {}
     if case == 'textbox_picture':
-        out['text boxes'] = fodt.count('<draw:text-box')
-        out['pictures in a text box'] = len(re.findall(r'<draw:text-box(?:(?!</draw:text-box>).)*<draw:image', fodt, re.S))
-        out['hello shown'] = 'hello' in fodt
+        # LibreOffice makes a Word text box a shape holding its text (or a
+        # frame with a text box).
+        boxes = re.findall(r'<draw:custom-shape.*?</draw:custom-shape>|<draw:text-box.*?</draw:text-box>', fodt, re.S)
+        out['text boxes'] = len(boxes)
+        out['text boxes holding hello and a picture'] = sum(1 for b in boxes if 'hello' in b and '<draw:image' in b)
     elif case == 'drop_cap':
         out['drop caps'] = re.findall(r'<style:drop-cap[^>]*style:lines="(\d+)"', fodt)
-    else:
-        out['numbers'] = re.findall(r'\(\d\)', fodt + text)
+        out['text'] = text.strip()
     return out
 
 
@@ -135,7 +140,7 @@ def main():
         check('ours: drop caps', mine['drop_cap']['drop caps'], 1)
         check('ours: automatic equation numbers', mine['equation_numbers']['automatic numbers'], 2)
         if WRITE:
-            values = {'libreoffice': {case: libreoffice(case, path, tmp) for case, path in saved.items()}}
+            values = {'libreoffice': {case: libreoffice(case, saved[case], tmp) for case in PEER_CASES}}
             with open(VALUES, 'w') as f:
                 json.dump(values, f, indent=1, ensure_ascii=False)
                 f.write('\n')
@@ -144,11 +149,13 @@ def main():
             values = json.load(f)
         lo = values['libreoffice']
         check('LibreOffice text boxes', lo['textbox_picture']['text boxes'], 1)
-        check('LibreOffice picture in the text box', lo['textbox_picture']['pictures in a text box'], 1)
-        check('LibreOffice shows the box text', lo['textbox_picture']['hello shown'], True)
+        check('LibreOffice text box holding its text and picture',
+              lo['textbox_picture']['text boxes holding hello and a picture'], 1)
         check('LibreOffice drop caps', lo['drop_cap']['drop caps'], ['3'])
+        check('LibreOffice drop cap paragraph text', lo['drop_cap']['text'].startswith('Drop cap paragraph'), True)
         if PEERS:
-            for case, path in saved.items():
+            for case in PEER_CASES:
+                path = saved[case]
                 check('LibreOffice today ' + case, libreoffice(case, path, tmp), lo[case])
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
