@@ -166,6 +166,19 @@ const std::vector<Case>& cases() {
            return "the first comment's text holds no anchor of the second";
          return {};
        }},
+      {"a drop cap on a paragraph that starts with a comment", {"Drop cap here", "next"},
+       [](Session& s) {
+         cmd_test::select(s, 0, 0, 0, 4);
+         outcome(s, "review.newComment", R"({"text":"on the first word"})");
+         caret(s, 0, 0);
+         outcome(s, "insert.dropCap", R"({"lines":3})");
+       },
+       [](const Session& s) -> std::string {
+         const doc::Paragraph* p = s.doc.body.at(0)->para();
+         if (comment_starts(p).size() != 1) return "no comment on the paragraph";
+         const auto lines = p->props->drop_cap;
+         return lines == std::optional<uint8_t>(3) ? std::string() : "drop cap " + std::to_string(lines.value_or(0));
+       }},
       {"a drop cap", {"Drop cap here", "next"},
        [](Session& s) {
          caret(s, 0, 0);
