@@ -4,7 +4,8 @@ LibreOffice reads from the saved files.
 
 Cases (documents made from nothing by the commands):
 - textbox_picture: a text box holding the text "hello" and a picture;
-- drop_cap: a paragraph with a drop cap of three lines;
+- drop_cap: a paragraph with a drop cap of three lines (drop_cap_odt: the
+  same saved as ODT);
 - equation_numbers: two numbered display equations.
 
 Always: each run succeeds, our own reader finds in the saved file what was
@@ -37,7 +38,7 @@ VALUES = os.path.join(HERE, 'peer_values.json')
 failures = []
 # The cases LibreOffice is asked about; it shows no equations without its
 # formula module, so the numbers are checked against our reader only.
-PEER_CASES = ('textbox_picture', 'drop_cap')
+PEER_CASES = ('textbox_picture', 'drop_cap', 'drop_cap_odt')
 
 # A 1 x 1 PNG.
 PNG = base64.b64decode('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==')
@@ -50,6 +51,8 @@ def cases(picture):
                              'insert.picture=' + json.dumps({'path': picture})]),
         ('drop_cap', ['text.insert={"text":"Drop cap paragraph, long enough to wrap round its letter."}', start,
                       'insert.dropCap={"lines":3}']),
+        ('drop_cap_odt', ['text.insert={"text":"Drop cap paragraph, long enough to wrap round its letter."}', start,
+                          'insert.dropCap={"lines":3}']),
         ('equation_numbers', ['text.insert={"text":"first"}', 'insert.equation={"linear":"a+b"}',
                               'equation.number={"value":true}', start, 'insert.equation={"linear":"c+d"}',
                               'equation.number={"value":true}']),
@@ -103,7 +106,7 @@ def libreoffice(case, docx, tmp):
         boxes = re.findall(r'<draw:custom-shape.*?</draw:custom-shape>|<draw:text-box.*?</draw:text-box>', fodt, re.S)
         out['text boxes'] = len(boxes)
         out['text boxes holding hello and a picture'] = sum(1 for b in boxes if 'hello' in b and '<draw:image' in b)
-    elif case == 'drop_cap':
+    elif case.startswith('drop_cap'):
         out['drop caps'] = re.findall(r'<style:drop-cap[^>]*style:lines="(\d+)"', fodt)
         out['text'] = text.strip()
     return out
@@ -121,7 +124,7 @@ def main():
         saved = {}
         mine = {}
         for case, commands in cases(picture):
-            out = os.path.join(tmp, case + '.docx')
+            out = os.path.join(tmp, case + ('.odt' if case.endswith('_odt') else '.docx'))
             args = [CLI, 'run']
             for command in commands:
                 args += ['--cmd', command]
@@ -133,11 +136,12 @@ def main():
                 continue
             saved[case] = out
             mine[case] = ours(out, tmp)
-        if len(saved) != 3:
+        if len(saved) != 4:
             return 1
         check('ours: the text box holds its text', mine['textbox_picture']['text boxes holding hello'], True)
         check('ours: the picture in the box', mine['textbox_picture']['pictures'], 1)
         check('ours: drop caps', mine['drop_cap']['drop caps'], 1)
+        check('ours: drop caps through ODT', mine['drop_cap_odt']['drop caps'], 1)
         check('ours: automatic equation numbers', mine['equation_numbers']['automatic numbers'], 2)
         if WRITE:
             values = {'libreoffice': {case: libreoffice(case, saved[case], tmp) for case in PEER_CASES}}
@@ -151,8 +155,9 @@ def main():
         check('LibreOffice text boxes', lo['textbox_picture']['text boxes'], 1)
         check('LibreOffice text box holding its text and picture',
               lo['textbox_picture']['text boxes holding hello and a picture'], 1)
-        check('LibreOffice drop caps', lo['drop_cap']['drop caps'], ['3'])
-        check('LibreOffice drop cap paragraph text', lo['drop_cap']['text'].startswith('Drop cap paragraph'), True)
+        for case in ('drop_cap', 'drop_cap_odt'):
+            check('LibreOffice drop caps ' + case, lo[case]['drop caps'], ['3'])
+            check('LibreOffice drop cap paragraph text ' + case, lo[case]['text'].startswith('Drop cap paragraph'), True)
         if PEERS:
             for case in PEER_CASES:
                 path = saved[case]
