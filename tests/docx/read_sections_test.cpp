@@ -671,6 +671,24 @@ TEST(ReadComments, MissingOrBrokenPartsLeaveNoThreads) {
   EXPECT_EQ(r.doc.comments.size(), 1u);
   EXPECT_EQ(r.comment_ids.size(), 1u);
   EXPECT_TRUE(r.stories_left_out.contains("comments"));
+
+  // A comment left out takes its markers out of the notes read before it.
+  const std::string note = part("w:footnotes", R"(<w:footnote w:id="1"><w:p><w:commentRangeStart w:id="2"/>)"
+                                               R"(<w:r><w:t>note</w:t></w:r><w:commentRangeEnd w:id="1"/></w:p></w:footnote>)");
+  const auto with_note = test::word_package({}, {{"word/comments.xml", comments}, {"word/footnotes.xml", note}});
+  const auto noted = Package::open(with_note);
+  ASSERT_TRUE(noted);
+  Reader full(*noted, "word/document.xml");
+  ASSERT_TRUE(full.plan_comments("word/comments.xml", nullptr));
+  ASSERT_TRUE(full.read_notes("word/footnotes.xml", true));
+  full.story_bytes = Reader::MAX_STORY_BYTES - Reader::STORY_PART_COST;
+  full.read_comments();
+  ASSERT_EQ(full.doc.comments.size(), 1u);
+  ASSERT_TRUE(full.doc.comments.contains(1));
+  const doc::Paragraph& in_note = *full.doc.parts.at(full.footnote_ids.at(1)).blocks.at(0)->para();
+  EXPECT_EQ(in_note.text, "note" + FFFC);
+  ASSERT_EQ(in_note.objects.size(), 1u);
+  EXPECT_EQ(in_note.objects[0], InlineObject(InlineObject::CommentEnd{1}));
 }
 
 // ---------------------------------------------------------------- sources

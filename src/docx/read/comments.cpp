@@ -91,6 +91,7 @@ void Reader::read_comments() {
   if (!comments_root) return;
   const Rels rels = rels_of(comments_part);
   doc::CommentMap comments;
+  std::set<uint32_t> dropped;
   for (const PlannedComment& planned : planned_comments) {
     std::optional<uint32_t> made;
     if (story_room("comments")) {
@@ -104,9 +105,10 @@ void Reader::read_comments() {
       else stories_left_out["comments"] += 1;
     }
     if (!made) {
-      // Markers still to be read find no comment; those already read in
-      // notes refer to none and are passed over when written.
+      // Markers still to be read find no comment; those already read are
+      // taken out below.
       comment_ids.erase(planned.key);
+      dropped.insert(planned.id);
       continue;
     }
     doc::Comment comment;
@@ -126,6 +128,38 @@ void Reader::read_comments() {
   doc.comments = std::move(comments);
   planned_comments.clear();
   comments_root.reset();
+  if (!dropped.empty()) drop_comment_markers(dropped);
+}
+
+void Reader::drop_comment_markers(const std::set<uint32_t>& dropped) {
+  // Only notes and comments are read before the comments' own stories are.
+  std::vector<uint32_t> stories;
+  for (const auto& [id, part] : doc.parts)
+    if (part.kind == doc::PartKind::Footnote || part.kind == doc::PartKind::Endnote ||
+        part.kind == doc::PartKind::Comment)
+      stories.push_back(id);
+  using IO = doc::InlineObject;
+  for (const uint32_t story : stories) {
+    const doc::StoryRef ref = doc::StoryRef::part(story);
+    for (const doc::Path& path : doc.para_paths(ref)) {
+      const doc::Paragraph* p = doc.para(ref, path);
+      if (!p) continue;
+      std::vector<uint64_t> at;
+      const std::vector<uint64_t> anchors = p->object_offsets();
+      for (size_t k = 0; k < anchors.size() && k < p->objects.size(); ++k) {
+        const IO& o = p->objects[k];
+        const auto* start = o.as<IO::CommentStart>();
+        const auto* end = o.as<IO::CommentEnd>();
+        if ((start && dropped.contains(start->id)) || (end && dropped.contains(end->id))) at.push_back(anchors[k]);
+      }
+      if (at.empty()) continue;
+      auto target = doc.para_mut(ref, path);
+      if (!target) continue;
+      // From the last, so the earlier offsets stay where they are.
+      for (auto it = at.rbegin(); it != at.rend(); ++it)
+        (void)(*target)->delete_range(*it, *it + doc::OBJECT_ANCHOR.size());
+    }
+  }
 }
 
 }  // namespace brivel::docx::read

@@ -524,6 +524,9 @@ class Reader {
   /// Reads the text of the comments planned into story parts and makes the
   /// document's comments.
   void read_comments();
+  /// Takes the markers of comments left out (over the stories' budget) out
+  /// of the notes and comments read before them.
+  void drop_comment_markers(const std::set<uint32_t>& dropped);
   /// Reads the bibliography sources from those of the custom XML parts
   /// named that are source lists.
   void read_bibliography(const std::vector<std::string>& names);
