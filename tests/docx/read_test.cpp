@@ -507,7 +507,7 @@ TEST(ReadCarried, CustomXmlAndManifest) {
   auto doc = read(test::package_of({{"_rels/.rels", root_rels},
                                     {"word/document.xml", test::DOCUMENT_BODY},
                                     {"word/_rels/document.xml.rels", main_rels},
-                                    {"customXml/item1.xml", "<b:Sources xmlns:b=\"http://schemas.openxmlformats.org/officeDocument/2006/bibliography\"/>"},
+                                    {"customXml/item1.xml", "<cover xmlns=\"urn:example:cover\"/>"},
                                     {"customXml/_rels/item1.xml.rels", item_rels},
                                     {"customXml/itemProps1.xml", "<props/>"},
                                     {"customXml/item2.xml", "<data/>"}}));

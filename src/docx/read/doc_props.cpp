@@ -145,10 +145,10 @@ void Reader::read_custom_xml(const Rels& root_rels, const Rels& main_rels) {
       if (seen++ == MAX_CUSTOM_XML_PER_LIST) break;
       if (rel.external) continue;
       if (has_line_break_or_tab(rel.rel_type) || has_line_break_or_tab(rel.target) || rel.target.empty()) continue;
-      if (!doc.sources.empty()) {
-        // The writer rebuilds the bibliography part from the sources.
-        if (const auto root = pkg().xml(rel.target); root && *root && (*root)->local() == "Sources") continue;
-      }
+      // The writer rebuilds the bibliography part from the sources and the
+      // citation style, which were read from it; a copy as it came would
+      // bring the old style back.
+      if (const auto root = pkg().xml(rel.target); root && *root && (*root)->local() == "Sources") continue;
       if (keep_part_tree(rel.target)) record += std::string(scope) + "\t" + rel.rel_type + "\t" + rel.target + "\n";
     }
   };

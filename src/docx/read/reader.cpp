@@ -361,14 +361,16 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   }
 
   // Notes, comments and sources come before the body, whose note
-  // references and comment markers look them up.
+  // references and comment markers look them up; the comments get their
+  // ids first, since notes and comments hold comment markers too.
+  if (const std::string* comments = internal_target(main_rels, uri::REL_COMMENTS))
+    if (auto done = r.plan_comments(*comments, internal_target(main_rels, uri::REL_COMMENTS_EXTENDED)); !done)
+      unreadable("comments", *comments, done.error(), "comments not read");
   if (const std::string* notes = internal_target(main_rels, uri::REL_FOOTNOTES))
     if (auto done = r.read_notes(*notes, true); !done) unreadable("footnotes", *notes, done.error(), "footnotes not read");
   if (const std::string* notes = internal_target(main_rels, uri::REL_ENDNOTES))
     if (auto done = r.read_notes(*notes, false); !done) unreadable("endnotes", *notes, done.error(), "endnotes not read");
-  if (const std::string* comments = internal_target(main_rels, uri::REL_COMMENTS))
-    if (auto done = r.read_comments(*comments, internal_target(main_rels, uri::REL_COMMENTS_EXTENDED)); !done)
-      unreadable("comments", *comments, done.error(), "comments not read");
+  r.read_comments();
   r.read_bibliography(Reader::custom_xml_names(pkg, root_rels, main_rels));
 
   if (auto done = r.read_body(main, main_rels); !done) return std::unexpected(done.error());

@@ -178,6 +178,18 @@ class Reader {
   /// Comment `w:id` to comment id, and the comments whose end is placed.
   std::map<std::string, uint32_t, std::less<>> comment_ids;
   std::set<uint32_t> comments_closed;
+  /// The comments part between `plan_comments` and `read_comments`: its
+  /// tree, its name and each comment taken with the id it got.
+  struct PlannedComment {
+    const El* el = nullptr;
+    std::string key;
+    uint32_t id = 0;
+    std::optional<uint32_t> parent;
+    bool resolved = false;
+  };
+  std::optional<El> comments_root;
+  std::string comments_part;
+  std::vector<PlannedComment> planned_comments;
   /// Permission `w:id` to permission id.
   std::map<std::string, uint32_t, std::less<>> perm_ids;
   /// Note `w:id` to the note's story id.
@@ -504,9 +516,17 @@ class Reader {
   /// One child of a notes part (the element of the items starting at
   /// `note`): an ordinary note or a separator note of the kind read.
   void read_note(const xml::Flat& f, uint32_t note, const Rels& rels, bool footnotes);
-  /// Reads the comments part, then the replies and resolved flags of the
-  /// extension part when there is one (`extended` may be null).
-  [[nodiscard]] std::expected<void, DocxError> read_comments(std::string_view part, const std::string* extended);
+  /// Gives every comment of the comments part its id (filling
+  /// `comment_ids`) and takes the replies and resolved flags of the
+  /// extension part when there is one (`extended` may be null), before any
+  /// story is read: comment markers stand in notes and in comments too.
+  [[nodiscard]] std::expected<void, DocxError> plan_comments(std::string_view part, const std::string* extended);
+  /// Reads the text of the comments planned into story parts and makes the
+  /// document's comments.
+  void read_comments();
+  /// Takes the markers of comments left out (over the stories' budget) out
+  /// of the notes and comments read before them.
+  void drop_comment_markers(const std::set<uint32_t>& dropped);
   /// Reads the bibliography sources from those of the custom XML parts
   /// named that are source lists.
   void read_bibliography(const std::vector<std::string>& names);

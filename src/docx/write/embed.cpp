@@ -11,6 +11,7 @@
 #include "docx/units.h"
 #include "docx/uris.h"
 #include "docx/write/kept_merge.h"
+#include "docx/write/parts.h"
 #include "docx/write/shape.h"
 #include "docx/write/story.h"
 #include "docx/xml/element.h"
@@ -117,7 +118,7 @@ EmbedWriter::EmbedWriter(const doc::Document& doc) : m_store(doc.kept_parts) {
   if (const auto it = m_store.find(MANIFEST_KEY); it != m_store.end() && it->second)
     m_manifest = EmbeddedManifest::parse(*it->second);
   for (const std::string_view name : FIXED_NAMES) m_used.emplace(name);
-  if (!doc.sources.empty()) {
+  if (has_sources_part(doc)) {
     m_used.emplace("customxml/item1.xml");
     m_used.emplace("customxml/itemprops1.xml");
   }

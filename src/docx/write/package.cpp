@@ -648,6 +648,10 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.warn("docx: left out " + std::to_string(writer.left_out_drawings) +
            (writer.left_out_drawings == 1 ? " picture or drawing" : " pictures and drawings") +
            " that can't be written (a picture without its bytes, a chart or diagram, a nested group)");
+  if (writer.drop_caps_left_out)
+    a.warn("docx: left out the drop cap of " + std::to_string(writer.drop_caps_left_out) +
+           (writer.drop_caps_left_out == 1 ? " paragraph that does" : " paragraphs that do") +
+           " not begin with a letter followed by more text");
   if (writer.stale_fallbacks)
     a.warn("docx: " + std::to_string(writer.stale_fallbacks) +
            (writer.stale_fallbacks == 1 ? " changed drawing is" : " changed drawings are") +
@@ -740,7 +744,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     package_rels.add(uri::REL_CUSTOM_PROPERTIES, "docProps/custom.xml", false);
     a.push_part("docProps/custom.xml", custom::write(doc.custom_props), uri::CT_CUSTOM_PROPERTIES, PartRels());
   }
-  if (!doc.sources.empty()) {
+  if (has_sources_part(doc)) {
     package_rels.add(uri::REL_CUSTOM_XML, "customXml/item1.xml", false);
     PartRels item_rels;
     item_rels.add(uri::REL_CUSTOM_XML_PROPS, "itemProps1.xml", false);
