@@ -138,7 +138,8 @@ TEST(TextToTableKeeps, RefusedUnderTrackingAndAcrossTwoSectionBreaks) {
   run(s, "review.trackChanges", R"({"value":true})");
   run(s, "text.insert", R"({"text":" typed"})");
   const std::string before = json::to_compact(s.doc);
-  EXPECT_EQ(outcome(s, "table.fromText"), "text doesn't become a table while changes are tracked");
+  EXPECT_EQ(outcome(s, "table.fromText"),
+            "converting text to a table can't be tracked: turn off Track Changes to make this change");
   EXPECT_EQ(json::to_compact(s.doc), before);
 
   // One section break among the paragraphs stays, after the table; two

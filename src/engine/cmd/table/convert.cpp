@@ -179,11 +179,6 @@ CmdResult<json::Value> from_text(Session& session, const json::Value& params) {
   if (start.story != end.story || list != end_list || start.path.size() == 0) {
     return std::unexpected(CmdError::failed("select paragraphs to convert"));
   }
-  // The paragraphs move into cells whole; a tracked change could record
-  // neither the new table nor where the text went.
-  if (session.doc.settings.track_changes) {
-    return std::unexpected(CmdError::failed("text doesn't become a table while changes are tracked"));
-  }
   const uint32_t first = start.path.last();
   const uint32_t last = end.path.last();
   std::vector<doc::Paragraph> lines;
