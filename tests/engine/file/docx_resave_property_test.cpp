@@ -1,0 +1,233 @@
+// Random command sequences, each saved as Word, reopened and saved again:
+// the second trip must change nothing (the two reopened documents are equal
+// in the JSON document form), and the first must keep the text of every
+// story the commands made. A fault prints its seed and the commands; the
+// environment variables BRIVEL_RESAVE_SEED (one seed) and
+// BRIVEL_RESAVE_COUNT (how many seeds, 40 by default) run others.
+
+#include "doc/document/document.h"
+#include "doc/text/paragraph.h"
+#include "engine/cmd/registry.h"
+#include "engine/io/io.h"
+#include "engine/session.h"
+#include "json/reader.h"
+#include "test_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace {
+
+using Rng = std::mt19937_64;
+
+// A 4 × 4 PNG.
+constexpr std::string_view PNG_BASE64 =
+    "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4IScHRwzEcQCxYxBBO0tjggAAAABJRU5ErkJggg==";
+
+uint64_t env_number(const char* name, uint64_t fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  return std::strtoull(text, nullptr, 10);
+}
+
+size_t pick(Rng& rng, size_t n) { return n == 0 ? 0 : static_cast<size_t>(rng() % n); }
+
+bool run(Session& s, std::string_view id, const std::string& params) {
+  auto p = json::parse(params);
+  return p && s.run(id, *p).has_value();
+}
+
+// An offset in the paragraph's text where a caret may stand: the start of a
+// character, never inside an object's anchor.
+uint64_t caret_offset(const doc::Paragraph& para, Rng& rng) {
+  std::vector<uint64_t> stops{0};
+  for (size_t i = 0; i < para.text.size();) {
+    const auto b = static_cast<unsigned char>(para.text[i]);
+    i += b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 4;
+    stops.push_back(std::min(i, para.text.size()));
+  }
+  return stops[pick(rng, stops.size())];
+}
+
+// The caret (or, with `range`, a selection within one paragraph) at a
+// random place of the body.
+bool place(Session& s, Rng& rng, bool range) {
+  const std::vector<doc::Path> paths = s.doc.para_paths(doc::StoryRef::body());
+  if (paths.empty()) return false;
+  const doc::Path& path = paths[pick(rng, paths.size())];
+  const doc::Paragraph* para = s.doc.para(doc::StoryRef::body(), path);
+  if (!para) return false;
+  uint64_t a = caret_offset(*para, rng), b = range ? caret_offset(*para, rng) : a;
+  if (b < a) std::swap(a, b);
+  s.sel = Selection{doc::Pos{doc::StoryRef::body(), path, a}, doc::Pos{doc::StoryRef::body(), path, b}};
+  return true;
+}
+
+std::string word(Rng& rng) {
+  static const std::vector<std::string> WORDS = {"alpha", "Beta", "gamma delta", "épée", "中文", "x&y<z>", "tab\there",
+                                                 "Ωmega", "42", "\"quoted\"", "end."};
+  return WORDS[pick(rng, WORDS.size())];
+}
+
+std::string json_text(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\t') {
+      out += "\\t";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+struct Step {
+  const char* what;
+  // Whether the step needs a selection in place of a caret.
+  bool range;
+  std::function<std::string(Rng&)> command;  // "id params"
+};
+
+// What a user does. Left out until their save is mended (each loses or
+// changes what the user made on a DOCX trip):
+// FIXME: `equation.number` (an automatic equation number comes back as
+//   fixed text, so two numbered equations read (1) twice);
+// FIXME: a picture inserted into a text box (the box comes back as the bare
+//   picture, its text gone);
+// FIXME: `references.citationStyle` (the style goes back to APA);
+// FIXME: a comment on footnote or comment text (it comes back attached to
+//   no text);
+// FIXME: `insert.dropCap` (the drop cap is not written).
+const std::vector<Step> STEPS = {
+    {"type", false, [](Rng& r) { return "text.insert {\"text\":" + json_text(word(r) + " ") + "}"; }},
+    {"new paragraph", false, [](Rng&) { return std::string("text.newParagraph {}"); }},
+    {"bold", true, [](Rng&) { return std::string("format.bold {}"); }},
+    {"italic", true, [](Rng&) { return std::string("format.italic {}"); }},
+    {"underline", true, [](Rng&) { return std::string("format.underline {}"); }},
+    {"size", true, [](Rng& r) { return "format.size {\"size\":" + std::to_string(8 + pick(r, 20)) + "}"; }},
+    {"colour", true, [](Rng&) { return std::string("format.color {\"color\":\"C00000\"}"); }},
+    {"highlight", true, [](Rng&) { return std::string("format.highlight {\"color\":\"yellow\"}"); }},
+    {"align", false, [](Rng& r) {
+       static const char* V[] = {"left", "center", "right", "justify"};
+       return std::string("para.align {\"value\":\"") + V[pick(r, 4)] + "\"}";
+     }},
+    {"heading", false, [](Rng& r) { return "para.style {\"style\":\"Heading" + std::to_string(1 + pick(r, 3)) + "\"}"; }},
+    {"bullets", false, [](Rng&) { return std::string("para.bullets {}"); }},
+    {"spacing", false, [](Rng&) { return std::string("para.spacing {\"before\":6,\"after\":12}"); }},
+    {"table", false, [](Rng& r) {
+       return "insert.table {\"rows\":" + std::to_string(1 + pick(r, 3)) + ",\"cols\":" + std::to_string(1 + pick(r, 3)) + "}";
+     }},
+    {"footnote", false, [](Rng& r) { return "references.footnote {\"text\":" + json_text(word(r)) + "}"; }},
+    {"endnote", false, [](Rng& r) { return "references.endnote {\"text\":" + json_text(word(r)) + "}"; }},
+    {"comment", true, [](Rng& r) { return "review.newComment {\"text\":" + json_text(word(r)) + "}"; }},
+    {"link", false, [](Rng&) { return std::string("insert.link {\"url\":\"https://example.org/a?b=1&c=2\",\"text\":\"site\"}"); }},
+    {"bookmark", true, [](Rng& r) { return "insert.bookmark {\"name\":\"mark" + std::to_string(pick(r, 1000)) + "\"}"; }},
+    {"text box", false, [](Rng& r) { return "insert.textBox {\"text\":" + json_text(word(r)) + "}"; }},
+    {"shape", false, [](Rng& r) {
+       static const char* K[] = {"rectangle", "ellipse", "triangle", "star", "line"};
+       return std::string("insert.shape {\"kind\":\"") + K[pick(r, 5)] + "\"}";
+     }},
+    {"picture", false, [](Rng&) { return "insert.picture {\"data\":\"" + std::string(PNG_BASE64) + "\"}"; }},
+    {"equation", false, [](Rng&) { return std::string("insert.equation {\"linear\":\"a^2+b^2=c^2\"}"); }},
+    {"header", false, [](Rng& r) { return "insert.header {\"text\":" + json_text(word(r)) + "}"; }},
+    {"margins", false, [](Rng&) { return std::string("layout.margins {\"preset\":\"narrow\"}"); }},
+    {"orientation", false, [](Rng&) { return std::string("layout.orientation {\"value\":\"landscape\"}"); }},
+    {"columns", false, [](Rng&) { return std::string("layout.columns {\"count\":2}"); }},
+    {"page break", false, [](Rng&) { return std::string("insert.pageBreak {}"); }},
+    {"symbol", false, [](Rng&) { return std::string("insert.symbol {\"char\":\"\\u2603\"}"); }},
+    {"field", false, [](Rng&) { return std::string("insert.field {\"instr\":\"PAGE\"}"); }},
+    {"caption", false, [](Rng&) { return std::string("references.caption {\"label\":\"Figure\",\"text\":\"cap\"}"); }},
+    {"track changes", false, [](Rng&) { return std::string("review.trackChanges {}"); }},
+    {"delete", true, [](Rng&) { return std::string("text.delete {}"); }},
+    {"undo", false, [](Rng&) { return std::string("edit.undo {}"); }},
+};
+
+std::string json_of(const doc::Document& doc) {
+  auto saved = io::save_bytes_opts("model.json", doc, std::nullopt);
+  if (!saved) return "not saved: " + saved.error();
+  return std::string(saved->bytes.begin(), saved->bytes.end());
+}
+
+// The text of every story, sorted: the reader may number parts anew.
+std::vector<std::string> story_texts(const doc::Document& doc) {
+  std::vector<std::string> texts;
+  for (const doc::StoryRef& story : doc.story_refs()) texts.push_back(doc.plain_text(story));
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += "  [" + t + "]\n";
+  return out;
+}
+
+// Where the JSON forms first differ, with some context.
+std::string first_difference(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at > 120 ? at - 120 : 0;
+  return "first saved and reopened: ..." + a.substr(from, 240) + "\nsecond: ..." + b.substr(from, 240);
+}
+
+std::expected<doc::Document, std::string> docx_trip(const doc::Document& doc) {
+  auto saved = io::save_bytes_opts("trip.docx", doc, std::nullopt);
+  if (!saved) return std::unexpected("not saved: " + saved.error());
+  return io::open_bytes("trip.docx", saved->bytes);
+}
+
+TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
+  const auto registry = std::make_shared<const Registry>(cmd::registry());
+  const uint64_t only = env_number("BRIVEL_RESAVE_SEED", 0);
+  const uint64_t count = only ? 1 : env_number("BRIVEL_RESAVE_COUNT", 40);
+  size_t failures = 0;
+  for (uint64_t k = 0; k < count && failures < 3; ++k) {
+    const uint64_t seed = only ? only : 1 + k;
+    Rng rng(seed);
+    Session s(doc::Document(), registry);
+    std::string log;
+    const size_t steps = 4 + pick(rng, 16);
+    for (size_t i = 0; i < steps; ++i) {
+      const Step& step = STEPS[pick(rng, STEPS.size())];
+      if (!place(s, rng, step.range)) continue;
+      const std::string command = step.command(rng);
+      const size_t space = command.find(' ');
+      const bool done = run(s, command.substr(0, space), command.substr(space + 1));
+      log += "  " + command + (done ? "\n" : "  (refused)\n");
+    }
+    const auto first = docx_trip(s.doc);
+    if (!first) {
+      ++failures;
+      ADD_FAILURE() << "seed " << seed << " (BRIVEL_RESAVE_SEED=" << seed << "): " << first.error() << "\n" << log;
+      continue;
+    }
+    const auto second = docx_trip(*first);
+    if (!second) {
+      ++failures;
+      ADD_FAILURE() << "seed " << seed << " (BRIVEL_RESAVE_SEED=" << seed << "), second trip: " << second.error() << "\n"
+                    << log;
+      continue;
+    }
+    const std::vector<std::string> made = story_texts(s.doc), read = story_texts(*first);
+    const std::string a = json_of(*first), b = json_of(*second);
+    if (made != read || a != b) {
+      ++failures;
+      ADD_FAILURE() << "seed " << seed << " (BRIVEL_RESAVE_SEED=" << seed << "), commands:\n"
+                    << log
+                    << (made != read ? "story texts made:\n" + joined(made) + "read back:\n" + joined(read) : "")
+                    << (a != b ? first_difference(a, b) : "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
