@@ -310,13 +310,23 @@ std::string_view lost_with(std::string_view rel_type) {
 
 }  // namespace
 
-std::string Reader::near_names(std::string_view name) const {
+std::string Reader::near_names(std::string_view name) {
   const std::string lower = ascii::to_lower(name);
   const std::string flat = without_double_slashes(lower);
+  unnamed_beside("");  // fills `all_targets`
   std::vector<std::string_view> near;
   for (const auto& [entry, bytes] : pkg().parts) {
     const std::string other = ascii::to_lower(entry);
     if (other == lower) continue;
+    // Only an entry nothing names can be the one misnamed: a part no
+    // relationship reaches, a relationships part of no part.
+    if (all_targets->contains(other)) continue;
+    if (other.ends_with(".rels")) {
+      const size_t at = other.rfind("_rels/");
+      if (at != std::string::npos &&
+          pkg().find(entry.substr(0, at) + entry.substr(at + 6, entry.size() - at - 6 - 5)))
+        continue;
+    }
     // Doubled slashes, an added suffix (".bak"), a letter or two changed.
     const bool is_near = without_double_slashes(other) == flat || other.starts_with(lower) ||
                          (lower.size() > 6 && distance(other, lower, 2) <= 2 &&

@@ -488,7 +488,7 @@ class Reader {
   void say_missing_parts(const Rels& main_rels);
   /// " (the package holds X, which is not its name)" for entries whose
   /// names are near `name`; empty when none is.
-  std::string near_names(std::string_view name) const;
+  std::string near_names(std::string_view name);
   /// The parts in `source`'s folder that no relationship of the package
   /// names (the parts a missing relationships part would have named).
   std::vector<std::string> unnamed_beside(std::string_view source);
