@@ -3,9 +3,11 @@
 // in the JSON document form), and the first must keep the text of every
 // story the commands made. A fault prints its seed and the commands; the
 // environment variables BRIVEL_RESAVE_SEED (one seed) and
-// BRIVEL_RESAVE_COUNT (how many seeds, 40 by default) run others.
+// BRIVEL_RESAVE_COUNT (how many seeds, 40 by default) run others, and
+// BRIVEL_RESAVE_KNOWN=1 takes in the steps whose trip is known to fail.
 
 #include "doc/document/document.h"
+#include "doc/object/inline_object.h"
 #include "doc/text/paragraph.h"
 #include "engine/cmd/registry.h"
 #include "engine/io/io.h"
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,16 +100,9 @@ struct Step {
   std::function<std::string(Rng&)> command;  // "id params"
 };
 
-// What a user does. Left out until their save is mended (each loses or
-// changes what the user made on a DOCX trip):
-// FIXME: `equation.number` (an automatic equation number comes back as
-//   fixed text, so two numbered equations read (1) twice);
-// FIXME: a picture inserted into a text box (the box comes back as the bare
-//   picture, its text gone);
-// FIXME: `references.citationStyle` (the style goes back to APA);
-// FIXME: a comment on footnote or comment text (it comes back attached to
-//   no text);
-// FIXME: `insert.dropCap` (the drop cap is not written).
+// What a user does. A step's command is "id params", several of them one
+// a line; the line "@select-note" selects the start of the last footnote's
+// text.
 const std::vector<Step> STEPS = {
     {"type", false, [](Rng& r) { return "text.insert {\"text\":" + json_text(word(r) + " ") + "}"; }},
     {"new paragraph", false, [](Rng&) { return std::string("text.newParagraph {}"); }},
@@ -151,16 +147,89 @@ const std::vector<Step> STEPS = {
     {"undo", false, [](Rng&) { return std::string("edit.undo {}"); }},
 };
 
+// Steps whose DOCX trip loses or changes what the user made, left out
+// until their save is mended (BRIVEL_RESAVE_KNOWN=1 takes them in):
+const std::vector<Step> KNOWN_FAULTS = {
+    // FIXME: an automatic equation number comes back as fixed text, so two
+    // numbered equations read (1) twice.
+    {"numbered equation", false,
+     [](Rng&) { return std::string("insert.equation {\"linear\":\"a+b\"}\nequation.number {\"value\":true}"); }},
+    // FIXME: a picture inserted into a text box comes back as the bare
+    // picture, the box and its text gone.
+    {"picture in a text box", false,
+     [](Rng&) { return "insert.textBox {\"text\":\"hello\"}\ninsert.picture {\"data\":\"" + std::string(PNG_BASE64) + "\"}"; }},
+    // FIXME: a citation style other than APA goes back to APA.
+    {"citation style", false, [](Rng&) { return std::string("references.citationStyle {\"style\":\"Chicago\"}"); }},
+    // FIXME: a comment on footnote text comes back attached to no text.
+    {"comment in a note", false,
+     [](Rng&) { return std::string("references.footnote {\"text\":\"note text\"}\n@select-note\nreview.newComment {\"text\":\"on the note\"}"); }},
+    // FIXME: a drop cap made by the command is not written.
+    {"drop cap", false, [](Rng&) { return std::string("insert.dropCap {\"lines\":3}"); }},
+};
+
+// Selects the first characters of the last footnote's text.
+bool select_note(Session& s) {
+  std::optional<uint32_t> last;
+  for (const auto& [id, part] : s.doc.parts)
+    if (part.kind == doc::PartKind::Footnote) last = id;
+  if (!last) return false;
+  const doc::StoryRef story = doc::StoryRef::part(*last);
+  const std::vector<doc::Path> paths = s.doc.para_paths(story);
+  if (paths.empty()) return false;
+  const doc::Paragraph* para = s.doc.para(story, paths.back());
+  if (!para) return false;
+  const uint64_t end = para->text.size();
+  s.sel = Selection{doc::Pos{story, paths.back(), end >= 4 ? end - 4 : 0}, doc::Pos{story, paths.back(), end}};
+  return true;
+}
+
+// Runs a step's commands; what was done, for the log.
+std::string run_step(Session& s, const std::string& commands) {
+  std::string log;
+  size_t start = 0;
+  while (start <= commands.size()) {
+    size_t end = commands.find('\n', start);
+    if (end == std::string::npos) end = commands.size();
+    const std::string line = commands.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    bool done = false;
+    if (line == "@select-note") {
+      done = select_note(s);
+    } else {
+      const size_t space = line.find(' ');
+      done = run(s, line.substr(0, space), line.substr(space + 1));
+    }
+    log += "  " + line + (done ? "\n" : "  (refused)\n");
+  }
+  return log;
+}
+
 std::string json_of(const doc::Document& doc) {
   auto saved = io::save_bytes_opts("model.json", doc, std::nullopt);
   if (!saved) return "not saved: " + saved.error();
   return std::string(saved->bytes.begin(), saved->bytes.end());
 }
 
-// The text of every story, sorted: the reader may number parts anew.
+// The text of every story the document shows, sorted: the reader may
+// number parts anew. A note whose reference was deleted is shown nowhere
+// (and not written).
 std::vector<std::string> story_texts(const doc::Document& doc) {
+  std::vector<doc::StoryRef> from{doc::StoryRef::body()};
+  for (const auto& [id, part] : doc.parts)
+    if (part.kind == doc::PartKind::Header || part.kind == doc::PartKind::Footer || part.kind == doc::PartKind::Comment)
+      from.push_back(doc::StoryRef::part(id));
+  const auto shown = doc.reachable(from, [](const doc::InlineObject& o) {
+    std::vector<std::pair<uint32_t, std::vector<doc::PartKind>>> out;
+    if (const auto* note = o.as<doc::InlineObject::NoteRef>()) {
+      out.push_back({note->id, {doc::PartKind::Footnote, doc::PartKind::Endnote}});
+    } else if (o.is<doc::InlineObject::Shape>() || o.is<doc::InlineObject::Group>()) {
+      for (uint32_t box : o.text_boxes()) out.push_back({box, {doc::PartKind::TextBox}});
+    }
+    return out;
+  });
   std::vector<std::string> texts;
-  for (const doc::StoryRef& story : doc.story_refs()) texts.push_back(doc.plain_text(story));
+  for (const doc::StoryRef& story : shown) texts.push_back(doc.plain_text(story));
   std::sort(texts.begin(), texts.end());
   return texts;
 }
@@ -189,6 +258,8 @@ TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
   const auto registry = std::make_shared<const Registry>(cmd::registry());
   const uint64_t only = env_number("BRIVEL_RESAVE_SEED", 0);
   const uint64_t count = only ? 1 : env_number("BRIVEL_RESAVE_COUNT", 40);
+  std::vector<Step> steps_in_use = STEPS;
+  if (env_number("BRIVEL_RESAVE_KNOWN", 0)) steps_in_use.insert(steps_in_use.end(), KNOWN_FAULTS.begin(), KNOWN_FAULTS.end());
   size_t failures = 0;
   for (uint64_t k = 0; k < count && failures < 3; ++k) {
     const uint64_t seed = only ? only : 1 + k;
@@ -197,12 +268,10 @@ TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
     std::string log;
     const size_t steps = 4 + pick(rng, 16);
     for (size_t i = 0; i < steps; ++i) {
-      const Step& step = STEPS[pick(rng, STEPS.size())];
+      const size_t at = pick(rng, steps_in_use.size());
+      const Step& step = steps_in_use[at];
       if (!place(s, rng, step.range)) continue;
-      const std::string command = step.command(rng);
-      const size_t space = command.find(' ');
-      const bool done = run(s, command.substr(0, space), command.substr(space + 1));
-      log += "  " + command + (done ? "\n" : "  (refused)\n");
+      log += run_step(s, step.command(rng));
     }
     const auto first = docx_trip(s.doc);
     if (!first) {
