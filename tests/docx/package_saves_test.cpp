@@ -12,10 +12,15 @@
 #include "docx/xml/well_formed.h"
 #include "read_support.h"
 #include "support.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,17 +54,19 @@ std::string content_types(const std::vector<std::pair<std::string, std::string>>
   return out + "</Types>";
 }
 
-// An inline picture of the relationship `id`, with a description so that
-// its markup is kept.
+// An inline picture of the relationship `id`, with what the model does not
+// hold (its locks, its outline) so that its markup is kept.
 std::string drawing(const std::string& id, int n) {
   const std::string num = std::to_string(n);
   return "<w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
          "<wp:extent cx=\"127000\" cy=\"127000\"/><wp:docPr id=\"" + num + "\" name=\"Picture " + num +
          "\" descr=\"dot\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
          "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
-         "<pic:cNvPr id=\"" + num + "\" name=\"dot.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" +
-         id + "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
-         "<a:ext cx=\"127000\" cy=\"127000\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
+         "<pic:cNvPr id=\"" + num + "\" name=\"dot.png\"/><pic:cNvPicPr><a:picLocks noChangeArrowheads=\"1\" "
+         "noChangeAspect=\"1\"/></pic:cNvPicPr></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" +
+         id + "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr bwMode=\"auto\"><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+         "<a:ext cx=\"127000\" cy=\"127000\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln w=\"9525\"><a:noFill/>"
+         "<a:headEnd/><a:tailEnd/></a:ln></pic:spPr>"
          "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 }
 
@@ -381,6 +388,81 @@ TEST(PackageSaves, KeptMarkupThatIsNotWellFormedIsNeverWritten) {
   EXPECT_TRUE(std::any_of(report.warnings.begin(), report.warnings.end(), [](const std::string& w) {
     return w.starts_with("docx: the markup of a VML drawing is not well-formed XML (");
   })) << ::testing::PrintToString(report.warnings);
+}
+
+// ------------------------------------------------------------ peers
+
+bool have(const std::string& probe) { return std::system((probe + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string capture(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The packages above, saved: what xmllint and LibreOffice make of them.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> saved_cases() {
+  const std::string whole = whole_content_types();
+  return {
+      {"picture four times, saved twice", saved(saved(picture_package(4)))},
+      {"no content types", saved(word_file(std::nullopt))},
+      {"cut content types", saved(word_file(whole.substr(0, whole.find("<Override"))))},
+      {"every part a binary",
+       saved(word_file(content_types({{"word/document.xml", WML + "document.main+xml"},
+                                      {"word/fontTable.xml", "application/octet-stream"},
+                                      {"word/glossary/document.xml", "application/octet-stream"}})))},
+  };
+}
+
+TEST(PackageSaves, XmllintReadsEveryXmlPartWeWrite) {
+  if (!have("command -v xmllint")) GTEST_SKIP() << "xmllint is not installed: the written parts are not checked by it";
+  ::brivel::test::TempDir dir("brivel-package-saves-xmllint");
+  size_t n = 0;
+  for (const auto& [label, package] : saved_cases()) {
+    SCOPED_TRACE(label);
+    const auto opened = Package::open(package);
+    ASSERT_TRUE(opened);
+    const std::filesystem::path root = dir / std::to_string(n++);
+    std::string files;
+    for (const auto& [name, bytes] : opened->parts) {
+      if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
+      write_file(root / name, bytes.span());
+      files += " '" + (root / name).string() + "'";
+    }
+    const std::string said = capture("xmllint --noout" + files + " 2>&1; echo rc=$?");
+    EXPECT_TRUE(said.ends_with("rc=0\n")) << said;
+  }
+}
+
+TEST(PackageSaves, LibreOfficeOpensWhatWeWrite) {
+  if (!have("command -v soffice")) GTEST_SKIP() << "soffice is not installed: LibreOffice's reading is not checked";
+  ::brivel::test::TempDir dir("brivel-package-saves-lo");
+  const auto cases = saved_cases();
+  std::string files;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    write_file(dir / ("case" + std::to_string(i) + ".docx"), cases[i].second);
+    files += " '" + (dir / ("case" + std::to_string(i) + ".docx")).string() + "'";
+  }
+  const std::string profile = "file://" + (dir / "lo-profile").string();
+  const std::string said = capture("soffice -env:UserInstallation=" + profile + " --headless --convert-to txt:Text --outdir '" +
+                                   dir.path().string() + "'" + files + " 2>&1");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    std::ifstream text(dir / ("case" + std::to_string(i) + ".txt"));
+    ASSERT_TRUE(text) << "LibreOffice did not open it: " << said;
+    const std::string got((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(got.find("Body text") != std::string::npos || got.find("Pictures") != std::string::npos) << got;
+  }
 }
 
 }  // namespace
