@@ -1,7 +1,7 @@
 // Random command sequences, each saved as Word, reopened and saved again:
 // the second trip must change nothing (the two reopened documents are equal
-// in the JSON document form), and the first must keep the text of every
-// story the commands made. A fault prints its seed and the commands; the
+// in the JSON document form, the two saved packages hold the same parts),
+// and the first must keep the text of every story the commands made. A fault prints its seed and the commands; the
 // environment variables BRIVEL_RESAVE_SEED (one seed) and
 // BRIVEL_RESAVE_COUNT (how many seeds, 40 by default) run others, and
 // BRIVEL_RESAVE_KNOWN=1 takes in the steps whose trip is known to fail.
@@ -9,10 +9,12 @@
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "doc/text/paragraph.h"
+#include "docx/zip/zip_reader.h"
 #include "engine/cmd/registry.h"
 #include "engine/io/io.h"
 #include "engine/session.h"
 #include "json/reader.h"
+#include "support/files.h"
 #include "test_registry.h"
 
 #include <gtest/gtest.h>
@@ -248,10 +250,42 @@ std::string first_difference(const std::string& a, const std::string& b) {
   return "first saved and reopened: ..." + a.substr(from, 240) + "\nsecond: ..." + b.substr(from, 240);
 }
 
-std::expected<doc::Document, std::string> docx_trip(const doc::Document& doc) {
+struct Trip {
+  doc::Document doc;
+  // The saved package's part names, sorted.
+  std::vector<std::string> parts;
+};
+
+std::expected<Trip, std::string> docx_trip(const doc::Document& doc) {
   auto saved = io::save_bytes_opts("trip.docx", doc, std::nullopt);
   if (!saved) return std::unexpected("not saved: " + saved.error());
-  return io::open_bytes("trip.docx", saved->bytes);
+  auto opened = io::open_bytes("trip.docx", saved->bytes);
+  if (!opened) return std::unexpected("not opened again: " + opened.error());
+  Trip trip{std::move(*opened), {}};
+  if (auto zip = docx::zip::ZipReader::open(saved->bytes))
+    for (const auto& entry : zip->entries()) trip.parts.push_back(entry.name);
+  std::sort(trip.parts.begin(), trip.parts.end());
+  return trip;
+}
+
+// Where a sequence starts: a new document, or a Word file holding what the
+// model keeps as read (pictures with their markup, an embedded object, a
+// diagram, drawings of other programs).
+const std::vector<std::string> STARTS = {
+    "",
+    "cli/data/picture-and-equation.docx",
+    "docx/data/kept/ole-object.docx",
+    "docx/data/diagram/picture.docx",
+    "engine/objects/data/peer_drawings/lo.docx",
+    "engine/objects/data/peer_drawings/pandoc.docx",
+};
+
+doc::Document start(const std::string& file) {
+  if (file.empty()) return doc::Document();
+  const std::vector<uint8_t> bytes = ::brivel::test::read_bytes(std::string(BRIVEL_TESTS_ROOT) + "/" + file);
+  auto opened = io::open_bytes(file, bytes);
+  EXPECT_TRUE(opened) << file;
+  return opened ? std::move(*opened) : doc::Document();
 }
 
 TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
@@ -264,8 +298,9 @@ TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
   for (uint64_t k = 0; k < count && failures < 3; ++k) {
     const uint64_t seed = only ? only : 1 + k;
     Rng rng(seed);
-    Session s(doc::Document(), registry);
-    std::string log;
+    const std::string& from = STARTS[pick(rng, STARTS.size())];
+    Session s(start(from), registry);
+    std::string log = "  (from " + (from.empty() ? std::string("a new document") : from) + ")\n";
     const size_t steps = 4 + pick(rng, 16);
     for (size_t i = 0; i < steps; ++i) {
       const size_t at = pick(rng, steps_in_use.size());
@@ -279,21 +314,24 @@ TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
       ADD_FAILURE() << "seed " << seed << " (BRIVEL_RESAVE_SEED=" << seed << "): " << first.error() << "\n" << log;
       continue;
     }
-    const auto second = docx_trip(*first);
+    const auto second = docx_trip(first->doc);
     if (!second) {
       ++failures;
       ADD_FAILURE() << "seed " << seed << " (BRIVEL_RESAVE_SEED=" << seed << "), second trip: " << second.error() << "\n"
                     << log;
       continue;
     }
-    const std::vector<std::string> made = story_texts(s.doc), read = story_texts(*first);
-    const std::string a = json_of(*first), b = json_of(*second);
-    if (made != read || a != b) {
+    const std::vector<std::string> made = story_texts(s.doc), read = story_texts(first->doc);
+    const std::string a = json_of(first->doc), b = json_of(second->doc);
+    // The file saved again holds the same parts under the same names.
+    const bool same_parts = first->parts == second->parts;
+    if (made != read || a != b || !same_parts) {
       ++failures;
       ADD_FAILURE() << "seed " << seed << " (BRIVEL_RESAVE_SEED=" << seed << "), commands:\n"
                     << log
                     << (made != read ? "story texts made:\n" + joined(made) + "read back:\n" + joined(read) : "")
-                    << (a != b ? first_difference(a, b) : "");
+                    << (a != b ? first_difference(a, b) : "")
+                    << (same_parts ? "" : "parts saved first:\n" + joined(first->parts) + "saved again:\n" + joined(second->parts));
     }
   }
 }
