@@ -318,7 +318,9 @@ TEST(ReadSection, HeadersAndFootersAreReadOncePerPart) {
            <w:r><w:t>Self</w:t></w:r></w:p>)")},
        {"word/_rels/footer2.xml.rels", test::rels({{"rMe", rel_od("footer") + " footer2.xml"}})}},
       {"rExt"});
-  EXPECT_TRUE(log.messages().empty());
+  // The footer named and not in the package is said; the rest reads
+  // without a word.
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"docx: word/footer9.xml is missing: a footer left out"});
   ASSERT_EQ(d.body.size(), 2u);
   const doc::Paragraph& first = *d.body[0]->para();
   ASSERT_TRUE(first.section);

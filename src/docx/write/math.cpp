@@ -3,6 +3,7 @@
 #include "doc/math/math_linear.h"
 #include "docx/xml/element.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/well_formed.h"
 #include "docx/xml/writer.h"
 #include "unicode/unicode.h"
 
@@ -381,6 +382,9 @@ std::optional<std::string_view> usable_omml(std::string_view omml) {
   // only markup that reads back to itself is sure to be one whole element
   // with nothing after it.
   if (!el || el->name != "m:oMath" || el->to_xml() != omml) return std::nullopt;
+  // It reads back to itself and yet may hold what other programs refuse
+  // (a name with a character names cannot hold).
+  if (xml::markup_error(omml)) return std::nullopt;
   return omml;
 }
 

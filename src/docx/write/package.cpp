@@ -599,6 +599,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     std::vector<std::string> files;
     for (const auto& [media_name, file] : media_files) files.push_back(file);
     writer.embed->reserve_media(files);
+    writer.embed->share_media(doc.media, media_files);
   }
   const std::vector<std::pair<uint32_t, std::string>> comment_para_ids = assign_comment_para_ids(doc, writer);
   const std::string main = main_part(writer, main_rels);
@@ -713,6 +714,12 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.push_part("word/theme/theme1.xml", theme, uri::CT_THEME, PartRels());
   }
 
+  // Kept parts are copied before the pictures are stored: a kept picture
+  // that is one of the store's is written as that picture.
+  writer.embed->custom_xml_rels("D", main_rels);
+  writer.embed->custom_xml_rels("P", package_rels);
+  writer.embed->document_parts(main_rels);
+  for (const std::string& media_name : writer.embed->media_shared) writer.media_used.insert(media_name);
   for (const auto& [media_name, file_name] : media_files) {
     if (!writer.media_used.contains(media_name)) continue;
     const auto bytes = doc.media.find(media_name);
@@ -723,9 +730,6 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.parts.emplace_back("word/media/" + file_name, bytes->second);
   }
 
-  writer.embed->custom_xml_rels("D", main_rels);
-  writer.embed->custom_xml_rels("P", package_rels);
-  writer.embed->document_parts(main_rels);
   for (std::string& message : writer.embed->warnings) a.warn(std::move(message));
   for (ExtraPart& part : writer.embed->parts)
     a.push_part(std::move(part.name), std::move(part.bytes), part.content_type, part.rels);
