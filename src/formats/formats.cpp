@@ -2,6 +2,8 @@
 
 #include "base/ascii.h"
 #include "doc/document/document.h"
+#include "doc/style/style_sheet.h"
+#include "doc/table/table.h"
 #include "formats/comments.h"
 #include "formats/html/html_reader.h"
 #include "formats/html/html_writer.h"
@@ -121,7 +123,25 @@ struct Gaps {
   /// Pictures whose image is there.
   size_t pictures = 0;
   bool silent_text = false;
+  /// Equations, fields (simple and complex), and the fields among them
+  /// that make links.
+  size_t equations = 0;
+  size_t fields = 0;
+  size_t link_fields = 0;
+  /// Merged cells (spanning columns, or the top of a vertical merge) and
+  /// list paragraphs inside table cells.
+  size_t merged_cells = 0;
+  size_t cell_list_paras = 0;
 };
+
+// Whether a field instruction makes a link.
+bool is_link_field(std::string_view instr) {
+  const size_t start = instr.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  instr.remove_prefix(start);
+  return instr.size() >= 9 && ascii::iequals(instr.substr(0, 9), "HYPERLINK") &&
+         (instr.size() == 9 || instr[9] == ' ' || instr[9] == '\t');
+}
 
 void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps& gaps, uint32_t depth) {
   // The model keeps tables no deeper than this; the walk stops there too.
@@ -129,12 +149,16 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
   for (const auto& block : blocks) {
     if (const doc::Table* table = block->table()) {
       for (const doc::Row& row : table->rows) {
-        for (const doc::Cell& cell : row.cells) find_gaps(document, cell.blocks, gaps, depth + 1);
+        for (const doc::Cell& cell : row.cells) {
+          if (cell.span() > 1 || cell.props.vmerge == doc::VMerge::Restart) gaps.merged_cells += 1;
+          find_gaps(document, cell.blocks, gaps, depth + 1);
+        }
       }
       continue;
     }
     const doc::Paragraph* para = block->para();
     if (!para) continue;
+    if (depth > 0 && document.styles->resolve_para_in(*para->props, nullptr).numbering) gaps.cell_list_paras += 1;
     for (const doc::Run& run : para->runs) {
       if (run.props->hidden.value_or(false) || run.props->del) gaps.silent_text = true;
     }
@@ -148,6 +172,14 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
       } else if (const auto* image = object.as<O::Image>()) {
         if (!document.media.contains(image->media)) gaps.missing_pictures += 1;
         else gaps.pictures += 1;
+      } else if (object.is<O::Equation>()) {
+        gaps.equations += 1;
+      } else if (const auto* field = object.as<O::Field>()) {
+        gaps.fields += 1;
+        if (is_link_field(field->instr)) gaps.link_fields += 1;
+      } else if (const auto* start = object.as<O::FieldStart>()) {
+        gaps.fields += 1;
+        if (is_link_field(start->instr)) gaps.link_fields += 1;
       }
     }
   }
@@ -198,11 +230,54 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
     }
   }
   if (gaps.silent_text) out.push_back("hidden and deleted text");
+  // Markdown links pictures by name and text drops them; neither writes a
+  // picture file.
+  if ((kind == Kind::Markdown || kind == Kind::Text) && gaps.pictures > 0) {
+    out.push_back(counted(gaps.pictures, "picture", "pictures") +
+                  (kind == Kind::Markdown ? " (linked by name, no picture file written)" : ""));
+  }
+  // The page setup: HTML, Markdown, text and LaTeX write none; ODT and RTF
+  // write one, the last section's, for the whole document.
+  if (const size_t sections = document.sections().size(); sections > 1) {
+    const size_t breaks = sections - 1;
+    if (kind == Kind::Odt || kind == Kind::Rtf) {
+      out.push_back(counted(breaks, "section break", "section breaks") +
+                    " and the page setup of the sections before the last");
+    } else {
+      out.push_back(counted(breaks, "section break and its page setup", "section breaks and their page setup"));
+    }
+  }
   if (kind == Kind::Rtf) {
     for (std::string& item : rtf::left_out(document)) out.push_back(std::move(item));
   }
   if (kind == Kind::Latex) {
     for (std::string& item : latex::left_out(document)) out.push_back(std::move(item));
+  }
+  return out;
+}
+
+std::vector<std::string> simplified(std::string_view extension, const doc::Document& document) {
+  const Kind kind = kind_of(normalize_extension(extension));
+  if (kind == Kind::None) return {};
+  Gaps gaps;
+  find_gaps(document, document.body, gaps, 0);
+  std::vector<std::string> out;
+  if (gaps.equations > 0 && kind != Kind::Latex) {
+    out.push_back(counted(gaps.equations, "equation", "equations") + " as linear text");
+  }
+  if (gaps.fields > 0) out.push_back(counted(gaps.fields, "field", "fields") + " as their results");
+  if (gaps.link_fields > 0) {
+    out.push_back(counted(gaps.link_fields, "link made by a HYPERLINK field", "links made by HYPERLINK fields") +
+                  " as plain text");
+  }
+  if (kind == Kind::Markdown) {
+    if (gaps.merged_cells > 0) {
+      out.push_back(counted(gaps.merged_cells, "merged cell", "merged cells") + " as single cells");
+    }
+    if (gaps.cell_list_paras > 0) {
+      out.push_back(counted(gaps.cell_list_paras, "list paragraph in a table cell", "list paragraphs in table cells") +
+                    " as plain text");
+    }
   }
   return out;
 }
