@@ -63,11 +63,14 @@ std::string_view enum_counter(size_t enumerates) {
 
 // The label LaTeX prints for an item numbered `n` in an enumerate nested in
 // `enumerates` - 1 others ("4.", "(d)", "iv.", "D."); none where its counter
-// cannot print it: letters stop at 26, roman numerals grow past reading, and
-// a counter holds no number above 2^31 - 1.
+// cannot print it: letters stop at 26 and print no 0, roman numerals grow
+// past reading, and a counter holds no number above 2^31 - 1.
 std::optional<std::string> latex_label(size_t enumerates, uint32_t n) {
-  if (n == 0 || n > 2147483647u) return std::nullopt;
-  switch (std::clamp<size_t>(enumerates, 1, 4)) {
+  if (n > 2147483647u) return std::nullopt;
+  const size_t depth = std::clamp<size_t>(enumerates, 1, 4);
+  // Only digits print a 0.
+  if (n == 0 && depth != 1) return std::nullopt;
+  switch (depth) {
     case 1:
       return std::to_string(n) + ".";
     case 2:

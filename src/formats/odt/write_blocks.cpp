@@ -94,8 +94,11 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
     if (!p || !p->list) break;
     const model::ListPlan::Levels before = plan.levels();
     if (plan.place(*p->list)) {
-      if (!style.empty()) list_styles.back().levels = before;
-      close_all();
+      if (!style.empty()) {
+        list_styles.back().levels = before;
+        close_all();
+        out += '\n';
+      }
       list_styles.push_back({{}, p->list->ordered});
       style = fmt::format("L{}", list_styles.size());
     }

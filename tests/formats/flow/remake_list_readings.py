@@ -27,7 +27,7 @@ OUT = os.path.join(DATA, "peer_readings.tsv")
 BULLETS = "\u2022\u25e6\u25aa\u2013-*\u25cf\u25cb\u25a0"
 # A numbered label: digits, letters or roman numerals, then "." or ")".
 NUMBERED = re.compile(r"^\s*(\(?[0-9A-Za-z]+[.)])\s+(\S.*?)\s*$")
-BULLETED = re.compile(r"^\s*([" + BULLETS + r"])\s+(\S.*?)\s*$")
+BULLETED = re.compile(r"^\s*([" + re.escape(BULLETS) + r"])\s+(\S.*?)\s*$")
 
 
 def items(text):
