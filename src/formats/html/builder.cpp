@@ -407,6 +407,15 @@ void Builder::open(std::string_view name, const Attrs& attrs, bool self_closing,
   } else if (kind == ElKind::Cell) {
     open_cell(name, attrs, el);
   }
+  if (kind == ElKind::List) {
+    for (auto open = stack.rbegin(); open != stack.rend(); ++open) {
+      if (open->kind == ElKind::Item) {
+        open->holds_list = true;
+        break;
+      }
+      if (open->kind == ElKind::List || open->kind == ElKind::Table || open->kind == ElKind::Cell) break;
+    }
+  }
   if (kind == ElKind::List && param == 1) {
     el.number = list_number(attrs, "start").value_or(1);
     // An ordered list without a type counts in decimal at every depth.
@@ -458,6 +467,11 @@ void Builder::open_cell(std::string_view name, const Attrs& attrs, El& el) {
 
 void Builder::pop_to(size_t index) {
   while (stack.size() > index) {
+    // An empty item is an item all the same (a browser numbers it): it
+    // gets an empty paragraph, unless it only holds a list.
+    if (const El& top = stack.back(); top.kind == ElKind::Item && !top.used && !top.holds_list && !current) {
+      start_para();
+    }
     const El el = std::move(stack.back());
     stack.pop_back();
     if (el.kind == ElKind::Head) --open_heads;

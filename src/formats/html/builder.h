@@ -101,6 +101,8 @@ struct El {
   bool page_break = false;
   /// An item already has a paragraph; a "pre" element has had text.
   bool used = false;
+  /// An item holds a list.
+  bool holds_list = false;
   std::optional<doc::Align> align;
   /// An ordered list: the number its next item gets; an item of one: its
   /// number.

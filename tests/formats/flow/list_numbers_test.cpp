@@ -380,6 +380,16 @@ TEST(ListNumbers, EveryWriterStatesTheDocumentsNumbers) {
          add_item(d, "bigger", n, 0);
          add_item(d, "past letters", n, 1);
        }},
+      {"an empty item in a nested list (Markdown: it must not join the item before)",
+       [](doc::Document& d) {
+         const uint32_t n = add_list(d, DECIMALS);
+         add_item(d, "one", n, 0);
+         add_item(d, "two", n, 0);
+         add_item(d, "", n, 1);
+         add_item(d, "a", n, 1);
+         add_item(d, "b", n, 1);
+         add_item(d, "three", n, 0);
+       }},
       {"a start of 0 and an item skipping a level",
        [](doc::Document& d) {
          const uint32_t n = add_list(d, {{F::Decimal, 0}, {F::Decimal, 1}, {F::LowerRoman, 7}});
