@@ -233,8 +233,9 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   // Markdown links pictures by name and text drops them; neither writes a
   // picture file.
   if ((kind == Kind::Markdown || kind == Kind::Text) && gaps.pictures > 0) {
-    out.push_back(counted(gaps.pictures, "picture", "pictures") +
-                  (kind == Kind::Markdown ? " (linked by name, no picture file written)" : ""));
+    out.push_back(kind == Kind::Markdown
+                      ? counted(gaps.pictures, "picture file", "picture files") + " (the text links them by name)"
+                      : counted(gaps.pictures, "picture", "pictures"));
   }
   // The page setup: HTML, Markdown, text and LaTeX write none; ODT and RTF
   // write one, the last section's, for the whole document.
