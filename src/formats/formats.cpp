@@ -11,6 +11,7 @@
 #include "formats/latex/latex_writer.h"
 #include "formats/markdown/markdown_reader.h"
 #include "formats/markdown/markdown_writer.h"
+#include "formats/model/from_doc.h"
 #include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
 #include "formats/rtf/rtf_writer.h"
@@ -185,6 +186,21 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
   }
 }
 
+// The list items of the flow numbered past `most`.
+size_t numbered_past(const std::vector<model::FBlock>& blocks, uint32_t most) {
+  size_t count = 0;
+  for (const model::FBlock& block : blocks) {
+    if (const model::Para* para = block.para()) {
+      if (para->list && para->list->number && *para->list->number > most) count += 1;
+    } else if (const model::FTable* table = block.table()) {
+      for (const auto& row : table->rows) {
+        for (const model::Cell& cell : row) count += numbered_past(cell.blocks, most);
+      }
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 std::vector<std::string> left_out(std::string_view extension, const doc::Document& document) {
@@ -250,6 +266,17 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   }
   if (kind == Kind::Rtf) {
     for (std::string& item : rtf::left_out(document)) out.push_back(std::move(item));
+  }
+  // The largest number a list of the format can start at: nine digits in
+  // Markdown, a signed 32-bit start in RTF.
+  if (kind == Kind::Markdown || kind == Kind::Rtf) {
+    const bool markdown = kind == Kind::Markdown;
+    const size_t past = numbered_past(model::from_doc(document).blocks, markdown ? 999'999'999u : 2'147'483'647u);
+    if (past > 0) {
+      out.push_back(counted(past, "list number", "list numbers") +
+                    (markdown ? " above 999999999 (a Markdown list cannot count there)"
+                              : " above 2147483647 (an RTF list cannot count there)"));
+    }
   }
   if (kind == Kind::Latex) {
     for (std::string& item : latex::left_out(document)) out.push_back(std::move(item));

@@ -503,7 +503,9 @@ void list_table(const std::vector<Writer::ListStyle>& lists, std::string& out) {
         out += "\\levelnfcn";
         num(out, format);
         out += "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat";
-        num(out, def.start);
+        // A start is a signed 32-bit number in RTF (the \listtext keeps a
+        // larger one; the stderr message says so).
+        num(out, std::min<uint32_t>(def.start, 2147483647u));
         out += "\\levelspace0\\levelindent0{\\leveltext\\'02\\'";
         out += HEX[level >> 4];
         out += HEX[level & 15];

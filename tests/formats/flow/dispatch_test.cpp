@@ -158,6 +158,19 @@ TEST(Dispatch, WhatTextExportsSimplifyOrDropInTheBody) {
   EXPECT_EQ(formats::simplified("tex", document),
             (std::vector<std::string>{"2 fields as their results", "1 link made by a HYPERLINK field as plain text"}));
   EXPECT_TRUE(formats::simplified("docx", document).empty());
+
+  // Numbers past what a Markdown or RTF list can count to.
+  doc::Document big;
+  const uint32_t num = big.numbering.add_list(doc::ListKind::Number);
+  big.numbering.abstracts.back().levels[0].start = 3'000'000'000u;
+  doc::Paragraph numbered = doc::Paragraph::with_text("big", {});
+  numbered.props.make_mut().numbering = doc::NumRef{num, 0};
+  big.body = {doc::para_block(std::move(numbered))};
+  EXPECT_EQ(formats::left_out("md", big),
+            std::vector<std::string>{"1 list number above 999999999 (a Markdown list cannot count there)"});
+  EXPECT_EQ(formats::left_out("rtf", big),
+            std::vector<std::string>{"1 list number above 2147483647 (an RTF list cannot count there)"});
+  EXPECT_TRUE(formats::left_out("odt", big).empty());
   EXPECT_TRUE(formats::simplified("html", doc::Document::from_text("plain")).empty());
 }
 
