@@ -250,7 +250,8 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   // picture file.
   if ((kind == Kind::Markdown || kind == Kind::Text) && gaps.pictures > 0) {
     out.push_back(kind == Kind::Markdown
-                      ? counted(gaps.pictures, "picture file", "picture files") + " (the text links them by name)"
+                      ? counted(gaps.pictures, "picture file", "picture files") +
+                            (gaps.pictures == 1 ? " (the text links to it by name)" : " (the text links to them by name)")
                       : counted(gaps.pictures, "picture", "pictures"));
   }
   // The page setup: HTML, Markdown, text and LaTeX write none; ODT and RTF

@@ -141,7 +141,7 @@ TEST(Dispatch, WhatTextExportsSimplifyOrDropInTheBody) {
   document.body.push_back(doc::make_block(doc::Block(std::move(table))));
 
   EXPECT_EQ(formats::left_out("md", document),
-            (std::vector<std::string>{"1 picture file (the text links them by name)",
+            (std::vector<std::string>{"1 picture file (the text links to it by name)",
                                       "1 section break and its page setup"}));
   EXPECT_EQ(formats::left_out("txt", document),
             (std::vector<std::string>{"1 picture", "1 section break and its page setup"}));
