@@ -187,6 +187,42 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
 }
 
 // The list items of the flow numbered past `most`.
+// Whether a writer of `kind` names the list format (HTML, ODT and RTF by
+// their own codes; Markdown only digits); others are written in digits.
+bool names_format(Kind kind, doc::NumFormat format) {
+  using F = doc::NumFormat;
+  const bool five = format == F::Decimal || format == F::LowerLetter || format == F::UpperLetter ||
+                    format == F::LowerRoman || format == F::UpperRoman;
+  switch (kind) {
+    case Kind::Markdown:
+      return format == F::Decimal;
+    case Kind::Html:
+    case Kind::Odt:
+      return five;
+    case Kind::Rtf:
+      return five || format == F::Ordinal || format == F::CardinalText || format == F::OrdinalText ||
+             format == F::DecimalZero;
+    default:
+      return true;
+  }
+}
+
+// The list items of the flow whose level's format the writer of `kind`
+// writes in digits.
+size_t formats_unnamed(const std::vector<model::FBlock>& blocks, Kind kind) {
+  size_t count = 0;
+  for (const model::FBlock& block : blocks) {
+    if (const model::Para* para = block.para()) {
+      if (para->list && para->list->format && !names_format(kind, *para->list->format)) count += 1;
+    } else if (const model::FTable* table = block.table()) {
+      for (const auto& row : table->rows) {
+        for (const model::Cell& cell : row) count += formats_unnamed(cell.blocks, kind);
+      }
+    }
+  }
+  return count;
+}
+
 size_t numbered_past(const std::vector<model::FBlock>& blocks, uint32_t most) {
   size_t count = 0;
   for (const model::FBlock& block : blocks) {
@@ -268,15 +304,23 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   if (kind == Kind::Rtf) {
     for (std::string& item : rtf::left_out(document)) out.push_back(std::move(item));
   }
-  // The largest number a list of the format can start at: nine digits in
-  // Markdown, a signed 32-bit start in RTF.
-  if (kind == Kind::Markdown || kind == Kind::Rtf) {
-    const bool markdown = kind == Kind::Markdown;
-    const size_t past = numbered_past(model::from_doc(document).blocks, markdown ? 999'999'999u : 2'147'483'647u);
-    if (past > 0) {
-      out.push_back(counted(past, "list number", "list numbers") +
-                    (markdown ? " above 999999999 (a Markdown list cannot count there)"
-                              : " above 2147483647 (an RTF list cannot count there)"));
+  // List numbering the format cannot state.
+  if (kind == Kind::Markdown || kind == Kind::Rtf || kind == Kind::Html || kind == Kind::Odt) {
+    const model::Flow flow = model::from_doc(document);
+    if (const size_t unnamed = formats_unnamed(flow.blocks, kind); unnamed > 0) {
+      out.push_back(counted(unnamed, "list label", "list labels") +
+                    " in a numbering style the format lacks (written in digits)");
+    }
+    // The largest number a list of the format can start at: nine digits in
+    // Markdown, a signed 32-bit start in RTF.
+    if (kind == Kind::Markdown || kind == Kind::Rtf) {
+      const bool markdown = kind == Kind::Markdown;
+      const size_t past = numbered_past(flow.blocks, markdown ? 999'999'999u : 2'147'483'647u);
+      if (past > 0) {
+        out.push_back(counted(past, "list number", "list numbers") +
+                      (markdown ? " above 999999999 (a Markdown list cannot count there)"
+                                : " above 2147483647 (an RTF list cannot count there)"));
+      }
     }
   }
   if (kind == Kind::Latex) {

@@ -171,6 +171,18 @@ TEST(Dispatch, WhatTextExportsSimplifyOrDropInTheBody) {
   EXPECT_EQ(formats::left_out("rtf", big),
             std::vector<std::string>{"1 list number above 2147483647 (an RTF list cannot count there)"});
   EXPECT_TRUE(formats::left_out("odt", big).empty());
+
+  // Numbering styles a format lacks are written in digits, and said.
+  big.numbering.abstracts.back().levels[0].start = 1;
+  big.numbering.abstracts.back().levels[0].format = doc::NumFormat::LowerRoman;
+  EXPECT_EQ(formats::left_out("md", big),
+            std::vector<std::string>{"1 list label in a numbering style the format lacks (written in digits)"});
+  EXPECT_TRUE(formats::left_out("html", big).empty());
+  big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Ordinal;
+  EXPECT_EQ(formats::left_out("odt", big),
+            std::vector<std::string>{"1 list label in a numbering style the format lacks (written in digits)"});
+  EXPECT_TRUE(formats::left_out("rtf", big).empty());
+  EXPECT_TRUE(formats::left_out("txt", big).empty());
   EXPECT_TRUE(formats::simplified("html", doc::Document::from_text("plain")).empty());
 }
 
