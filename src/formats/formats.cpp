@@ -2,6 +2,8 @@
 
 #include "base/ascii.h"
 #include "doc/document/document.h"
+#include "doc/style/style_sheet.h"
+#include "doc/table/table.h"
 #include "formats/comments.h"
 #include "formats/html/html_reader.h"
 #include "formats/html/html_writer.h"
@@ -9,6 +11,7 @@
 #include "formats/latex/latex_writer.h"
 #include "formats/markdown/markdown_reader.h"
 #include "formats/markdown/markdown_writer.h"
+#include "formats/model/from_doc.h"
 #include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
 #include "formats/rtf/rtf_writer.h"
@@ -121,7 +124,25 @@ struct Gaps {
   /// Pictures whose image is there.
   size_t pictures = 0;
   bool silent_text = false;
+  /// Equations, fields (simple and complex), and the fields among them
+  /// that make links.
+  size_t equations = 0;
+  size_t fields = 0;
+  size_t link_fields = 0;
+  /// Merged cells (spanning columns, or the top of a vertical merge) and
+  /// list paragraphs inside table cells.
+  size_t merged_cells = 0;
+  size_t cell_list_paras = 0;
 };
+
+// Whether a field instruction makes a link.
+bool is_link_field(std::string_view instr) {
+  const size_t start = instr.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  instr.remove_prefix(start);
+  return instr.size() >= 9 && ascii::iequals(instr.substr(0, 9), "HYPERLINK") &&
+         (instr.size() == 9 || instr[9] == ' ' || instr[9] == '\t');
+}
 
 void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps& gaps, uint32_t depth) {
   // The model keeps tables no deeper than this; the walk stops there too.
@@ -129,12 +150,16 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
   for (const auto& block : blocks) {
     if (const doc::Table* table = block->table()) {
       for (const doc::Row& row : table->rows) {
-        for (const doc::Cell& cell : row.cells) find_gaps(document, cell.blocks, gaps, depth + 1);
+        for (const doc::Cell& cell : row.cells) {
+          if (cell.span() > 1 || cell.props.vmerge == doc::VMerge::Restart) gaps.merged_cells += 1;
+          find_gaps(document, cell.blocks, gaps, depth + 1);
+        }
       }
       continue;
     }
     const doc::Paragraph* para = block->para();
     if (!para) continue;
+    if (depth > 0 && document.styles->resolve_para_in(*para->props, nullptr).numbering) gaps.cell_list_paras += 1;
     for (const doc::Run& run : para->runs) {
       if (run.props->hidden.value_or(false) || run.props->del) gaps.silent_text = true;
     }
@@ -148,9 +173,68 @@ void find_gaps(const doc::Document& document, const doc::BlockList& blocks, Gaps
       } else if (const auto* image = object.as<O::Image>()) {
         if (!document.media.contains(image->media)) gaps.missing_pictures += 1;
         else gaps.pictures += 1;
+      } else if (object.is<O::Equation>()) {
+        gaps.equations += 1;
+      } else if (const auto* field = object.as<O::Field>()) {
+        gaps.fields += 1;
+        if (is_link_field(field->instr)) gaps.link_fields += 1;
+      } else if (const auto* start = object.as<O::FieldStart>()) {
+        gaps.fields += 1;
+        if (is_link_field(start->instr)) gaps.link_fields += 1;
       }
     }
   }
+}
+
+// The list items of the flow numbered past `most`.
+// Whether a writer of `kind` names the list format (HTML, ODT and RTF by
+// their own codes; Markdown only digits); others are written in digits.
+bool names_format(Kind kind, doc::NumFormat format) {
+  using F = doc::NumFormat;
+  const bool five = format == F::Decimal || format == F::LowerLetter || format == F::UpperLetter ||
+                    format == F::LowerRoman || format == F::UpperRoman;
+  switch (kind) {
+    case Kind::Markdown:
+      return format == F::Decimal;
+    case Kind::Html:
+    case Kind::Odt:
+      return five;
+    case Kind::Rtf:
+      return five || format == F::Ordinal || format == F::CardinalText || format == F::OrdinalText ||
+             format == F::DecimalZero;
+    default:
+      return true;
+  }
+}
+
+// The list items of the flow whose level's format the writer of `kind`
+// writes in digits.
+size_t formats_unnamed(const std::vector<model::FBlock>& blocks, Kind kind) {
+  size_t count = 0;
+  for (const model::FBlock& block : blocks) {
+    if (const model::Para* para = block.para()) {
+      if (para->list && para->list->format && !names_format(kind, *para->list->format)) count += 1;
+    } else if (const model::FTable* table = block.table()) {
+      for (const auto& row : table->rows) {
+        for (const model::Cell& cell : row) count += formats_unnamed(cell.blocks, kind);
+      }
+    }
+  }
+  return count;
+}
+
+size_t numbered_past(const std::vector<model::FBlock>& blocks, uint32_t most) {
+  size_t count = 0;
+  for (const model::FBlock& block : blocks) {
+    if (const model::Para* para = block.para()) {
+      if (para->list && para->list->number && *para->list->number > most) count += 1;
+    } else if (const model::FTable* table = block.table()) {
+      for (const auto& row : table->rows) {
+        for (const model::Cell& cell : row) count += numbered_past(cell.blocks, most);
+      }
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -198,11 +282,75 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
     }
   }
   if (gaps.silent_text) out.push_back("hidden and deleted text");
+  // Markdown links pictures by name and text drops them; neither writes a
+  // picture file.
+  if ((kind == Kind::Markdown || kind == Kind::Text) && gaps.pictures > 0) {
+    out.push_back(kind == Kind::Markdown
+                      ? counted(gaps.pictures, "picture file", "picture files") +
+                            (gaps.pictures == 1 ? " (the text links to it by name)" : " (the text links to them by name)")
+                      : counted(gaps.pictures, "picture", "pictures"));
+  }
+  // The page setup: HTML, Markdown, text and LaTeX write none; ODT and RTF
+  // write one, the last section's, for the whole document.
+  if (const size_t sections = document.sections().size(); sections > 1) {
+    const size_t breaks = sections - 1;
+    if (kind == Kind::Odt || kind == Kind::Rtf) {
+      out.push_back(counted(breaks, "section break", "section breaks") +
+                    " and the page setup of the sections before the last");
+    } else {
+      out.push_back(counted(breaks, "section break and its page setup", "section breaks and their page setup"));
+    }
+  }
   if (kind == Kind::Rtf) {
     for (std::string& item : rtf::left_out(document)) out.push_back(std::move(item));
   }
+  // List numbering the format cannot state.
+  if (kind == Kind::Markdown || kind == Kind::Rtf || kind == Kind::Html || kind == Kind::Odt) {
+    const model::Flow flow = model::from_doc(document);
+    if (const size_t unnamed = formats_unnamed(flow.blocks, kind); unnamed > 0) {
+      out.push_back(counted(unnamed, "list label", "list labels") +
+                    " in a numbering style the format lacks (written in digits)");
+    }
+    // The largest number a list of the format can start at: nine digits in
+    // Markdown, a signed 32-bit start in RTF.
+    if (kind == Kind::Markdown || kind == Kind::Rtf) {
+      const bool markdown = kind == Kind::Markdown;
+      const size_t past = numbered_past(flow.blocks, markdown ? 999'999'999u : 2'147'483'647u);
+      if (past > 0) {
+        out.push_back(counted(past, "list number", "list numbers") +
+                      (markdown ? " above 999999999 (a Markdown list cannot count there)"
+                                : " above 2147483647 (an RTF list cannot count there)"));
+      }
+    }
+  }
   if (kind == Kind::Latex) {
     for (std::string& item : latex::left_out(document)) out.push_back(std::move(item));
+  }
+  return out;
+}
+
+std::vector<std::string> simplified(std::string_view extension, const doc::Document& document) {
+  const Kind kind = kind_of(normalize_extension(extension));
+  if (kind == Kind::None) return {};
+  Gaps gaps;
+  find_gaps(document, document.body, gaps, 0);
+  std::vector<std::string> out;
+  if (gaps.equations > 0 && kind != Kind::Latex) {
+    out.push_back(counted(gaps.equations, "equation", "equations") + " as linear text");
+  }
+  if (gaps.fields > 0) out.push_back(counted(gaps.fields, "field", "fields") + " as their results");
+  if (gaps.link_fields > 0) {
+    out.push_back(counted(gaps.link_fields, "link made by a HYPERLINK field", "links made by HYPERLINK fields") +
+                  " as plain text");
+  }
+  if (kind == Kind::Markdown) {
+    if (gaps.merged_cells > 0) {
+      out.push_back(counted(gaps.merged_cells, "merged cell", "merged cells") + " as single cells");
+    }
+    if (gaps.cell_list_paras > 0) {
+      out.push_back(counted(gaps.cell_list_paras, "list paragraph in a table cell", "list paragraphs in table cells") +
+                    " as plain text");
+    }
   }
   return out;
 }

@@ -53,5 +53,9 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
 /// The same for an export with these options: with the markup, the
 /// comments that the export lists at its end are not left out.
 std::vector<std::string> left_out(std::string_view extension, const doc::Document& document, ExportOptions options);
+/// What an export to a text format writes in a simpler form than the
+/// document holds it ("2 equations as linear text", "3 fields as their
+/// results", "1 merged cell as single cells"); empty when nothing.
+std::vector<std::string> simplified(std::string_view extension, const doc::Document& document);
 
 }  // namespace brivel::formats

@@ -2,6 +2,8 @@
 
 #include "doc/document/document.h"
 #include "formats/model/from_doc.h"
+#include "formats/model/list_counter.h"
+#include "formats/model/list_plan.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -213,6 +215,22 @@ doc::Document import(std::span<const uint8_t> bytes) {
   return document;
 }
 
+// An ordered item's label: the document's own when the flow has it (a line
+// break or tab in it would break the line apart, so they become spaces),
+// else its number in its level's format, else the writer's count.
+std::string ordered_label(const model::Para& para, std::string counted) {
+  const model::ListInfo& info = *para.list;
+  if (!para.list_label.empty()) {
+    std::string label = para.list_label;
+    for (char& c : label) {
+      if (c == '\t' || c == '\n' || c == '\r' || c == '\x0C' || c == '\x0E') c = ' ';
+    }
+    return label;
+  }
+  if (info.number) return doc::format(model::list_format(info.format, info.level), *info.number) + ".";
+  return counted;
+}
+
 void blocks_text(const std::vector<model::FBlock>& blocks, std::vector<std::string>& lines, model::ListCounter& counter,
                  uint32_t depth) {
   for (const model::FBlock& block : blocks) {
@@ -235,7 +253,8 @@ void blocks_text(const std::vector<model::FBlock>& blocks, std::vector<std::stri
       continue;
     }
     std::string line(para.list->level, '\t');
-    line += counter.label(para.list->ordered, para.list->level);
+    std::string counted = counter.label(para.list->ordered, para.list->level);
+    line += para.list->ordered ? ordered_label(para, std::move(counted)) : counted;
     line += '\t';
     lines.push_back(para_line(para, std::move(line)));
   }

@@ -397,7 +397,7 @@ TEST(CliDocuments, ConvertAndItsFailures) {
   EXPECT_EQ(o.out, "");
   // What plain text can't hold is said.
   EXPECT_EQ(o.err, "wrote " + out + "\nwarning: " + out +
-                       ": 2 headers and footers and 1 footnote or endnote not written: a .txt file holds only the body\n");
+                       ": 2 headers and footers and 1 footnote or endnote not written: this writer writes only the body\n");
   // Text files end their lines with CR LF.
   EXPECT_TRUE(read_file(out).starts_with("The Open Studio Handbook\r\nHow a small"));
 

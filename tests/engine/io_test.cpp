@@ -462,7 +462,7 @@ TEST(SaveBytes, TextFormatsSayWhatTheyLeaveOut) {
   const auto saved = io::save_bytes_with("out.html", document, std::nullopt, std::nullopt);
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->warnings, std::vector<std::string>{
-                                 "out.html: 1 header or footer and 1 comment not written: a .html file holds only the body"});
+                                 "out.html: 1 header or footer and 1 comment not written: this writer writes only the body"});
 }
 
 TEST(SaveBytes, WordPackagesByFlavorWithWhatTheyLeaveOut) {

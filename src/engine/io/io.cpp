@@ -307,12 +307,20 @@ std::vector<std::string> json_warnings(std::string_view name, const doc::Documen
 // without a word.
 std::vector<std::string> text_format_warnings(std::string_view name, std::string_view ext,
                                               const doc::Document& document, std::optional<bool> markup) {
+  const auto joined = [](const std::vector<std::string>& items) {
+    std::string what = items[0];
+    for (size_t k = 1; k < items.size(); ++k) what += (k + 1 == items.size() ? " and " : ", ") + items[k];
+    return what;
+  };
+  std::vector<std::string> warnings;
   const std::vector<std::string> items =
       formats::left_out(ext, document, formats::ExportOptions{markup.value_or(false)});
-  if (items.empty()) return {};
-  std::string what = items[0];
-  for (size_t k = 1; k < items.size(); ++k) what += (k + 1 == items.size() ? " and " : ", ") + items[k];
-  return {fmt::format("{}: {} not written: a .{} file holds only the body", name, what, ext)};
+  if (!items.empty()) {
+    warnings.push_back(fmt::format("{}: {} not written: this writer writes only the body", name, joined(items)));
+  }
+  const std::vector<std::string> simpler = formats::simplified(ext, document);
+  if (!simpler.empty()) warnings.push_back(fmt::format("{}: written in a simpler form: {}", name, joined(simpler)));
+  return warnings;
 }
 
 }  // namespace

@@ -40,6 +40,34 @@ uint32_t span_of(const Attrs& attrs, std::string_view name, uint32_t most) {
   return std::clamp<uint32_t>(n, 1, most);
 }
 
+// An ordered list's `start` or an item's `value`: trimmed, an unsigned
+// decimal with one optional "+"; none for anything else (a negative number
+// or one past 32 bits too).
+std::optional<uint32_t> list_number(const Attrs& attrs, std::string_view name) {
+  const auto value = attr(attrs, name);
+  if (!value) return std::nullopt;
+  std::string_view text = trim_space(*value);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  uint32_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+// The format an ordered list's `type` states ("1", "a", "A", "i", "I", told
+// apart by case).
+std::optional<doc::NumFormat> list_type(const Attrs& attrs) {
+  const auto value = attr(attrs, "type");
+  if (!value) return std::nullopt;
+  const std::string_view text = trim_space(*value);
+  if (text == "1") return doc::NumFormat::Decimal;
+  if (text == "a") return doc::NumFormat::LowerLetter;
+  if (text == "A") return doc::NumFormat::UpperLetter;
+  if (text == "i") return doc::NumFormat::LowerRoman;
+  if (text == "I") return doc::NumFormat::UpperRoman;
+  return std::nullopt;
+}
+
 // A picture side in points from a "width" or "height" attribute: pixels,
 // with any trailing "px" removed.
 std::optional<float> side_px(const Attrs& attrs, std::string_view name) {
@@ -379,6 +407,30 @@ void Builder::open(std::string_view name, const Attrs& attrs, bool self_closing,
   } else if (kind == ElKind::Cell) {
     open_cell(name, attrs, el);
   }
+  if (kind == ElKind::List) {
+    for (auto open = stack.rbegin(); open != stack.rend(); ++open) {
+      if (open->kind == ElKind::Item) {
+        open->holds_list = true;
+        break;
+      }
+      if (open->kind == ElKind::List || open->kind == ElKind::Table || open->kind == ElKind::Cell) break;
+    }
+  }
+  if (kind == ElKind::List && param == 1) {
+    el.number = list_number(attrs, "start").value_or(1);
+    // An ordered list without a type counts in decimal at every depth.
+    el.list_format = list_type(attrs).value_or(doc::NumFormat::Decimal);
+  } else if (kind == ElKind::Item) {
+    // An item counts in its list: from its `value`, else on from the item
+    // before.
+    const auto list = std::ranges::find_if(stack.rbegin(), stack.rend(), [](const El& open) {
+      return open.kind == ElKind::List || open.kind == ElKind::Table || open.kind == ElKind::Cell;
+    });
+    if (list != stack.rend() && list->kind == ElKind::List) {
+      el.number = list_number(attrs, "value").value_or(list->number);
+      list->number = el.number == UINT32_MAX ? el.number : el.number + 1;
+    }
+  }
   if (kind == ElKind::Head) ++open_heads;
   if (kind == ElKind::Pre) ++open_pres;
   stack.push_back(std::move(el));
@@ -415,6 +467,11 @@ void Builder::open_cell(std::string_view name, const Attrs& attrs, El& el) {
 
 void Builder::pop_to(size_t index) {
   while (stack.size() > index) {
+    // An empty item is an item all the same (a browser numbers it): it
+    // gets an empty paragraph, unless it only holds a list.
+    if (const El& top = stack.back(); top.kind == ElKind::Item && !top.used && !top.holds_list && !current) {
+      start_para();
+    }
     const El el = std::move(stack.back());
     stack.pop_back();
     if (el.kind == ElKind::Head) --open_heads;
@@ -480,6 +537,7 @@ Para& Builder::start_para() {
   std::optional<ElKind> decided;
   uint8_t heading = 0;
   std::optional<bool> ordered;
+  std::optional<doc::NumFormat> list_format;
   size_t lists = 0;
   El* item = nullptr;
   bool aligned = false;
@@ -491,7 +549,10 @@ Para& Builder::start_para() {
       heading = el.param;
     }
     if (el.kind == ElKind::List) {
-      if (!ordered) ordered = el.param == 1;
+      if (!ordered) {
+        ordered = el.param == 1;
+        list_format = el.list_format;
+      }
       lists += 1;
     }
     if (el.kind == ElKind::Item && !item) item = &el;
@@ -510,6 +571,10 @@ Para& Builder::start_para() {
   }
   if (ordered && item) {
     para.list = model::ListInfo{*ordered, static_cast<uint8_t>(std::min<size_t>(lists - 1, 8))};
+    if (*ordered) {
+      para.list->number = item->number;
+      para.list->format = list_format;
+    }
     continues_item = item->used;
     item->used = true;
   } else {

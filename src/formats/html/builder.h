@@ -101,7 +101,14 @@ struct El {
   bool page_break = false;
   /// An item already has a paragraph; a "pre" element has had text.
   bool used = false;
+  /// An item holds a list.
+  bool holds_list = false;
   std::optional<doc::Align> align;
+  /// An ordered list: the number its next item gets; an item of one: its
+  /// number.
+  uint32_t number = 1;
+  /// An ordered list's format, when its `type` states one.
+  std::optional<doc::NumFormat> list_format;
 };
 
 /// Whether the element is a table, or a table read as a block past the

@@ -172,36 +172,91 @@ void append_text(const model::Inline::Text& item, std::string& out) {
   while (open > 0) out += closers[--open];
 }
 
-void close_entry(std::vector<std::pair<bool, bool>>& stack, std::string& out) {
-  const auto [ordered, open] = stack.back();
-  if (open) out += "</li>";
-  out += ordered ? "</ol>" : "</ul>";
+// One open list of a run: its kind, whether an item is open in it, the
+// number its next item gets without a `value`, and its `type` letter.
+struct OpenList {
+  bool ordered = false;
+  bool open = false;
+  uint32_t next = 1;
+  char type = '1';
+};
+
+void close_entry(std::vector<OpenList>& stack, std::string& out) {
+  const OpenList& top = stack.back();
+  if (top.open) out += "</li>";
+  out += top.ordered ? "</ol>" : "</ul>";
   stack.pop_back();
 }
 
-// A run of list paragraphs from `first`; returns the index after it.
+// The `type` letter of an ordered list: decimal for the formats HTML has no
+// letter for.
+char html_type(const model::ListInfo& info) {
+  if (!info.format) return '1';
+  switch (*info.format) {
+    case doc::NumFormat::LowerLetter:
+      return 'a';
+    case doc::NumFormat::UpperLetter:
+      return 'A';
+    case doc::NumFormat::LowerRoman:
+      return 'i';
+    case doc::NumFormat::UpperRoman:
+      return 'I';
+    default:
+      return '1';
+  }
+}
+
+// A run of list paragraphs from `first`; returns the index after it. An
+// ordered item's number is stated where the list's own count would differ:
+// `start` on a list its item opens, `value` on an item after others, and a
+// change of format opens a new list.
 size_t list_html(const std::vector<model::FBlock>& blocks, size_t first, std::string& out) {
-  // (ordered, item open), innermost last.
-  std::vector<std::pair<bool, bool>> stack;
+  std::vector<OpenList> stack;
   size_t k = first;
   for (; k < blocks.size(); ++k) {
     const model::Para* para = blocks[k].para();
     if (!para || !para->list) break;
-    const bool ordered = para->list->ordered;
-    const size_t target = std::min<size_t>(para->list->level, 8) + 1;
+    const model::ListInfo& info = *para->list;
+    const bool ordered = info.ordered;
+    const char type = ordered ? html_type(info) : '1';
+    const size_t target = std::min<size_t>(info.level, 8) + 1;
     while (stack.size() > target) close_entry(stack, out);
-    if (stack.size() == target && stack.back().first != ordered) close_entry(stack, out);
-    while (stack.size() < target) {
-      if (!stack.empty() && !stack.back().second) {
-        out += "<li>";
-        stack.back().second = true;
-      }
-      out += ordered ? "<ol>" : "<ul>";
-      stack.emplace_back(ordered, false);
+    if (stack.size() == target && (stack.back().ordered != ordered || (ordered && stack.back().type != type))) {
+      close_entry(stack, out);
     }
-    if (stack.back().second) out += "</li>\n";
-    stack.back().second = true;
+    while (stack.size() < target) {
+      if (!stack.empty() && !stack.back().open) {
+        // A skipped level's item, holding only the list below: it counts.
+        out += "<li>";
+        stack.back().open = true;
+        stack.back().next += 1;
+      }
+      OpenList opened{ordered, false, 1, '1'};
+      out += ordered ? "<ol" : "<ul";
+      if (ordered && stack.size() + 1 == target) {
+        opened.type = type;
+        if (info.number && *info.number != 1) {
+          out += " start=\"" + std::to_string(*info.number) + "\"";
+          opened.next = *info.number;
+        }
+        if (type != '1') {
+          out += " type=\"";
+          out += type;
+          out += '"';
+        }
+      }
+      out += '>';
+      stack.push_back(opened);
+    }
+    OpenList& top = stack.back();
+    if (top.open) out += "</li>\n";
+    top.open = true;
     out += "<li";
+    if (ordered && info.number && *info.number != top.next) {
+      out += " value=\"" + std::to_string(*info.number) + "\"";
+      top.next = *info.number;
+    }
+    if (top.next != UINT32_MAX) top.next += 1;
     out += para_attrs(para->page_break, para->align);
     out += '>';
     append_inlines(para->inlines, out);

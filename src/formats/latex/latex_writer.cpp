@@ -3,6 +3,7 @@
 #include "formats/latex/latex_chars.h"
 #include "formats/latex/latex_math.h"
 #include "formats/model/from_doc.h"
+#include "formats/model/list_plan.h"
 #include "unicode/normalize.h"
 #include "unicode/unicode.h"
 
@@ -58,6 +59,30 @@ struct OpenList {
 std::string_view enum_counter(size_t enumerates) {
   constexpr std::array<std::string_view, 4> NAMES = {"enumi", "enumii", "enumiii", "enumiv"};
   return NAMES[std::clamp<size_t>(enumerates, 1, NAMES.size()) - 1];
+}
+
+// The label LaTeX prints for an item numbered `n` in an enumerate nested in
+// `enumerates` - 1 others ("4.", "(d)", "iv.", "D."); none where its counter
+// cannot print it: letters stop at 26 and print no 0, roman numerals grow
+// past reading, and a counter holds no number above 2^31 - 1.
+std::optional<std::string> latex_label(size_t enumerates, uint32_t n) {
+  if (n > 2147483647u) return std::nullopt;
+  const size_t depth = std::clamp<size_t>(enumerates, 1, 4);
+  // Only digits print a 0.
+  if (n == 0 && depth != 1) return std::nullopt;
+  switch (depth) {
+    case 1:
+      return std::to_string(n) + ".";
+    case 2:
+      if (n > 26) return std::nullopt;
+      return std::string("(") + static_cast<char>('a' + n - 1) + ")";
+    case 3:
+      if (n > 3999) return std::nullopt;
+      return doc::format(doc::NumFormat::LowerRoman, n) + ".";
+    default:
+      if (n > 26) return std::nullopt;
+      return std::string(1, static_cast<char>('A' + n - 1)) + ".";
+  }
 }
 
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -180,24 +205,43 @@ void Writer::list_item(const model::Para& para, std::vector<OpenList>& stack) {
   page_break(para);
   // Every run of items is an environment of its own, which LaTeX counts
   // from 1: an item numbered otherwise (a list going on after a paragraph,
-  // or started elsewhere) sets the counter to show its number.
+  // or started elsewhere) sets the counter to show its number. An item
+  // whose label LaTeX would print otherwise than the document (another
+  // format, or a number its counter cannot print) states its label, and
+  // leaves the counter alone.
   OpenList& list = stack.back();
+  std::optional<std::string> own_label;
   if (kind == ListKind::Enumerate && para.list->number) {
-    if (*para.list->number != list.next) {
-      const size_t enumerates = static_cast<size_t>(
-          std::ranges::count_if(stack, [](const OpenList& open) { return open.kind == ListKind::Enumerate; }));
-      indent(out, stack.size());
-      out += "\\setcounter{";
-      out += enum_counter(enumerates);
-      out += "}{";
-      out += std::to_string(static_cast<int64_t>(*para.list->number) - 1);
-      out += "}\n";
+    const uint32_t number = *para.list->number;
+    const size_t enumerates = static_cast<size_t>(
+        std::ranges::count_if(stack, [](const OpenList& open) { return open.kind == ListKind::Enumerate; }));
+    const std::optional<std::string> printed = latex_label(enumerates, number);
+    if (!para.list_label.empty() && printed != para.list_label) {
+      own_label = para.list_label;
+    } else if (!printed) {
+      own_label = doc::format(model::list_format(para.list->format, para.list->level), number) + ".";
     }
-    list.next = *para.list->number;
+    if (!own_label) {
+      if (number != list.next) {
+        indent(out, stack.size());
+        out += "\\setcounter{";
+        out += enum_counter(enumerates);
+        out += "}{";
+        out += std::to_string(static_cast<int64_t>(number) - 1);
+        out += "}\n";
+      }
+      list.next = number;
+    }
   }
-  if (list.next != UINT32_MAX) ++list.next;
+  if (!own_label && list.next != UINT32_MAX) ++list.next;
   indent(out, stack.size());
-  out += "\\item ";
+  if (own_label) {
+    out += "\\item[{";
+    out += escape(*own_label, line_break());
+    out += "}] ";
+  } else {
+    out += "\\item ";
+  }
   // A bracket first would be read as the item's label.
   if (text.starts_with('[')) out += "{}";
   out += text;

@@ -328,7 +328,10 @@ class BlockReader {
 size_t BlockReader::list(size_t i) {
   const auto first = list_marker(detail::trim_start(m_lines[i]));
   if (!first) return i + 1;
-  const model::ListInfo info{first->ordered, m_level};
+  // An ordered list counts on from its first number (only the first
+  // marker's number counts).
+  model::ListInfo info{first->ordered, m_level};
+  uint32_t number = first->start;
   const uint8_t nested = static_cast<uint8_t>(std::min(m_level, MAX_NESTED_FROM) + 1);
   auto list_para = [&info](Para para) {
     para.list = info;
@@ -340,6 +343,10 @@ size_t BlockReader::list(size_t i) {
     const std::string_view t = detail::trim_start(line);
     const auto marker = indent <= 3 ? list_marker(t) : std::nullopt;
     if (!marker || !same_kind(*marker, *first)) break;
+    if (info.ordered) {
+      info.number = number;
+      if (number != UINT32_MAX) ++number;
+    }
     const std::string_view rest = t.substr(marker->width);
     const size_t spaces = indentation(rest);
     const bool rest_blank = is_blank(rest);

@@ -126,8 +126,16 @@ void append_escaped(std::string& out, std::string_view text) {
 
 struct BlockWriter {
   std::vector<std::string> lines;
-  std::array<uint32_t, 9> counters{};
-  bool top_ordered = false;
+  // Per Markdown nesting depth: whether a list is open in the current run
+  // of items, its kind, the number Markdown gives its next item, and its
+  // delimiter.
+  std::array<bool, 9> open{};
+  std::array<bool, 9> open_ordered{};
+  std::array<uint32_t, 9> next{};
+  std::array<char, 9> delimiter = {'.', '.', '.', '.', '.', '.', '.', '.', '.'};
+  // The open items of the run that later items may nest under: the
+  // document's level and the item's content column, innermost last.
+  std::vector<std::pair<uint8_t, size_t>> nesting;
   bool previous_item = false;
 
   void blocks(const std::vector<FBlock>& list) {
@@ -199,25 +207,48 @@ struct BlockWriter {
     lines.emplace_back();
   }
 
+  // An item: an ordered one writes its number where a list starts (only the
+  // first number of a list counts in Markdown); a number its list would
+  // not give starts a new list, told apart by the other delimiter.
   void item(const Para& para, bool next_is_item) {
-    const uint32_t level = para.list->level;
-    const bool ordered = para.list->ordered;
-    const size_t d = std::min<uint32_t>(level, 8);
+    const model::ListInfo& info = *para.list;
+    const bool ordered = info.ordered;
+    const uint8_t level = std::min<uint8_t>(info.level, 8);
     if (!previous_item) {
-      counters.fill(0);
-      if (level == 0) top_ordered = ordered;
-    } else if (level == 0 && ordered != top_ordered) {
-      counters.fill(0);
-      top_ordered = ordered;
+      nesting.clear();
+      open.fill(false);
     }
-    ++counters[d];
-    for (size_t k = d + 1; k < counters.size(); ++k) counters[k] = 0;
-    const std::string marker = ordered ? std::to_string(counters[d]) + "." : "-";
-    const std::string indent(4 * d, ' ');
-    const std::string continuation(4 * d + marker.size() + 1, ' ');
+    // Markdown nests an item only under an item: its depth is the number of
+    // open items of shallower levels, and it stands at the content column
+    // of the innermost (past its marker, however wide its number).
+    while (!nesting.empty() && nesting.back().first >= level) nesting.pop_back();
+    const size_t d = std::min<size_t>(nesting.size(), 8);
+    const size_t column = nesting.empty() ? 0 : nesting.back().second;
+    for (size_t k = d + 1; k < open.size(); ++k) open[k] = false;
+    bool fresh = !open[d] || open_ordered[d] != ordered;
+    if (!fresh && ordered && info.number && *info.number != next[d]) {
+      fresh = true;
+      delimiter[d] = delimiter[d] == '.' ? ')' : '.';
+    }
+    if (fresh) {
+      open[d] = true;
+      open_ordered[d] = ordered;
+      next[d] = ordered ? info.number.value_or(1) : 1;
+    }
+    const uint32_t number = next[d];
+    if (next[d] != UINT32_MAX) next[d] += 1;
+    const std::string marker = ordered ? std::to_string(number) + delimiter[d] : "-";
+    nesting.emplace_back(level, column + marker.size() + 1);
+    const std::string indent(column, ' ');
+    const std::string continuation(nesting.back().second, ' ');
     const std::string text = para.kind == ParaKind::Code
                                  ? code_span(para.text())
                                  : replace_all(inlines_md(para.inlines), HARD_BREAK, std::string(HARD_BREAK) + continuation);
+    // An empty item, or a list starting at another number than 1, cannot
+    // interrupt the text of the item before it: a blank line ends that text.
+    if ((text.empty() || (fresh && ordered && number != 1)) && !lines.empty() && !lines.back().empty()) {
+      lines.emplace_back();
+    }
     std::string line = indent + marker + " " + text;
     while (!line.empty()) {
       const auto last = unicode::decode_utf8_before(line, line.size());

@@ -20,6 +20,7 @@
 
 #include "doc/props/align.h"
 #include "doc/props/color.h"
+#include "doc/style/num_format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -139,12 +140,19 @@ struct ListInfo {
   /// says); none when the source does not tell (the readers' lists count
   /// from 1).
   std::optional<uint32_t> number{};
+  /// How an ordered item's level writes its number (decimal, letters,
+  /// roman numerals…); none when the source does not tell (the writers then
+  /// pick by level).
+  std::optional<doc::NumFormat> format{};
   friend bool operator==(const ListInfo&, const ListInfo&) = default;
 };
 
 struct Para {
   std::vector<Inline> inlines;
   std::optional<ListInfo> list;
+  /// An ordered list item's label as the document shows it ("4.", "2.1.",
+  /// "b)"); empty when the source does not tell.
+  std::string list_label;
   ParaKind kind = ParaKind::Normal;
   /// Heading level 1-6 for a heading (0 reads as 1, above 6 as 6).
   uint8_t level = 0;

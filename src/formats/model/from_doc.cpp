@@ -332,7 +332,11 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
     // Bullets move the counters too (they restart the levels below them).
     const doc::NumRef numbering = context.para_info(*paragraph.props).numbering;
     const auto label = context.counters.next_label(document.numbering, numbering.num, numbering.level);
-    if (label && current.list->ordered) current.list->number = label->number;
+    if (label && current.list->ordered) {
+      current.list->number = label->number;
+      current.list->format = label->level.format;
+      current.list_label = label->text;
+    }
   }
   current.page_break = paragraph.props->page_break_before.value_or(false);
   current.align = align;
@@ -418,7 +422,10 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
         next.align = align;
         // An empty part before the break is dropped, and the list item
         // passes on, so a paragraph that starts with a break stays one.
-        if (current.inlines.empty()) next.list = current.list;
+        if (current.inlines.empty()) {
+          next.list = current.list;
+          next.list_label = current.list_label;
+        }
         else out.push_back(std::move(current));
         current = std::move(next);
         continue;

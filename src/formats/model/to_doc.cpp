@@ -1,5 +1,7 @@
 #include "formats/model/to_doc.h"
 
+#include "formats/model/list_plan.h"
+
 #include "doc/document/document.h"
 #include "doc/props/props_ref.h"
 #include "doc/style/style_sheet.h"
@@ -124,44 +126,63 @@ class Builder {
     }
   }
 
-  // A run of list paragraphs from `first`: one new list of its own. Returns
-  // the index after the run.
+  // A run of list paragraphs from `first`: lists of their own, a new one
+  // wherever an item's number or format is not what the list before would
+  // give it (see ListPlan). Returns the index after the run.
   size_t list_run(const std::vector<FBlock>& flow, size_t first, std::vector<doc::Block>& out) {
-    size_t end = first;
-    std::optional<bool> level0;
-    for (; end < flow.size(); ++end) {
-      const Para* p = flow[end].para();
+    ListPlan plan;
+    std::optional<uint32_t> num;
+    bool first_ordered = false;
+    size_t k = first;
+    for (; k < flow.size(); ++k) {
+      const Para* p = flow[k].para();
       if (!p || !p->list) break;
-      if (p->list->level == 0) {
-        if (level0 && *level0 != p->list->ordered) break;
-        level0 = p->list->ordered;
+      const ListPlan::Levels before = plan.levels();
+      if (plan.place(*p->list)) {
+        if (num) fill_list(before, first_ordered);
+        num = new_list();
+        first_ordered = p->list->ordered;
       }
+      out.emplace_back(para(*p, *num));
     }
-    const bool first_ordered = flow[first].para()->list->ordered;
-    std::array<std::optional<bool>, 9> ordered{};
-    for (size_t k = first; k < end; ++k) {
-      const ListInfo& info = *flow[k].para()->list;
-      std::optional<bool>& slot = ordered[std::min<size_t>(info.level, 8)];
-      if (!slot) slot = info.ordered;
-    }
-    if (m_numbered.empty()) {
-      m_numbered = doc::levels_for(doc::ListKind::Number);
-      m_bullets = doc::levels_for(doc::ListKind::Bullet);
-    }
-    const std::vector<doc::Level>& numbered = m_numbered;
-    const std::vector<doc::Level>& bullets = m_bullets;
+    fill_list(plan.levels(), first_ordered);
+    return k;
+  }
+
+  // A new list, its levels filled in by fill_list; gives the num's id.
+  uint32_t new_list() {
     doc::AbstractNum abstract;
     for (const doc::AbstractNum& a : m_doc.numbering.abstracts) abstract.id = std::max(abstract.id, a.id + 1);
-    abstract.levels.reserve(9);
-    for (size_t i = 0; i < 9; ++i) abstract.levels.push_back(ordered[i].value_or(first_ordered) ? numbered[i] : bullets[i]);
     doc::Num num;
     num.id = 1;
     for (const doc::Num& n : m_doc.numbering.nums) num.id = std::max(num.id, n.id + 1);
     num.abstract_id = abstract.id;
     m_doc.numbering.abstracts.push_back(std::move(abstract));
     m_doc.numbering.nums.push_back(num);
-    for (size_t k = first; k < end; ++k) out.emplace_back(para(*flow[k].para(), num.id));
-    return end;
+    return num.id;
+  }
+
+  // The levels of the last list made: each level a fixed
+  // kind, format and start; a level no item fixed takes the first item's
+  // kind.
+  void fill_list(const ListPlan::Levels& levels, bool first_ordered) {
+    if (m_numbered.empty()) {
+      m_numbered = doc::levels_for(doc::ListKind::Number);
+      m_bullets = doc::levels_for(doc::ListKind::Bullet);
+    }
+    doc::AbstractNum& abstract = m_doc.numbering.abstracts.back();
+    abstract.levels.clear();
+    abstract.levels.reserve(9);
+    for (size_t i = 0; i < 9; ++i) {
+      const ListPlan::Level& level = levels[i];
+      const bool ordered = level.set ? level.ordered : first_ordered;
+      doc::Level made = ordered ? m_numbered[i] : m_bullets[i];
+      if (ordered && level.set) {
+        if (level.format) made.format = *level.format;
+        made.start = level.start;
+      }
+      abstract.levels.push_back(std::move(made));
+    }
   }
 
   doc::Paragraph para(const Para& flow, std::optional<uint32_t> list) {

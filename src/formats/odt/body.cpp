@@ -176,11 +176,23 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     end_para();
     if (m_lists.size() >= MAX_LISTS) return skip(m_report.over_limits);
     const std::string* style = get(attrs, "text:style-name");
-    m_lists.push_back(ListEntry{style ? std::optional<std::string>(*style) : std::nullopt, false});
+    if (m_lists.empty()) {
+      // A list counts from its levels' starts unless it continues the one
+      // before.
+      const std::string* continues = get(attrs, "text:continue-numbering");
+      if (!(continues && *continues == "true") && !get(attrs, "text:continue-list")) m_counts = {};
+    }
+    m_lists.push_back(ListEntry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt});
     m_continuation.push_back(false);
   } else if (name == "list-item" || name == "list-header") {
     if (!m_lists.empty()) {
       m_lists.back().in_item = true;
+      m_lists.back().item_start.reset();
+      if (const std::string* v = get(attrs, "text:start-value")) {
+        if (auto start = parse_unsigned(*v); start && *start <= UINT32_MAX) {
+          m_lists.back().item_start = static_cast<uint32_t>(*start);
+        }
+      }
       m_continuation.back() = false;
     }
   } else if (name == "table" && qualified.starts_with("table:")) {
@@ -201,9 +213,10 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     if (!m_tables.empty()) m_tables.back().covered = cell.colspan - 1;
     m_pending.push_back(std::move(cell));
     m_containers.emplace_back();
-    m_saved.push_back(SavedLists{std::move(m_lists), std::move(m_continuation)});
+    m_saved.push_back(SavedLists{std::move(m_lists), std::move(m_continuation), m_counts});
     m_lists.clear();
     m_continuation.clear();
+    m_counts = {};
   } else if (name == "covered-table-cell") {
     if (!m_tables.empty()) {
       TableB& table = m_tables.back();
@@ -291,6 +304,7 @@ void Body::end(std::string_view qualified, std::string_view name) {
     if (!m_saved.empty()) {
       m_lists = std::move(m_saved.back().lists);
       m_continuation = std::move(m_saved.back().continuation);
+      m_counts = m_saved.back().counts;
       m_saved.pop_back();
     } else {
       m_lists.clear();
@@ -435,10 +449,25 @@ void Body::start_para(const std::string* style, bool heading, uint8_t level) {
     const size_t depth = m_lists.size();
     model::ListInfo info;
     info.level = static_cast<uint8_t>(std::min<size_t>(depth - 1, 8));
+    ListLevelStyle level;
     for (auto it = m_lists.rbegin(); it != m_lists.rend(); ++it) {
       if (!it->style) continue;
-      if (const auto* levels = m_styles.list_style(*it->style)) info.ordered = (*levels)[std::min<size_t>(depth - 1, 9)];
+      if (const auto* levels = m_styles.list_style(*it->style)) level = (*levels)[std::min<size_t>(depth - 1, 9)];
       break;
+    }
+    info.ordered = level.numbered;
+    // The item's first paragraph takes its number: the item's own start,
+    // else the count of its level (from the level's start), which restarts
+    // the levels below.
+    const size_t l = std::min<size_t>(depth - 1, m_counts.size() - 1);
+    if (!m_continuation.back()) {
+      const uint32_t number = m_lists.back().item_start.value_or(m_counts[l].value_or(level.start));
+      m_counts[l] = number == UINT32_MAX ? number : number + 1;
+      for (size_t deeper = l + 1; deeper < m_counts.size(); ++deeper) m_counts[deeper].reset();
+      if (info.ordered) {
+        info.number = number;
+        info.format = level.format;
+      }
     }
     para.list = info;
     m_continues = m_continuation.back();
@@ -512,7 +541,7 @@ std::vector<model::FBlock> Body::finish() {
     blocks.push_back(model::FBlock(std::move(flow_table)));
   }
   m_tables.clear();
-  if (blocks.empty()) blocks.push_back(model::FBlock(model::Para{}));
+  if (blocks.empty()) blocks.emplace_back(model::Para{});
   return blocks;
 }
 

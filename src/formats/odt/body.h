@@ -15,6 +15,7 @@
 #include "formats/model/flow.h"
 #include "formats/odt/odt.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,10 +56,16 @@ class Body {
   struct ListEntry {
     std::optional<std::string> style;
     bool in_item = false;
+    /// The open item's `text:start-value`.
+    std::optional<uint32_t> item_start;
   };
+  /// The number the next item of each level gets (none: the level's
+  /// start), counted through one list and the lists that continue it.
+  using ListCounts = std::array<std::optional<uint32_t>, 10>;
   struct SavedLists {
     std::vector<ListEntry> lists;
     std::vector<bool> continuation;
+    ListCounts counts;
   };
   struct TableB {
     std::vector<std::vector<model::Cell>> rows;
@@ -97,6 +104,7 @@ class Body {
   std::vector<model::Fmt> m_formats;
   std::vector<ListEntry> m_lists;
   std::vector<bool> m_continuation;
+  ListCounts m_counts{};
   std::vector<SavedLists> m_saved;
   std::vector<TableB> m_tables;
   std::vector<model::Cell> m_pending;

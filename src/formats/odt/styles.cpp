@@ -115,6 +115,16 @@ void read_drop_cap(const Attrs& attrs, StyleInfo& style) {
   style.drop_cap = static_cast<uint8_t>(std::min<uint64_t>(lines, MAX_DROP_CAP_LINES));
 }
 
+// The format a level's `style:num-format` names by its first number.
+std::optional<doc::NumFormat> num_format_of(std::string_view format) {
+  if (format == "1") return doc::NumFormat::Decimal;
+  if (format == "a") return doc::NumFormat::LowerLetter;
+  if (format == "A") return doc::NumFormat::UpperLetter;
+  if (format == "i") return doc::NumFormat::LowerRoman;
+  if (format == "I") return doc::NumFormat::UpperRoman;
+  return std::nullopt;
+}
+
 // The level a list-level style names: 1 to 10, "+" allowed, 0 as 1, more
 // than 10 as 10, anything unreadable as 1.
 size_t list_level(const Attrs& attrs) {
@@ -137,7 +147,7 @@ size_t list_level(const Attrs& attrs) {
 
 std::optional<std::string> Styles::read(std::string_view xml, bool content) {
   std::optional<std::pair<std::string, StyleInfo>> style;
-  std::optional<std::pair<std::string, std::array<bool, LIST_LEVELS>>> list;
+  std::optional<std::pair<std::string, ListLevels>> list;
   bool automatic = false;
   auto handler = [&](const Ev& ev) {
     if (ev.kind == Ev::Kind::Text) return true;
@@ -173,16 +183,20 @@ std::optional<std::string> Styles::read(std::string_view xml, bool content) {
         }
       } else if (name == "list-style") {
         list.reset();
-        if (const std::string* v = get(attrs, "style:name")) list.emplace(*v, std::array<bool, LIST_LEVELS>{});
+        if (const std::string* v = get(attrs, "style:name")) list.emplace(*v, ListLevels{});
       } else if (name == "list-level-style-number" || name == "list-level-style-bullet" ||
                  name == "list-level-style-image") {
         if (list) {
-          bool numbered = false;
+          ListLevelStyle level;
           if (name == "list-level-style-number") {
             const std::string* format = get(attrs, "style:num-format");
-            numbered = format && !format->empty();
+            level.numbered = format && !format->empty();
+            if (level.numbered) level.format = num_format_of(*format);
+            if (const std::string* v = get(attrs, "text:start-value")) {
+              if (auto start = parse_unsigned(*v); start && *start <= UINT32_MAX) level.start = static_cast<uint32_t>(*start);
+            }
           }
-          list->second[list_level(attrs) - 1] = numbered;
+          list->second[list_level(attrs) - 1] = level;
         }
       }
       return true;
@@ -233,7 +247,7 @@ std::optional<doc::Rgb> Styles::cell_background(std::string_view name) const {
   return std::nullopt;
 }
 
-const std::array<bool, LIST_LEVELS>* Styles::list_style(std::string_view name) const {
+const ListLevels* Styles::list_style(std::string_view name) const {
   const auto found = m_lists.find(name);
   return found == m_lists.end() ? nullptr : &found->second;
 }

@@ -31,6 +31,16 @@ inline constexpr size_t MAX_CHAIN = 16;
 /// List levels a list style describes.
 inline constexpr size_t LIST_LEVELS = 10;
 
+/// One level of a list style: numbered or not, and for a numbered one the
+/// format its `style:num-format` names (none for a format it does not
+/// name by example) and its start.
+struct ListLevelStyle {
+  bool numbered = false;
+  std::optional<doc::NumFormat> format;
+  uint32_t start = 1;
+};
+using ListLevels = std::array<ListLevelStyle, LIST_LEVELS>;
+
 /// The text properties of one style: each set field replaces the matching
 /// field of a format. The link is never touched.
 struct FmtDelta {
@@ -90,14 +100,14 @@ class Styles {
   model::Fmt text_fmt(std::string_view name, const model::Fmt& base) const;
   /// The first cell background along the chain.
   std::optional<doc::Rgb> cell_background(std::string_view name) const;
-  /// The ten level flags of a list style (true: numbered).
-  const std::array<bool, LIST_LEVELS>* list_style(std::string_view name) const;
+  /// The ten levels of a list style.
+  const ListLevels* list_style(std::string_view name) const;
 
   size_t size() const { return m_styles.size(); }
 
  private:
   std::unordered_map<std::string, StyleInfo, NameHash, std::equal_to<>> m_styles;
-  std::unordered_map<std::string, std::array<bool, LIST_LEVELS>, NameHash, std::equal_to<>> m_lists;
+  std::unordered_map<std::string, ListLevels, NameHash, std::equal_to<>> m_lists;
 };
 
 }  // namespace brivel::formats::odt

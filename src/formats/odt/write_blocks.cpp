@@ -74,32 +74,35 @@ void Writer::blocks(const std::vector<model::FBlock>& list, std::string& out, ui
   }
 }
 
+// A run of list paragraphs. A list style states each level's kind, format
+// and start; where an item's number or format is not what the open list
+// would give it, the list ends and one with its own style starts there.
 void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::string& out) {
-  const bool first_kind = list[at].para()->list->ordered;
-  std::array<bool, 9> kinds;
-  kinds.fill(first_kind);
-  std::array<bool, 9> seen{};
-  size_t end = at;
-  while (end < list.size()) {
-    const model::Para* p = list[end].para();
-    if (!p || !p->list) break;
-    const size_t level = std::min<size_t>(p->list->level, 8);
-    // A top-level item of the other kind starts the next list.
-    if (level == 0 && seen[0] && p->list->ordered != kinds[0]) break;
-    if (!seen[level]) {
-      seen[level] = true;
-      kinds[level] = p->list->ordered;
-    }
-    ++end;
-  }
-  list_styles.push_back(kinds);
-  const std::string style = fmt::format("L{}", list_styles.size());
-
+  model::ListPlan plan;
   // Per open list: whether an item is open in it.
   std::vector<bool> stack;
-  for (; at < end; ++at) {
-    const model::Para& p = *list[at].para();
-    const size_t depth = std::min<size_t>(p.list->level, 8) + 1;
+  std::string style;
+  const auto close_all = [&] {
+    while (!stack.empty()) {
+      if (stack.back()) out += "</text:list-item>";
+      out += "</text:list>";
+      stack.pop_back();
+    }
+  };
+  for (; at < list.size(); ++at) {
+    const model::Para* p = list[at].para();
+    if (!p || !p->list) break;
+    const model::ListPlan::Levels before = plan.levels();
+    if (plan.place(*p->list)) {
+      if (!style.empty()) {
+        list_styles.back().levels = before;
+        close_all();
+        out += '\n';
+      }
+      list_styles.push_back({{}, p->list->ordered});
+      style = fmt::format("L{}", list_styles.size());
+    }
+    const size_t depth = std::min<size_t>(p->list->level, 8) + 1;
     while (stack.size() > depth) {
       if (stack.back()) out += "</text:list-item>";
       out += "</text:list>";
@@ -121,13 +124,10 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
     if (stack.back()) out += "</text:list-item>";
     out += "<text:list-item>";
     stack.back() = true;
-    para(p, out);
+    para(*p, out);
   }
-  while (!stack.empty()) {
-    if (stack.back()) out += "</text:list-item>";
-    out += "</text:list>";
-    stack.pop_back();
-  }
+  if (!style.empty()) list_styles.back().levels = plan.levels();
+  close_all();
   out += '\n';
 }
 

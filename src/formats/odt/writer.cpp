@@ -37,6 +37,23 @@ constexpr std::string_view XML_DECL = "<?xml version=\"1.0\" encoding=\"UTF-8\"?
 
 std::string hex(const doc::Rgb& rgb) { return fmt::format("{:02x}{:02x}{:02x}", rgb.r, rgb.g, rgb.b); }
 
+// The ODF number format of a level: the five it names by example, decimal
+// for the others (their numbers stay right, only the digits differ).
+std::string_view odf_num_format(doc::NumFormat format) {
+  switch (format) {
+    case doc::NumFormat::LowerLetter:
+      return "a";
+    case doc::NumFormat::UpperLetter:
+      return "A";
+    case doc::NumFormat::LowerRoman:
+      return "i";
+    case doc::NumFormat::UpperRoman:
+      return "I";
+    default:
+      return "1";
+  }
+}
+
 std::string automatic_styles(const Writer& w) {
   std::string out = "<office:automatic-styles>";
   for (const Writer::TextStyle& s : w.text_styles) {
@@ -53,7 +70,6 @@ std::string automatic_styles(const Writer& w) {
                          s.inner);
     }
   }
-  static constexpr std::array<std::string_view, 3> FORMATS = {"1", "a", "i"};
   static constexpr std::array<std::string_view, 3> BULLETS = {"\u2022", "\u25E6", "\u25AA"};
   for (size_t n = 0; n < w.list_styles.size(); ++n) {
     out += fmt::format(R"(<text:list-style style:name="L{}">)", n + 1);
@@ -64,10 +80,17 @@ std::string automatic_styles(const Writer& w) {
           R"(<style:list-level-label-alignment text:label-followed-by="listtab" text:list-tab-stop-position="{}" )"
           R"(fo:text-indent="-18pt" fo:margin-left="{}"/></style:list-level-properties>)",
           indent, indent);
-      if (w.list_styles[n][k - 1]) {
-        out += fmt::format(R"(<text:list-level-style-number text:level="{}" style:num-suffix="." style:num-format="{}">)"
-                           R"({}</text:list-level-style-number>)",
-                           k, FORMATS[(k - 1) % 3], props);
+      const model::ListPlan::Level& level = w.list_styles[n].levels[k - 1];
+      const bool ordered = level.set ? level.ordered : w.list_styles[n].ordered;
+      if (ordered) {
+        const doc::NumFormat format = model::list_format(level.format, static_cast<uint8_t>(k - 1));
+        out += fmt::format(R"(<text:list-level-style-number text:level="{}" style:num-suffix="." style:num-format="{}"{})",
+                           k, odf_num_format(format),
+                           format == doc::NumFormat::LowerLetter || format == doc::NumFormat::UpperLetter
+                               ? R"( style:num-letter-sync="true")"
+                               : "");
+        if (level.start != 1) out += fmt::format(R"( text:start-value="{}")", level.start);
+        out += fmt::format(">{}</text:list-level-style-number>", props);
       } else {
         out += fmt::format(R"(<text:list-level-style-bullet text:level="{}" text:bullet-char="{}">{})"
                            R"(</text:list-level-style-bullet>)",

@@ -9,6 +9,7 @@
 // named styles, the page layout, the metadata and the manifest.
 
 #include "formats/model/flow.h"
+#include "formats/model/list_plan.h"
 
 #include <array>
 #include <cstdint>
@@ -49,8 +50,13 @@ struct Writer {
 
   std::vector<TextStyle> text_styles;
   std::vector<ParaStyle> para_styles;
-  /// Per list run, levels 1 to 9: numbered (true) or bulleted.
-  std::vector<std::array<bool, 9>> list_styles;
+  /// Per list, levels 1 to 9: kind, format and start (a level no item
+  /// fixed is bulleted when the list's first item is, else numbered).
+  struct ListStyle {
+    model::ListPlan::Levels levels;
+    bool ordered = false;
+  };
+  std::vector<ListStyle> list_styles;
   /// Per table, its column widths in points.
   std::vector<std::vector<float>> tables;
   std::vector<std::optional<doc::Rgb>> cell_styles;

@@ -236,12 +236,23 @@ void Reader::end_para(bool in_cell) {
 
   if (m_st.list_override) {
     const uint8_t level = std::min<uint8_t>(m_st.list_level, 8);
-    bool numbered = false;
+    para.list = model::ListInfo{false, level};
     if (const auto over = m_overrides.find(*m_st.list_override); over != m_overrides.end()) {
-      if (const auto list = m_lists.find(over->second); list != m_lists.end())
-        numbered = level < list->second.size() && list->second[level];
+      if (const auto list = m_lists.find(over->second); list != m_lists.end() && level < list->second.size()) {
+        // The list counts its levels on through the document, from each
+        // level's start; an item restarts the levels below it.
+        const RtfLevel& def = list->second[level];
+        auto& counts = m_list_counts[over->second];
+        const uint32_t number = counts[level].value_or(def.start);
+        counts[level] = number == UINT32_MAX ? number : number + 1;
+        for (size_t deeper = level + 1u; deeper < counts.size(); ++deeper) counts[deeper].reset();
+        para.list->ordered = def.numbered;
+        if (def.numbered) {
+          para.list->number = number;
+          para.list->format = def.format;
+        }
+      }
     }
-    para.list = model::ListInfo{numbered, level};
   }
 
   // The paragraph's kind carries what its runs said about size, weight,

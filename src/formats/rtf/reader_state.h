@@ -64,7 +64,7 @@ enum class W : uint8_t {
   // Groups passed over, by what they hold (for the report) or not.
   SkipHeader, SkipNote, SkipComment, SkipObject, Skip,
   // Tables of the header.
-  F, Red, Green, Blue, S, Cs, Ds, Ts, List, Listlevel, Levelnfc, Levelnfcn, Listid, Ls,
+  F, Red, Green, Blue, S, Cs, Ds, Ts, List, Listlevel, Levelnfc, Levelnfcn, Levelstartat, Listid, Ls,
   Yr, Mo, Dy, Hr, Min,
   U, Uc,
   // Character formatting.
@@ -217,8 +217,18 @@ class Reader {
   std::unordered_map<int32_t, std::string> m_styles;
   int32_t m_style_number = 0;
   std::string m_style_name;
-  std::unordered_map<int32_t, std::vector<bool>> m_lists;
-  std::vector<bool> m_list_levels;
+  // One level of the list table: numbered or not, its format (none for a
+  // type without a flow format) and its start.
+  struct RtfLevel {
+    bool numbered = true;
+    std::optional<doc::NumFormat> format = doc::NumFormat::Decimal;
+    uint32_t start = 1;
+  };
+  std::unordered_map<int32_t, std::vector<RtfLevel>> m_lists;
+  std::vector<RtfLevel> m_list_levels;
+  // Per list id, the number the next item of each level gets (none: the
+  // level's start): lists named by several overrides count on together.
+  std::unordered_map<int32_t, std::array<std::optional<uint32_t>, 9>> m_list_counts;
   int32_t m_list_id = 0;
   std::unordered_map<int32_t, int32_t> m_overrides;
   int32_t m_override_list = 0;

@@ -13,6 +13,33 @@
 namespace brivel::formats::rtf {
 namespace {
 
+// The format of an RTF number type (\levelnfc); none for a type the flow has
+// no format for.
+std::optional<doc::NumFormat> rtf_num_format(int32_t type) {
+  switch (type) {
+    case 0:
+      return doc::NumFormat::Decimal;
+    case 1:
+      return doc::NumFormat::UpperRoman;
+    case 2:
+      return doc::NumFormat::LowerRoman;
+    case 3:
+      return doc::NumFormat::UpperLetter;
+    case 4:
+      return doc::NumFormat::LowerLetter;
+    case 5:
+      return doc::NumFormat::Ordinal;
+    case 6:
+      return doc::NumFormat::CardinalText;
+    case 7:
+      return doc::NumFormat::OrdinalText;
+    case 22:
+      return doc::NumFormat::DecimalZero;
+    default:
+      return std::nullopt;
+  }
+}
+
 struct Known {
   std::string_view name;
   W w;
@@ -46,7 +73,7 @@ constexpr Known KNOWN_WORDS[] = {
     {"colorschememapping", W::Skip}, {"nonesttables", W::Skip},
     {"f", W::F}, {"red", W::Red}, {"green", W::Green}, {"blue", W::Blue}, {"s", W::S}, {"cs", W::Cs},
     {"ds", W::Ds}, {"ts", W::Ts}, {"list", W::List}, {"listlevel", W::Listlevel}, {"levelnfc", W::Levelnfc},
-    {"levelnfcn", W::Levelnfcn}, {"listid", W::Listid}, {"ls", W::Ls},
+    {"levelnfcn", W::Levelnfcn}, {"levelstartat", W::Levelstartat}, {"listid", W::Listid}, {"ls", W::Ls},
     {"yr", W::Yr}, {"mo", W::Mo}, {"dy", W::Dy}, {"hr", W::Hr}, {"min", W::Min},
     {"u", W::U}, {"uc", W::Uc},
     {"b", W::B}, {"i", W::I}, {"ul", W::Ul}, {"uld", W::Ul}, {"ulw", W::Ul}, {"uldb", W::Ul}, {"ulth", W::Ul},
@@ -390,10 +417,15 @@ void Reader::word(const Word& word) {
         m_list_levels.clear();
         m_list_id = 0;
       } else if (word.w == W::Listlevel) {
-        if (m_list_levels.size() < MAX_LIST_LEVELS) m_list_levels.push_back(true);
+        if (m_list_levels.size() < MAX_LIST_LEVELS) m_list_levels.emplace_back();
       } else if (word.w == W::Levelnfc || word.w == W::Levelnfcn) {
-        // 23 is a bullet and 255 no number at all.
-        if (!m_list_levels.empty()) m_list_levels.back() = word.n() != 23 && word.n() != 255;
+        if (!m_list_levels.empty()) {
+          // 23 is a bullet and 255 no number at all.
+          m_list_levels.back().numbered = word.n() != 23 && word.n() != 255;
+          m_list_levels.back().format = rtf_num_format(word.n());
+        }
+      } else if (word.w == W::Levelstartat) {
+        if (!m_list_levels.empty() && word.n() >= 0) m_list_levels.back().start = static_cast<uint32_t>(word.n());
       } else if (word.w == W::Listid) {
         m_list_id = word.n();
         if (m_lists.size() < MAX_TABLE_ENTRIES) m_lists[m_list_id] = m_list_levels;

@@ -6,6 +6,7 @@
 #include "doc/style/style_sheet.h"
 #include "formats/model/from_doc.h"
 #include "formats/model/list_counter.h"
+#include "formats/model/list_plan.h"
 #include "image/image.h"
 #include "image/pixels.h"
 #include "unicode/unicode.h"
@@ -102,8 +103,13 @@ class Writer {
  public:
   std::vector<std::string> fonts;
   std::vector<doc::Rgb> colours;
-  /// Nine kind bytes a list: 1 numbered, 0 bulleted.
-  std::vector<std::array<uint8_t, 9>> lists;
+  /// Per list: its levels' kinds, formats and starts (a level no item fixed
+  /// is bulleted when the list's first item is, else numbered).
+  struct ListStyle {
+    model::ListPlan::Levels levels;
+    bool ordered = false;
+  };
+  std::vector<ListStyle> lists;
 
   size_t font(std::string_view name) {
     for (size_t k = 0; k < fonts.size(); ++k) {
@@ -127,7 +133,6 @@ class Writer {
   void para(const Para& para, bool in_table, const ListRef* ref, std::string_view end, std::string& out);
 
  private:
-  void start_list(const std::vector<FBlock>& list, size_t from);
   void text_run(const Inline::Text& run, std::string& out);
   void picture(const model::Img& img, std::string& out);
 };
@@ -140,35 +145,15 @@ void empty_para(bool in_table, std::string_view end, std::string& out) {
   out += '\n';
 }
 
-void Writer::start_list(const std::vector<FBlock>& list, size_t from) {
-  const bool ordered = list[from].para()->list->ordered;
-  std::array<uint8_t, 9> kinds{};
-  kinds.fill(ordered ? 1 : 0);
-  std::array<bool, 9> seen{};
-  // Each level takes the kind of the list's first paragraph at that level;
-  // the list ends where a first-level paragraph of the other kind starts
-  // another.
-  for (size_t k = from; k < list.size(); ++k) {
-    const Para* para = list[k].para();
-    if (!para || !para->list) break;
-    const size_t level = std::min<size_t>(para->list->level, 8);
-    if (para->list->level == 0 && seen[0] && (kinds[0] == 1) != para->list->ordered) break;
-    if (!seen[level]) {
-      seen[level] = true;
-      kinds[level] = para->list->ordered ? 1 : 0;
-    }
-  }
-  lists.push_back(kinds);
-}
-
 void Writer::blocks(const std::vector<FBlock>& list, bool in_table, std::string_view end, std::string& out,
                     uint32_t depth) {
   if (list.empty()) {
     empty_para(in_table, end, out);
     return;
   }
-  bool run_open = false;
-  bool top_ordered = false;
+  // A list states each level's kind, format and start; where an item's
+  // number or format is not what the open list gives it, a new list starts.
+  model::ListPlan plan;
   size_t number = 0;
   model::ListCounter counter;
   for (size_t k = 0; k < list.size(); ++k) {
@@ -176,25 +161,30 @@ void Writer::blocks(const std::vector<FBlock>& list, bool in_table, std::string_
     const std::string_view block_end = last ? end : std::string_view("\\par");
     if (const Para* p = list[k].para()) {
       if (!p->list) {
-        run_open = false;
+        plan.end();
         para(*p, in_table, nullptr, block_end, out);
         continue;
       }
       const bool ordered = p->list->ordered;
       const uint8_t level = p->list->level;
-      if (!run_open || (level == 0 && ordered != top_ordered)) {
-        start_list(list, k);
+      if (plan.place(*p->list)) {
+        lists.push_back({{}, ordered});
         number = lists.size();
         counter.reset();
       }
-      const ListRef ref{number, counter.label(ordered, level)};
+      lists[number - 1].levels = plan.levels();
+      std::string label = counter.label(ordered, level);
+      if (ordered && !p->list_label.empty()) {
+        label = p->list_label;
+      } else if (ordered && p->list->number) {
+        label = doc::format(model::list_format(p->list->format, level), *p->list->number) + ".";
+      }
+      const ListRef ref{number, std::move(label)};
       para(*p, in_table, &ref, block_end, out);
-      run_open = true;
-      if (level == 0) top_ordered = ordered;
       continue;
     }
     const model::FTable& inner = *list[k].table();
-    run_open = false;
+    plan.end();
     if (!in_table && depth == 0) {
       table(inner, out);
       continue;
@@ -470,9 +460,33 @@ std::string creation_time(std::string_view text) {
   return out;
 }
 
-void list_table(const std::vector<std::array<uint8_t, 9>>& lists, std::string& out) {
+// The RTF number type of a level's format (the types RTF names; decimal for
+// the others).
+int rtf_nfc(doc::NumFormat format) {
+  switch (format) {
+    case doc::NumFormat::UpperRoman:
+      return 1;
+    case doc::NumFormat::LowerRoman:
+      return 2;
+    case doc::NumFormat::UpperLetter:
+      return 3;
+    case doc::NumFormat::LowerLetter:
+      return 4;
+    case doc::NumFormat::Ordinal:
+      return 5;
+    case doc::NumFormat::CardinalText:
+      return 6;
+    case doc::NumFormat::OrdinalText:
+      return 7;
+    case doc::NumFormat::DecimalZero:
+      return 22;
+    default:
+      return 0;
+  }
+}
+
+void list_table(const std::vector<Writer::ListStyle>& lists, std::string& out) {
   constexpr std::string_view HEX = "0123456789abcdef";
-  constexpr std::array<int, 3> NUMBER_FORMATS = {0, 4, 2};
   constexpr std::array<int, 3> BULLETS = {8226, 9702, 9642};
   out += "{\\*\\listtable";
   for (size_t n = 0; n < lists.size(); ++n) {
@@ -481,13 +495,18 @@ void list_table(const std::vector<std::array<uint8_t, 9>>& lists, std::string& o
     out += "\\listhybrid";
     for (uint32_t level = 0; level < 9; ++level) {
       const uint32_t indent = 720 * (level + 1);
-      if (lists[n][level] == 1) {
-        const int format = NUMBER_FORMATS[level % 3];
+      const model::ListPlan::Level& def = lists[n].levels[level];
+      if (def.set ? def.ordered : lists[n].ordered) {
+        const int format = rtf_nfc(model::list_format(def.format, static_cast<uint8_t>(level)));
         out += "{\\listlevel\\levelnfc";
         num(out, format);
         out += "\\levelnfcn";
         num(out, format);
-        out += "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext\\'02\\'";
+        out += "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat";
+        // A start is a signed 32-bit number in RTF (the \listtext keeps a
+        // larger one; the stderr message says so).
+        num(out, std::min<uint32_t>(def.start, 2147483647u));
+        out += "\\levelspace0\\levelindent0{\\leveltext\\'02\\'";
         out += HEX[level >> 4];
         out += HEX[level & 15];
         out += ".;}{\\levelnumbers\\'01;}\\fi-360\\li";

@@ -110,4 +110,80 @@ TEST(Dispatch, WhatTextExportsLeaveOut) {
   EXPECT_EQ(formats::left_out("md", document), formats::left_out("txt", document));
 }
 
+// What the text writers write in a simpler form, and the section breaks and
+// pictures they leave out, said with counts.
+TEST(Dispatch, WhatTextExportsSimplifyOrDropInTheBody) {
+  namespace doc = brivel::doc;
+  doc::Document document = doc::Document::from_text("body");
+  doc::Paragraph first = doc::Paragraph::with_text("landscape section ends here", {});
+  first.section.emplace();
+  document.body.insert(document.body.begin(), doc::make_block(std::move(first)));
+  doc::Paragraph para = doc::Paragraph::with_text("x", {});
+  doc::obj::Image picture;
+  picture.media = document.add_media({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, "png");
+  ASSERT_TRUE(para.insert_object(0, picture, doc::CharPropsRef()));
+  ASSERT_TRUE(para.insert_object(0, doc::obj::Equation{}, doc::CharPropsRef()));
+  doc::obj::Field page;
+  page.instr = " PAGE ";
+  ASSERT_TRUE(para.insert_object(0, page, doc::CharPropsRef()));
+  ASSERT_TRUE(para.insert_object(0, doc::obj::FieldStart{" HYPERLINK \"https://example.com\" ", false},
+                                 doc::CharPropsRef()));
+  ASSERT_TRUE(para.insert_object(3, doc::obj::FieldEnd{}, doc::CharPropsRef()));
+  document.body.push_back(doc::make_block(std::move(para)));
+  // A merged cell holding a list paragraph.
+  const uint32_t list = document.numbering.add_list(doc::ListKind::Number);
+  doc::Table table = doc::Table::make(1, 2, 100);
+  table.rows[0].cells[0].props.span = 2;
+  table.rows[0].cells.pop_back();
+  doc::Paragraph item = doc::Paragraph::with_text("item", {});
+  item.props.make_mut().numbering = doc::NumRef{list, 0};
+  table.rows[0].cells[0].blocks = {doc::para_block(std::move(item))};
+  document.body.push_back(doc::make_block(doc::Block(std::move(table))));
+
+  EXPECT_EQ(formats::left_out("md", document),
+            (std::vector<std::string>{"1 picture file (the text links to it by name)",
+                                      "1 section break and its page setup"}));
+  EXPECT_EQ(formats::left_out("txt", document),
+            (std::vector<std::string>{"1 picture", "1 section break and its page setup"}));
+  EXPECT_EQ(formats::left_out("rtf", document),
+            (std::vector<std::string>{"1 section break and the page setup of the sections before the last"}));
+  EXPECT_EQ(formats::left_out("html", document), (std::vector<std::string>{"1 section break and its page setup"}));
+  EXPECT_EQ(formats::simplified("md", document),
+            (std::vector<std::string>{"1 equation as linear text", "2 fields as their results",
+                                      "1 link made by a HYPERLINK field as plain text", "1 merged cell as single cells",
+                                      "1 list paragraph in a table cell as plain text"}));
+  EXPECT_EQ(formats::simplified("odt", document),
+            (std::vector<std::string>{"1 equation as linear text", "2 fields as their results",
+                                      "1 link made by a HYPERLINK field as plain text"}));
+  EXPECT_EQ(formats::simplified("tex", document),
+            (std::vector<std::string>{"2 fields as their results", "1 link made by a HYPERLINK field as plain text"}));
+  EXPECT_TRUE(formats::simplified("docx", document).empty());
+
+  // Numbers past what a Markdown or RTF list can count to.
+  doc::Document big;
+  const uint32_t num = big.numbering.add_list(doc::ListKind::Number);
+  big.numbering.abstracts.back().levels[0].start = 3'000'000'000u;
+  doc::Paragraph numbered = doc::Paragraph::with_text("big", {});
+  numbered.props.make_mut().numbering = doc::NumRef{num, 0};
+  big.body = {doc::para_block(std::move(numbered))};
+  EXPECT_EQ(formats::left_out("md", big),
+            std::vector<std::string>{"1 list number above 999999999 (a Markdown list cannot count there)"});
+  EXPECT_EQ(formats::left_out("rtf", big),
+            std::vector<std::string>{"1 list number above 2147483647 (an RTF list cannot count there)"});
+  EXPECT_TRUE(formats::left_out("odt", big).empty());
+
+  // Numbering styles a format lacks are written in digits, and said.
+  big.numbering.abstracts.back().levels[0].start = 1;
+  big.numbering.abstracts.back().levels[0].format = doc::NumFormat::LowerRoman;
+  EXPECT_EQ(formats::left_out("md", big),
+            std::vector<std::string>{"1 list label in a numbering style the format lacks (written in digits)"});
+  EXPECT_TRUE(formats::left_out("html", big).empty());
+  big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Ordinal;
+  EXPECT_EQ(formats::left_out("odt", big),
+            std::vector<std::string>{"1 list label in a numbering style the format lacks (written in digits)"});
+  EXPECT_TRUE(formats::left_out("rtf", big).empty());
+  EXPECT_TRUE(formats::left_out("txt", big).empty());
+  EXPECT_TRUE(formats::simplified("html", doc::Document::from_text("plain")).empty());
+}
+
 }  // namespace dispatch_test

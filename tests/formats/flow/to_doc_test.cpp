@@ -135,14 +135,16 @@ TEST(ToDoc, ListRuns) {
   flow.blocks = {item("o0", true, 0), item("o1", true, 1), item("b1", false, 1), item("b0", false, 0),
                  para("break"), item("again", true, 0)};
   const doc::Document d = model::to_doc(flow);
-  ASSERT_EQ(d.numbering.abstracts.size(), 3u);
-  ASSERT_EQ(d.numbering.nums.size(), 3u);
+  // A level whose kind changes starts a new list (the levels above it go on
+  // counting in it), as does a paragraph between items.
+  ASSERT_EQ(d.numbering.abstracts.size(), 4u);
+  ASSERT_EQ(d.numbering.nums.size(), 4u);
   EXPECT_EQ(d.numbering.abstracts[0].id, 0u);
   EXPECT_EQ(d.numbering.nums[0].id, 1u);
   EXPECT_EQ(d.numbering.nums[1].id, 2u);
   EXPECT_EQ(d.numbering.nums[1].abstract_id, 1u);
   const auto paras = body_paras(d);
-  const std::vector<uint32_t> nums = {1, 1, 1, 2, 0, 3};
+  const std::vector<uint32_t> nums = {1, 1, 2, 3, 0, 4};
   for (size_t k = 0; k < nums.size(); ++k) {
     const auto& numbering = paras[k]->props->numbering;
     EXPECT_EQ(numbering ? numbering->num : 0u, nums[k]) << k;
@@ -157,8 +159,12 @@ TEST(ToDoc, ListRuns) {
   EXPECT_EQ(first[0].text, "%1.");
   EXPECT_EQ(first[1].format, doc::NumFormat::LowerLetter);
   EXPECT_EQ(first[5].format, doc::NumFormat::LowerRoman);
-  EXPECT_EQ(d.numbering.abstracts[1].levels[0].format, doc::NumFormat::Bullet);
-  EXPECT_EQ(d.numbering.abstracts[1].levels[4].format, doc::NumFormat::Bullet);
+  // The bulleted level 1: level 0 goes on at 2 in its list.
+  EXPECT_EQ(d.numbering.abstracts[1].levels[0].format, doc::NumFormat::Decimal);
+  EXPECT_EQ(d.numbering.abstracts[1].levels[0].start, 2u);
+  EXPECT_EQ(d.numbering.abstracts[1].levels[1].format, doc::NumFormat::Bullet);
+  EXPECT_EQ(d.numbering.abstracts[2].levels[0].format, doc::NumFormat::Bullet);
+  EXPECT_EQ(d.numbering.abstracts[2].levels[4].format, doc::NumFormat::Bullet);
 
   // A heading in a list keeps its style; levels above 8 are clamped.
   Flow deep;

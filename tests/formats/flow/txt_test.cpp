@@ -120,6 +120,8 @@ TEST(TxtExport, ParagraphsBreaksAndDeletedText) {
   EXPECT_EQ(exported(document), "keep\r\nthis ");
 }
 
+// The labels are the document's: the list goes on after the plain
+// paragraph, as page layout numbers it.
 TEST(TxtExport, ListsCountAndRestart) {
   Document document;
   const uint32_t numbered = document.numbering.add_list(brivel::doc::ListKind::Number);
@@ -134,7 +136,7 @@ TEST(TxtExport, ListsCountAndRestart) {
                    item("three", numbered, 0),      brivel::doc::para_block(Paragraph::with_text("plain", {})),
                    item("again", numbered, 0),      item("dot", bullets, 0)};
   EXPECT_EQ(exported(document),
-            "1.\tone\r\n2.\ttwo\r\n\ta.\tsub\r\n\t\ti.\tsubsub\r\n3.\tthree\r\nplain\r\n1.\tagain\r\n\u2022\tdot");
+            "1.\tone\r\n2.\ttwo\r\n\ta.\tsub\r\n\t\ti.\tsubsub\r\n3.\tthree\r\nplain\r\n4.\tagain\r\n\u2022\tdot");
 }
 
 TEST(TxtExport, TablesAsTabSeparatedRows) {

@@ -130,7 +130,10 @@ TEST(HtmlReader, Lists) {
       {"<li>x", "p: x"},
       {"<ul><li>a<p>b</p></ul>", "p ul0: a\nb"},
       {"<ul><li><p>a</p><p>b</p><li>c</ul>", "p ul0: a\nb\np ul0: c"},
-      {"<ul><li></li></ul>", ""},
+      // An empty item is an item (a browser numbers it); one holding only a
+      // list is not.
+      {"<ul><li></li></ul>", "p ul0: "},
+      {"<ol><li><ol><li>a</ol></ol>", "p ol1: a"},
       {"<ul><li>&nbsp;</li></ul>", "p ul0: "},
       {"<ol><li>a<ol><li>b<ol><li>c</ol></ol></ol>", "p ol0: a\np ol1: b\np ol2: c"},
       {"<ul><li>a<table><tr><td>b</table></ul>", "p ul0: a\ntable-{[p: b]}"},

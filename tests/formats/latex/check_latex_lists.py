@@ -54,6 +54,41 @@ def main():
         print("FAIL: LaTeX numbers the items %s, our PDF %s" % (latex, pdf))
         return 1
     print("ok: LaTeX numbers %d items as our PDF does" % len(pdf))
+    return compiles_at_any_length_and_start(cli)
+
+
+# Lists LaTeX's counters cannot print: 30 items of a second level (letters
+# stop at z), and starts past what a counter holds.
+BIG = ('<ol start="2147483647"><li>Big</li><li>Bigger</li></ol>'
+       '<ol type="a" start="4294967290"><li>Letters</li></ol>'
+       '<ol><li>Top<ol type="A" start="27"><li>Deep</li></ol></li></ol>')
+EXPECTED = {
+    "nested_list_30": ["30."],
+    "big": ["2147483647.", "2147483648.", "z" * 30 + ".", "AA."],
+}
+
+
+def compiles_at_any_length_and_start(cli):
+    with tempfile.TemporaryDirectory() as tmp:
+        sources = {"nested_list_30": os.path.join(HERE, "data", "lists", "nested_list_30.docx"),
+                   "big": os.path.join(tmp, "big.html")}
+        with open(sources["big"], "w") as f:
+            f.write(BIG)
+        for name, source in sources.items():
+            tex = os.path.join(tmp, name + ".tex")
+            subprocess.run([cli, "convert", source, tex], check=True, capture_output=True)
+            done = subprocess.run(["pdflatex", "-interaction=nonstopmode", "-halt-on-error", name + ".tex"], cwd=tmp,
+                                  capture_output=True, text=True)
+            if done.returncode != 0:
+                print("FAIL: pdflatex stops on %s:\n%s" % (name, done.stdout[-2000:]))
+                return 1
+            text = subprocess.run(["pdftotext", "-layout", os.path.join(tmp, name + ".pdf"), "-"],
+                                  capture_output=True, text=True, check=True).stdout
+            for label in EXPECTED[name]:
+                if label not in text:
+                    print("FAIL: %s: LaTeX prints no label %s:\n%s" % (name, label, text))
+                    return 1
+    print("ok: LaTeX lists compile at any length and start")
     return 0
 
 

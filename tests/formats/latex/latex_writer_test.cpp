@@ -522,7 +522,9 @@ TEST(LatexWriter, ListNumbersAsTheDocumentCountsThem) {
       "\\item Foo", "\\item Bar", "\\item Baz", "\\setcounter{enumi}{3}", "\\item Bop",
       "\\setcounter{enumi}{4}", "\\item Five", "\\item Six",
       "\\setcounter{enumi}{2}", "\\item Three", "\\item Four", "\\setcounter{enumi}{4}", "\\item Five more",
-      "\\item Outer", "\\item Inner one", "\\item[]", "\\setcounter{enumii}{1}", "\\item Inner two",
+      // The nested level is decimal in the document, where LaTeX would
+      // print "(a)": the items state their labels.
+      "\\item Outer", "\\item[{1.}] Inner one", "\\item[]", "\\item[{2.}] Inner two",
   };
   EXPECT_EQ(lines, expected);
 }

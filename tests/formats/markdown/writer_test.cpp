@@ -102,10 +102,10 @@ TEST(MarkdownWriter, Blocks) {
   cases.push_back({"ordered items, a nested one, a restart after a paragraph",
                    {item("a", true, 0), item("b", true, 0), item("c", true, 0), item("d", true, 1), para({text("p")}),
                     item("e", true, 0)},
-                   "1. a\n2. b\n3. c\n    1. d\n\np\n\n1. e\n"});
-  cases.push_back({"bulleted then ordered at one level share the count; a kind change at the top restarts",
+                   "1. a\n2. b\n3. c\n   1. d\n\np\n\n1. e\n"});
+  cases.push_back({"bulleted then ordered at one level are two lists; nested items stand at the content column",
                    {item("a", false, 0), item("b", false, 1), item("c", true, 1), item("d", true, 0)},
-                   "- a\n    - b\n    2. c\n1. d\n"});
+                   "- a\n  - b\n  1. c\n1. d\n"});
   cases.push_back({"a break inside an item continues at the text column", {item("a\nb", false, 0)}, "- a\\\n  b\n"});
   for (const Case& c : cases) EXPECT_EQ(md::write_flow(c.blocks), c.md) << c.what;
 }

@@ -115,7 +115,8 @@ const std::string NAMED =
     R"(<style:style style:name="Line" style:family="paragraph"><style:paragraph-properties fo:border-bottom="0.5pt solid #000"/></style:style>)"
     R"(<style:style style:name="Strong" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>)"
     R"(<text:list-style style:name="Mixed"><text:list-level-style-number text:level="1" style:num-format="1"/><text:list-level-style-bullet text:level="2"/></text:list-style>)"
-    R"(<text:list-style style:name="Numbers"><text:list-level-style-number text:level="1" style:num-format="1"/><text:list-level-style-number text:level="2" style:num-format="a"/></text:list-style>)";
+    R"(<text:list-style style:name="Numbers"><text:list-level-style-number text:level="1" style:num-format="1"/><text:list-level-style-number text:level="2" style:num-format="a"/></text:list-style>)"
+    R"(<text:list-style style:name="Starts"><text:list-level-style-number text:level="1" style:num-format="A" text:start-value="3"/></text:list-style>)";
 
 const std::string AUTOMATIC =
     R"(<style:style style:name="P1" style:family="paragraph" style:parent-style-name="Heading_20_1"><style:text-properties fo:font-weight="bold"/></style:style>)"
@@ -241,6 +242,49 @@ TEST(OdtBody, Lists) {
        "p[b0]:a|table([ p:in])|p[b0]:b"},
   };
   for (const auto& c : cases) EXPECT_EQ(describe(read(c.body, AUTOMATIC, NAMED).blocks), c.expected) << c.what;
+}
+
+// The numbers the lists state: each level counts from its style's start,
+// an item's start value sets its number, a nested list restarts under a
+// new item, and a list continues the one before only when it says so.
+TEST(OdtBody, ListNumbers) {
+  auto item = [](std::string_view content, std::string_view start = "") {
+    return "<text:list-item" + (start.empty() ? std::string() : " text:start-value=\"" + std::string(start) + "\"") +
+           ">" + std::string(content) + "</text:list-item>";
+  };
+  auto list = [](std::string_view content, std::string_view style, std::string_view more = "") {
+    return "<text:list text:style-name=\"" + std::string(style) + "\"" + std::string(more) + ">" + std::string(content) +
+           "</text:list>";
+  };
+  const auto numbers = [](const std::vector<model::FBlock>& blocks) {
+    std::string out;
+    for (const model::FBlock& block : blocks) {
+      const model::Para* para = block.para();
+      if (!para || !para->list || !para->list->ordered) continue;
+      if (!out.empty()) out += " ";
+      out += para->text() + std::to_string(para->list->number.value_or(0));
+      if (para->list->format) out += std::string(brivel::doc::ooxml(*para->list->format)).substr(0, 2);
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {"counting from 1", list(item(p("a")) + item(p("b")), "Numbers"), "a1de b2de"},
+      {"an item's start value", list(item(p("a")) + item(p("b"), "7") + item(p("c")), "Numbers"), "a1de b7de c8de"},
+      {"a nested list restarts under a new item",
+       list(item(p("a") + list(item(p("b")) + item(p("c")), "Numbers")) + item(p("d") + list(item(p("e")), "Numbers")),
+            "Numbers"),
+       "a1de b1lo c2lo d2de e1lo"},
+      {"a list continues only when it says so",
+       list(item(p("a")) + item(p("b")), "Numbers") + p("x") +
+           list(item(p("c")), "Numbers", " text:continue-numbering=\"true\"") + p("y") + list(item(p("d")), "Numbers"),
+       "a1de b2de c3de d1de"},
+      {"a style's start and letters", list(item(p("a")) + item(p("b")), "Starts"), "a3up b4up"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numbers(read(c.body, AUTOMATIC, NAMED).blocks), c.expected) << c.what;
 }
 
 TEST(OdtBody, Tables) {

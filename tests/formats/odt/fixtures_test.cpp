@@ -53,7 +53,7 @@ TEST(OdtFixtures, HandMadeEdgeCases) {
   EXPECT_EQ(table->rows[0][0].colspan, 2u);
   EXPECT_EQ(table->rows[0][0].text(), "Spans two");
 
-  EXPECT_EQ(find_para(flow->blocks, "first step")->list, (model::ListInfo{true, 0}));
+  EXPECT_EQ(find_para(flow->blocks, "first step")->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
   EXPECT_EQ(find_para(flow->blocks, "a bullet")->list, (model::ListInfo{false, 1}));
   EXPECT_TRUE(find_para(flow->blocks, "After an automatic break.")->page_break);
   EXPECT_FALSE(find_para(flow->blocks, "After a named break.")->page_break);
@@ -74,7 +74,7 @@ TEST(OdtFixtures, LibreOfficeAndPandoc) {
     ASSERT_NE(find_para(flow->blocks, "inner item"), nullptr) << name;
     EXPECT_EQ(find_para(flow->blocks, "inner item")->list, (model::ListInfo{false, 1})) << name;
     ASSERT_NE(find_para(flow->blocks, "first step"), nullptr) << name;
-    EXPECT_EQ(find_para(flow->blocks, "first step")->list, (model::ListInfo{true, 0})) << name;
+    EXPECT_EQ(find_para(flow->blocks, "first step")->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal})) << name;
 
     size_t images = 0;
     bool bold = false;

@@ -206,9 +206,14 @@ TEST(OdtStyles, ListLevels) {
   const auto* levels = styles.list_style("L");
   ASSERT_NE(levels, nullptr);
   const std::array<bool, 10> expected = {true, false, false, false, true, false, false, false, false, true};
-  EXPECT_EQ(*levels, expected) << "level 12 is level 10; \"x\" is level 1, numbered; an empty format is a bullet";
+  std::array<bool, 10> numbered{};
+  for (size_t k = 0; k < numbered.size(); ++k) numbered[k] = (*levels)[k].numbered;
+  EXPECT_EQ(numbered, expected) << "level 12 is level 10; \"x\" is level 1, numbered; an empty format is a bullet";
+  EXPECT_EQ((*levels)[9].format, brivel::doc::NumFormat::LowerLetter);
+  EXPECT_EQ((*levels)[4].format, brivel::doc::NumFormat::LowerRoman);
   ASSERT_NE(styles.list_style("Z"), nullptr);
-  EXPECT_TRUE((*styles.list_style("Z"))[0]) << "level 0 is level 1";
+  EXPECT_TRUE((*styles.list_style("Z"))[0].numbered) << "level 0 is level 1";
+  EXPECT_EQ((*styles.list_style("Z"))[0].format, brivel::doc::NumFormat::UpperLetter);
   EXPECT_EQ(styles.list_style("Missing"), nullptr);
 }
 

@@ -243,7 +243,15 @@ TEST(OdtWriter, ListRuns) {
   for (const auto& c : cases) {
     odt::Writer writer;
     EXPECT_EQ(body_of(c.blocks, &writer), c.expected) << c.what;
-    EXPECT_EQ(writer.list_styles, c.styles) << c.what;
+    // Each level numbered or bulleted: as an item fixed it, else as the
+    // list's first item.
+    std::vector<std::array<bool, 9>> kinds;
+    for (const odt::Writer::ListStyle& style : writer.list_styles) {
+      std::array<bool, 9> levels{};
+      for (size_t k = 0; k < 9; ++k) levels[k] = style.levels[k].set ? style.levels[k].ordered : style.ordered;
+      kinds.push_back(levels);
+    }
+    EXPECT_EQ(kinds, c.styles) << c.what;
   }
   // Levels past 8 count as 8: nine lists deep at most.
   odt::Writer writer;
@@ -538,7 +546,7 @@ TEST(OdtWriter, ReadsBackWhatItWrites) {
   EXPECT_EQ(back->blocks[0].para()->level, 2);
   // Spaces inside survive; those at the ends go, as the reader trims them.
   EXPECT_EQ(back->blocks[1].para()->text(), "two  spaces\tand\na break");
-  EXPECT_EQ(back->blocks[2].para()->list, (model::ListInfo{true, 0}));
+  EXPECT_EQ(back->blocks[2].para()->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
   EXPECT_EQ(back->blocks[3].para()->list, (model::ListInfo{false, 1}));
   const model::FTable* read = back->blocks[4].table();
   ASSERT_NE(read, nullptr);

@@ -181,8 +181,8 @@ TEST(RtfTables, ListTablesGiveTheKindOfEachLevel) {
     std::optional<model::ListInfo> list;
   };
   const std::vector<Case> cases = {
-      {"\\ls1\\ilvl0", model::ListInfo{true, 0}},    {"\\ls1\\ilvl1", model::ListInfo{false, 1}},
-      {"\\ls1\\ilvl2", model::ListInfo{false, 2}},   {"\\ls1\\ilvl3", model::ListInfo{true, 3}},
+      {"\\ls1\\ilvl0", model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}},    {"\\ls1\\ilvl1", model::ListInfo{false, 1}},
+      {"\\ls1\\ilvl2", model::ListInfo{false, 2}},   {"\\ls1\\ilvl3", model::ListInfo{true, 3, 1u, brivel::doc::NumFormat::LowerLetter}},
       {"\\ls1\\ilvl4", model::ListInfo{false, 4}},   {"\\ls1\\ilvl20", model::ListInfo{false, 8}},
       {"\\ls2", model::ListInfo{false, 0}},          {"\\ls5", model::ListInfo{false, 0}},
       {"", std::nullopt},

@@ -196,8 +196,9 @@ TEST(RtfWriter, ListRunsAndDefinitions) {
        text_para("plain"), item(true, 1, "first"), item(true, 0, "second"), text_para("gap"), item(true, 1, "x"),
        item(false, 0, "y")},
       {}});
-  // The kind of the last first-level item outlives the runs: "second"
-  // continues the run "first" opened.
+  // A list ends where an item's kind at a level the list has fixed
+  // differs (n2 after the bulleted b2), and at a paragraph; a level no item
+  // fixed yet takes the next item's kind (y in the list x opened).
   const std::string rest = after_styles(out);
   ASSERT_TRUE(rest.starts_with("{\\*\\listtable\n{\\list\\listtemplateid1\\listhybrid")) << rest;
   EXPECT_NE(rest.find("{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
@@ -212,8 +213,7 @@ TEST(RtfWriter, ListRunsAndDefinitions) {
       << rest;
   EXPECT_NE(rest.find("}\n{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
                       "{\\listoverride\\listid2\\listoverridecount0\\ls2}{\\listoverride\\listid3"
-                      "\\listoverridecount0\\ls3}{\\listoverride\\listid4\\listoverridecount0\\ls4}"
-                      "{\\listoverride\\listid5\\listoverridecount0\\ls5}}\n{\\info}"),
+                      "\\listoverridecount0\\ls3}{\\listoverride\\listid4\\listoverridecount0\\ls4}}\n{\\info}"),
             std::string::npos)
       << rest;
   const std::string body = body_of(out);
@@ -229,27 +229,27 @@ TEST(RtfWriter, ListRunsAndDefinitions) {
             std::string::npos)
       << body;
   EXPECT_NE(body.find("\\ls4\\ilvl1\\fi-360\\li1440 {\\listtext\\pard\\plain a.\\tab}x\\par\n"
-                      "\\pard\\plain\\ql\\ls5\\ilvl0"),
+                      "\\pard\\plain\\ql\\ls4\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain \\u8226?\\tab}y"),
             std::string::npos)
       << body;
-  // When a block list's first list item is a numbered level-1 one, a
-  // numbered level-0 item after it starts another list (the first-level
-  // kind is still bulleted); a bulleted one continues the run.
+  // A level-0 item after a first item at level 1 fixes level 0 of the same
+  // list, numbered or bulleted.
   for (const bool ordered : {true, false}) {
     const std::string two = body_of(write(model::Flow{{item(true, 1, "first"), item(ordered, 0, "next")}, {}}));
-    EXPECT_NE(two.find(ordered ? "\\ls2\\ilvl0" : "\\ls1\\ilvl0"), std::string::npos) << two;
+    EXPECT_NE(two.find("\\ls1\\ilvl0"), std::string::npos) << two;
   }
   // The numbered level-1 item inside the bulleted list is numbered in the
-  // definition of list 1, and list 5's level 0 is bulleted.
+  // definition of list 1, and list 4's level 0 is bulleted; the numbers and
+  // formats read back.
   const model::Flow back = read(out);
   ASSERT_EQ(back.blocks.size(), 11u);
   const auto list = [&](size_t k) { return back.blocks[k].para()->list; };
   EXPECT_EQ(list(0), (model::ListInfo{false, 0}));
-  EXPECT_EQ(list(1), (model::ListInfo{true, 1}));
-  EXPECT_EQ(list(3), (model::ListInfo{true, 0}));
-  EXPECT_EQ(list(4), (model::ListInfo{true, 8}));
+  EXPECT_EQ(list(1), (model::ListInfo{true, 1, 1u, brivel::doc::NumFormat::LowerLetter}));
+  EXPECT_EQ(list(3), (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
+  EXPECT_EQ(list(4), (model::ListInfo{true, 8, 1u, brivel::doc::NumFormat::LowerRoman}));
   EXPECT_FALSE(list(5));
-  EXPECT_EQ(list(7), (model::ListInfo{true, 0}));
+  EXPECT_EQ(list(7), (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
   EXPECT_EQ(list(10), (model::ListInfo{false, 0}));
   EXPECT_EQ(back.blocks[0].para()->text(), "b1");
 }

@@ -1,0 +1,70 @@
+#include "formats/model/list_plan.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace brivel::formats::model {
+
+namespace {
+
+size_t level_of(const ListInfo& info) { return std::min<size_t>(info.level, 8); }
+
+}  // namespace
+
+bool ListPlan::fits(const ListInfo& info) const {
+  if (!m_open) return false;
+  const Level& level = m_levels[level_of(info)];
+  if (!level.set) return true;
+  if (level.ordered != info.ordered) return false;
+  if (!info.ordered) return true;
+  if (info.format && level.format != info.format) return false;
+  if (!info.number) return true;
+  const std::optional<uint32_t>& next = m_next[level_of(info)];
+  return (next ? *next : level.start) == *info.number;
+}
+
+bool ListPlan::place(const ListInfo& info) {
+  const bool fresh = !fits(info);
+  if (fresh) {
+    // A list cut inside a run keeps the levels above the item counting on:
+    // they start where the cut list would have gone on.
+    Levels kept{};
+    if (m_open) {
+      for (size_t k = 0; k < level_of(info); ++k) {
+        if (!m_levels[k].set) continue;
+        kept[k] = m_levels[k];
+        kept[k].start = m_next[k].value_or(m_levels[k].start);
+      }
+    }
+    m_levels = kept;
+    m_next = {};
+    m_open = true;
+  }
+  const size_t l = level_of(info);
+  Level& level = m_levels[l];
+  if (!level.set) {
+    level.set = true;
+    level.ordered = info.ordered;
+    level.format = info.ordered ? info.format : std::nullopt;
+    level.start = info.ordered ? info.number.value_or(1) : 1;
+  }
+  const uint32_t number = info.number.value_or(m_next[l].value_or(level.start));
+  m_next[l] = number == std::numeric_limits<uint32_t>::max() ? number : number + 1;
+  // A numbered item restarts the levels below it.
+  for (size_t deeper = l + 1; deeper < m_next.size(); ++deeper) m_next[deeper].reset();
+  return fresh;
+}
+
+doc::NumFormat list_format(const std::optional<doc::NumFormat>& format, uint8_t level) {
+  if (format) return *format;
+  switch (level % 3) {
+    case 0:
+      return doc::NumFormat::Decimal;
+    case 1:
+      return doc::NumFormat::LowerLetter;
+    default:
+      return doc::NumFormat::LowerRoman;
+  }
+}
+
+}  // namespace brivel::formats::model

@@ -1,0 +1,56 @@
+#pragma once
+// ListPlan: cutting runs of list paragraphs into lists whose level
+// definitions number every item as the flow says.
+//
+// A format that numbers its items itself (an ODT or RTF list, a new
+// document's numbering) states per level only a kind, a format and a start;
+// a reader then counts each level on from its start and restarts it when an
+// item of a level above is numbered. The flow's items carry the numbers the
+// document showed, which may continue after an interruption, restart, or
+// change format at a level. The plan keeps one list as long as its level
+// definitions give every item its number, and starts a new list (whose
+// levels start where the next items need) at the first item they would not.
+
+#include "formats/model/flow.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace brivel::formats::model {
+
+class ListPlan {
+ public:
+  struct Level {
+    /// Whether an item has fixed this level yet; an unfixed level takes
+    /// the kind, format and start of its first item.
+    bool set = false;
+    bool ordered = false;
+    /// None: the writer's own format for the level.
+    std::optional<doc::NumFormat> format;
+    uint32_t start = 1;
+  };
+  using Levels = std::array<Level, 9>;
+
+  /// Places the next list paragraph: true when it starts a new list (the
+  /// first one too), whose levels `levels` then gives; they are filled in
+  /// as later items fix them, so a writer reads them after the list ends.
+  bool place(const ListInfo& info);
+  /// A block that is no list paragraph ends the list.
+  void end() { m_open = false; }
+  const Levels& levels() const { return m_levels; }
+
+ private:
+  bool fits(const ListInfo& info) const;
+
+  Levels m_levels{};
+  /// The number the next item of each level gets, as a reader counts.
+  std::array<std::optional<uint32_t>, 9> m_next{};
+  bool m_open = false;
+};
+
+/// The level's format a writer uses for an ordered item: the item's own, or
+/// decimal, letters and roman numerals by level.
+doc::NumFormat list_format(const std::optional<doc::NumFormat>& format, uint8_t level);
+
+}  // namespace brivel::formats::model
