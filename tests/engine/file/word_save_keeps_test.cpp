@@ -225,7 +225,7 @@ TEST(WordSaveKeeps, DropCapsInOtherFormats) {
   std::vector<std::string> warnings;
   (void)round_trip(s.doc, "keep.rtf", &warnings);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], "keep.rtf: the drop cap of 1 paragraph not written: a .rtf file holds only the body");
+  EXPECT_EQ(warnings[0], "keep.rtf: the drop cap of 1 paragraph not written: this writer writes only the body");
 }
 
 }  // namespace
