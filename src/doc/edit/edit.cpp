@@ -150,7 +150,12 @@ std::expected<Pos, DocError> Document::delete_range(const Pos& a, const Pos& b) 
   const bool head_whole = s.off == 0;
   ParaPropsRef tail_props = tail.props;
   CharPropsRef tail_mark = tail.mark;
+  // A section break belongs to the paragraph mark it ends with: the marks
+  // deleted here take theirs along, and the merged paragraph ends with the
+  // last paragraph's mark, so with its section break or none.
+  OptBox<SectionProps> tail_section = tail.section;
   head->append(std::move(tail));
+  head->section = std::move(tail_section);
   if (head_whole) {
     head->props = std::move(tail_props);
     head->mark = std::move(tail_mark);

@@ -220,14 +220,27 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   const auto joined_props = [&](const doc::Path& path, const doc::ParaPropsRef& next) {
     return in_list(path, end.path) ? end_shown : next;
   };
-  // The range takes its first paragraph whole when nothing before it there
-  // is left to read: only deleted text.
-  bool start_whole = true;
-  if (const doc::Paragraph* first = document.para(start.story, start.path)) {
-    for (const doc::RunRange& run : first->run_ranges()) {
-      if (run.range.start < start.off && !run.props->del) start_whole = false;
-    }
+  // The paragraph the reader sees the range start in begins at the first
+  // of the paragraphs before the start joined to it by deleted breaks: it
+  // is the one left, and whose properties show, once accepted. The range
+  // takes it whole when nothing before the start there is left to read.
+  doc::Path head = start.path;
+  while (!head.empty() && head.last() > 0) {
+    const doc::Paragraph* before = document.para(start.story, head.with_last(head.last() - 1));
+    if (!before || !before->mark->del) break;
+    head = head.with_last(head.last() - 1);
   }
+  bool start_whole = true;
+  for (doc::Path path = head;; path = path.with_last(path.last() + 1)) {
+    const doc::Paragraph* para = document.para(start.story, path);
+    if (!para) break;
+    for (const doc::RunRange& run : para->run_ranges()) {
+      if ((path != start.path || run.range.start < start.off) && !run.props->del) start_whole = false;
+    }
+    if (path == start.path) break;
+  }
+  const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
+                                                          : doc::ParaPropsRef();
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -332,6 +345,16 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, next_props)); !taken) {
         return std::unexpected(std::move(taken).error());
       }
+    }
+  }
+  // Taken from its start up to a later paragraph of its list, the
+  // paragraph seen at the start goes whole once accepted: what is left
+  // shows the end paragraph's properties, as deleting untracked leaves it.
+  // The first paragraph before the start that it is joined to is the one
+  // left then, so it takes them.
+  if (head != start.path && start_whole && start.path != end.path && in_list(start.path, end.path)) {
+    if (auto taken = take_props(session, start.story, head, head_props, end_shown); !taken) {
+      return std::unexpected(std::move(taken).error());
     }
   }
   return start;

@@ -118,11 +118,30 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   } else if (first > 0 && para_at(first - 1)) {
     from = doc::Pos{story, base.with_last(static_cast<uint32_t>(first - 1)), length(first - 1)};
   }
+  // Marked from the end of the paragraph before, that paragraph stays as
+  // it is: the paragraphs after it are what goes. A deletion from an empty
+  // paragraph's end would read as taking that paragraph whole, with the
+  // properties of what follows; it keeps its own (and so does the first
+  // paragraph joined to it, which shows them).
+  std::vector<std::pair<doc::Path, doc::ParaPropsRef>> kept;
+  if (from.path != base.with_last(static_cast<uint32_t>(first))) {
+    const doc::Path stays = from.path;
+    for (const doc::Path& path : {first_joined(d, story, stays), stays}) {
+      if (const doc::Paragraph* p = d.para(story, path)) kept.emplace_back(path, p->props);
+    }
+  }
   std::vector<doc::Revision>& revisions = d.revisions;
   const auto moved_from = static_cast<uint32_t>(revisions.size());
   revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, session.user_name, session.now_iso()));
   if (auto marked = track_delete_as(session, from, to, moved_from); !marked) {
     return std::unexpected(std::move(marked).error());
+  }
+  for (const auto& [path, props] : kept) {
+    auto p = d.para_mut(story, path);
+    if (!p) return std::unexpected(CmdError::from(p.error()));
+    if ((*p)->props == props) continue;
+    (*p)->props = props;
+    (*p)->rev = doc::para::next_rev();
   }
   uint32_t moved_to = 0;
   if (moves::in_use(d, moved_from)) {

@@ -309,12 +309,18 @@ class GroupBuilder {
         const bool first_row = m_row.last() == 0;
         if (first_row && m_open && same_origin(m_doc, m_out[*m_open].change, c)) {
           const ChangePiece& last = m_out[*m_open].pieces.back();
-          if (last.part == ChangePiece::Part::Mark && !last.path.empty() &&
+          // A table inside one already joined leaves the outer one the
+          // change's: what follows it in the outer table still belongs.
+          const bool inside = m_joined_table && in_row(table, *m_joined_table);
+          if (!inside && last.part == ChangePiece::Part::Mark && !last.path.empty() &&
               last.path.with_last(last.path.last() + 1) == table) {
             m_joined_table = table;
           }
         }
-        if (m_joined_table == table && m_open && same_origin(m_doc, m_out[*m_open].change, c)) {
+        // The rows of a table added or removed with the paragraphs before
+        // it, at any depth in it, are part of that change.
+        const bool in_joined = m_joined_table && (*m_joined_table == table || in_row(table, *m_joined_table));
+        if (in_joined && m_open && same_origin(m_doc, m_out[*m_open].change, c)) {
           join(*m_open);
           m_open_row = m_open;
           continue;
@@ -325,6 +331,13 @@ class GroupBuilder {
       }
       if (m_open_row && in_row(v.path, m_row) && same_origin(m_doc, m_out[*m_open_row].change, c)) {
         join(*m_open_row);
+        continue;
+      }
+      // And so is what the cells of such a table gained or lost with it,
+      // past any table nested in them.
+      if (m_joined_table && in_row(v.path, *m_joined_table) && m_open &&
+          same_origin(m_doc, m_out[*m_open].change, c)) {
+        join(*m_open);
         continue;
       }
       if (m_open && m_out[*m_open].change.end == c.start && same_origin(m_doc, m_out[*m_open].change, c)) {

@@ -199,29 +199,60 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
 // Resolves the insertion or deletion of the row holding the paragraph at
 // the path: the row goes (the table with its last row), or its marks are
 // cleared. True when the row had one.
+[[nodiscard]] CmdResult<bool> resolve_row_at(doc::Document& doc, doc::StoryRef story, const doc::Path& table_path,
+                                             uint32_t row, bool accept) {
+  const doc::Table* table = doc.table(story, table_path);
+  if (!table || row >= table->rows.size()) return false;
+  const doc::RowProps& props = table->rows[row].props;
+  if (!props.ins && !props.del) return false;
+  const bool removed = row_removed(props, accept);
+  if (removed && table->rows.size() == 1) {
+    if (auto gone = doc.remove_block(story, table_path); !gone) return fail<bool>(gone.error());
+    return true;
+  }
+  auto changed = doc.table_mut(story, table_path);
+  if (!changed) return fail<bool>(changed.error());
+  doc::Table& t = **changed;
+  if (removed) {
+    t.delete_row(row);
+  } else {
+    t.rows[row].props.ins.reset();
+    t.rows[row].props.del.reset();
+  }
+  return true;
+}
+
 [[nodiscard]] CmdResult<bool> resolve_row_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path,
                                                bool accept) {
   const auto cell_of = path.cell();
   if (path.size() < 4 || !cell_of) return false;
-  const doc::Table* table = doc.table(story, cell_of->table);
-  if (!table || cell_of->row >= table->rows.size()) return false;
-  const doc::RowProps& props = table->rows[cell_of->row].props;
-  if (!props.ins && !props.del) return false;
-  const bool removed = row_removed(props, accept);
-  if (removed && table->rows.size() == 1) {
-    if (auto gone = doc.remove_block(story, cell_of->table); !gone) return fail<bool>(gone.error());
-    return true;
+  return resolve_row_at(doc, story, cell_of->table, cell_of->row, accept);
+}
+
+// Resolves the insertion or deletion of every row around the paragraph at
+// `paths[k]` that no paragraph before it in `paths` lies in: with the
+// paragraphs taken from the last, the row's last one to be resolved. The
+// innermost first, so that a row removed never moves one still to come.
+[[nodiscard]] CmdResult<void> resolve_rows_ending(doc::Document& doc, doc::StoryRef story,
+                                                 const std::vector<doc::Path>& paths, size_t k, bool accept) {
+  const doc::Path& path = paths[k];
+  // A paragraph path [block, row, cell, block, row, cell, ..., block]: its
+  // rows are the prefixes of length 2, 5, ... up to its length less two.
+  for (size_t len = path.size() >= 4 ? path.size() - 2 : 0; len >= 2; len -= 3) {
+    const auto within = [&](const doc::Path& other) {
+      return other.size() >= len && std::equal(path.indices.begin(), path.indices.begin() + static_cast<ptrdiff_t>(len),
+                                                other.indices.begin());
+    };
+    if (k == 0 || !within(paths[k - 1])) {
+      const doc::Path table(std::vector<uint32_t>(path.indices.begin(),
+                                                  path.indices.begin() + static_cast<ptrdiff_t>(len) - 1));
+      if (auto done = resolve_row_at(doc, story, table, path.indices[len - 1], accept); !done) {
+        return std::unexpected(std::move(done).error());
+      }
+    }
+    if (len < 5) break;
   }
-  auto changed = doc.table_mut(story, cell_of->table);
-  if (!changed) return fail<bool>(changed.error());
-  doc::Table& t = **changed;
-  if (removed) {
-    t.delete_row(cell_of->row);
-  } else {
-    t.rows[cell_of->row].props.ins.reset();
-    t.rows[cell_of->row].props.del.reset();
-  }
-  return true;
+  return {};
 }
 
 // What a collapsed selection resolves.
@@ -470,6 +501,10 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
       if (auto cell = resolve_cell(doc, start.story, path, accept); !cell) {
         return std::unexpected(std::move(cell).error());
       }
+      // The rows the selection reaches into are resolved with what they
+      // hold: a row's text answered while the row itself stays marked
+      // would be taken away (or kept) later against the answer given.
+      if (auto rows = resolve_rows_ending(doc, start.story, paths, k, accept); !rows) return std::unexpected(rows.error());
     }
   }
   if (auto moved = moves::resolve(doc, names, accept); !moved) return std::unexpected(std::move(moved).error());
