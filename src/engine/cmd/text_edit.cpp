@@ -281,10 +281,18 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
         if (document.table(start.story, next)) {
           const doc::Paragraph* now = document.para(start.story, path);
           if (!now || now->mark->del) continue;
+          const doc::ParaPropsRef own_props = now->props;
           auto para = document.para_mut(start.story, path);
           if (!para) return std::unexpected(CmdError::from(para.error()));
           (*para)->mark.make_mut().del = revision;
           restamp(**para);
+          // Taken whole with the table, the paragraph shows, once
+          // accepted, the one the range ends in, as below.
+          if (path != start.path || start_whole) {
+            if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, own_props)); !taken) {
+              return std::unexpected(std::move(taken).error());
+            }
+          }
           continue;
         }
       }

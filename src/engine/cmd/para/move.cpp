@@ -96,6 +96,21 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     while (lo > 0 && joins(lo - 1)) --lo;
   }
   if (!para_at(down ? lo : hi)) return std::unexpected(failed("a table is in the way"));
+  if (down) {
+    // Paragraphs deleted whole, text and break, before a table or at the
+    // end are not there for a reader: what lies past them is in the way.
+    const auto gone = [&](size_t i) {
+      const doc::Paragraph* p = para_at(i);
+      return p && p->mark->del &&
+             std::ranges::all_of(p->run_ranges(), [](const doc::RunRange& run) { return run.props->del.has_value(); });
+    };
+    bool all_gone = true;
+    for (size_t i = lo; i <= hi; ++i) all_gone = all_gone && gone(i);
+    if (all_gone) {
+      if (hi + 1 >= list->size()) return std::unexpected(failed("already at the bottom"));
+      return std::unexpected(failed("a table is in the way"));
+    }
+  }
   for (size_t i = std::min(first, lo); i <= std::max(last, hi); ++i) {
     const doc::Paragraph* p = para_at(i);
     if (!p) return std::unexpected(failed("tables don't move while changes are tracked"));
@@ -172,7 +187,10 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   list = d.container(story, base);
   if (!list) return std::unexpected(failed("bad range"));
   size_t at = 0;
-  if (down || (lo > 0 && para_at(lo - 1))) {
+  // A paragraph that ends a section keeps its break, the section's end:
+  // the moved paragraphs go after it as at the start of a list.
+  const bool after_section_end = !down && lo > 0 && para_at(lo - 1) && para_at(lo - 1)->section;
+  if (down || (lo > 0 && para_at(lo - 1) && !after_section_end)) {
     // After a paragraph Q: Q's break becomes the inserted one and the last
     // moved paragraph ends with the break Q had, so rejecting joins
     // everything back onto Q.

@@ -199,6 +199,16 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
 // Resolves the insertion or deletion of the row holding the paragraph at
 // the path: the row goes (the table with its last row), or its marks are
 // cleared. True when the row had one.
+// Whether two revisions come from one edit: the same one, or alike (an
+// edit read back from a file may have a revision for every piece).
+bool same_edit(const doc::Document& doc, uint32_t a, uint32_t b) {
+  if (a == b) return true;
+  if (a >= doc.revisions.size() || b >= doc.revisions.size()) return false;
+  const doc::Revision& x = doc.revisions[a];
+  const doc::Revision& y = doc.revisions[b];
+  return x.kind == y.kind && x.author == y.author && x.date == y.date && x.move_name == y.move_name;
+}
+
 [[nodiscard]] CmdResult<bool> resolve_row_at(doc::Document& doc, doc::StoryRef story, const doc::Path& table_path,
                                              uint32_t row, bool accept) {
   const doc::Table* table = doc.table(story, table_path);
@@ -206,6 +216,43 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
   const doc::RowProps& props = table->rows[row].props;
   if (!props.ins && !props.del) return false;
   const bool removed = row_removed(props, accept);
+  if (!removed) {
+    // The row stays, and so does what its cells gained or lost with it
+    // (the same edit): the row's change is answered whole, as one step
+    // answers it, wherever in the row the selection was.
+    const std::optional<uint32_t> ins = props.ins;
+    const std::optional<uint32_t> del = props.del;
+    std::vector<doc::Path> paths;
+    for (uint32_t c = 0; c < table->rows[row].cells.size(); ++c) {
+      doc::Path cell = table_path;
+      cell.push(row);
+      cell.push(c);
+      moves::para_paths_in(table->rows[row].cells[c].blocks, cell, paths);
+    }
+    const auto with_row = [&](const std::optional<uint32_t>& mark, const std::optional<uint32_t>& row_mark) {
+      return mark && row_mark && same_edit(doc, *mark, *row_mark);
+    };
+    for (const doc::Path& path : paths) {
+      const doc::Paragraph* seen = doc.para(story, path);
+      if (!seen) continue;
+      std::vector<doc::ByteRange> pieces;
+      for (const doc::RunRange& run : seen->run_ranges()) {
+        if (with_row(run.props->ins, ins) || with_row(run.props->del, del)) pieces.push_back(run.range);
+      }
+      if (pieces.empty()) continue;
+      auto para = doc.para_mut(story, path);
+      if (!para) return fail<bool>(para.error());
+      for (const doc::ByteRange& piece : pieces) {
+        auto done = (*para)->format(piece.start, piece.end, [&](doc::CharProps& run) {
+          if (with_row(run.ins, ins)) run.ins.reset();
+          if (with_row(run.del, del)) run.del.reset();
+        });
+        if (!done) return fail<bool>(done.error());
+      }
+    }
+    table = doc.table(story, table_path);
+    if (!table) return false;
+  }
   if (removed && table->rows.size() == 1) {
     if (auto gone = doc.remove_block(story, table_path); !gone) return fail<bool>(gone.error());
     return true;
