@@ -114,7 +114,8 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   for (size_t i = std::min(first, lo); i <= std::max(last, hi); ++i) {
     const doc::Paragraph* p = para_at(i);
     if (!p) return std::unexpected(failed("tables don't move while changes are tracked"));
-    if (p->section) return std::unexpected(failed("paragraphs don't move across a section break"));
+    // A deleted break takes its section break with it once accepted.
+    if (p->section && !p->mark->del) return std::unexpected(failed("paragraphs don't move across a section break"));
   }
 
   // The paragraphs as they read now: what the other half inserts.

@@ -221,8 +221,19 @@ bool reads_empty(const Session& s, const doc::Paragraph& para) {
     s.unchanged = true;
     return {};
   }
-  const doc::Path next_path = at.path.with_last(at.path.last() + 1);
+  doc::Path next_path = at.path.with_last(at.path.last() + 1);
   const doc::Block* next = d.block(at.story, next_path);
+  // Under tracking, paragraphs deleted whole (text and break) before a
+  // table or at the end are not there for a reader: what follows them is
+  // what Delete meets.
+  while (next && d.settings.track_changes) {
+    const doc::Paragraph* gone = next->para();
+    const doc::Path after = next_path.with_last(next_path.last() + 1);
+    const doc::Block* beyond = d.block(at.story, after);
+    if (!gone || !gone->mark->del || !reads_empty(s, *gone) || (beyond && beyond->is_para())) break;
+    next_path = after;
+    next = beyond;
+  }
   if (!next) {
     s.unchanged = true;
     return {};
