@@ -88,6 +88,10 @@ void drop_deleted_in(std::vector<doc::Block>& blocks, int depth) {
       para->mark = next_mark;
       para->section = std::move(next_section);
       blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    } else if (k + 1 < blocks.size() && para->text.empty() && !para->section) {
+      // Emptied and deleted with its break before a table, the paragraph
+      // goes, as accepting the deletion removes it.
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k));
     } else {
       para->mark.make_mut().del.reset();
     }
