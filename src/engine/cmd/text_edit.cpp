@@ -423,7 +423,14 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
 
   const std::optional<uint32_t> mark_ins = para->mark->ins;
   const std::optional<uint32_t> mark_del = para->mark->del;
-  const bool at_end = pos.off >= para->text.size();
+  // At the end as the reader sees it: under tracking only deleted text
+  // may follow.
+  bool at_end = pos.off >= para->text.size();
+  if (!at_end && tracking(session)) {
+    at_end = std::ranges::all_of(para->run_ranges(), [&](const doc::RunRange& run) {
+      return run.range.end <= pos.off || run.props->del.has_value();
+    });
+  }
   // Under tracking the paragraph may read as one with its neighbours
   // (deleted breaks between them): what comes after the new break is that
   // paragraph's rest, with its properties.
