@@ -107,6 +107,8 @@ const std::vector<Case>& cases() {
       {"moving the last paragraph up past an empty indented one", {caret(12, 0), "para.moveUp"}},
       {"cutting a heading and pasting it above",
        {caret(3, 0), "select.paragraph", "edit.cut", caret(1, 0), "edit.paste"}},
+      {"Enter where only deleted text follows gives the next style",
+       {range(1, 0, 1, 11), "text.delete", caret(1, 0), "text.newParagraph"}},
       {"deleting a whole paragraph with Delete at an empty paragraph's end",
        {caret(11, 0), "text.delete", caret(11, 0), "para.indent"}},
   };
