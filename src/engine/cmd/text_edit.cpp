@@ -377,6 +377,15 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   const doc::Paragraph* next = has_next_para(session.doc, story, path)
                                    ? session.doc.para(story, path.with_last(path.last() + 1))
                                    : nullptr;
+  // A table after it with every row deleted goes once accepted: the
+  // paragraph then joins the one after that table.
+  if (!next && !path.empty()) {
+    const doc::Table* table = session.doc.table(story, path.with_last(path.last() + 1));
+    if (table && !table->rows.empty() &&
+        std::ranges::all_of(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); })) {
+      next = session.doc.para(story, path.with_last(path.last() + 2));
+    }
+  }
   const doc::ParaPropsRef next_props = next ? next->props : own_props;
   const uint32_t revision = new_revision(session, doc::RevisionKind::Delete);
   auto para = session.doc.para_mut(story, path);

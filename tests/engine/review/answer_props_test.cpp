@@ -137,6 +137,31 @@ TEST(ReviewProps, TrackedEditsResolveWithTheirParagraphProperties) {
   }
 }
 
+// An empty paragraph before a table deleted, and the table's only row:
+// in either order, what is left is the paragraph after the table, with
+// its properties.
+TEST(ReviewProps, AnEmptyParagraphAndTheTableAfterItLeaveTheParagraphAfterBoth) {
+  const doc::Document original = read_docx(data_bytes("empty_around_table.docx"));
+  ASSERT_TRUE(original.body.size() > 4 && original.body[2]->is_table() && original.body[3]->is_para());
+  const Steps delete_para = {caret(1, 0), "text.delete"};
+  const std::string in_table = R"(select.text={"text":"t1a"})";
+  for (const bool paragraph_first : {true, false}) {
+    SCOPED_TRACE(paragraph_first ? "the paragraph first" : "the row first");
+    Steps steps = {caret(3, 0), R"(para.align={"value":"justify"})"};
+    if (paragraph_first) steps.insert(steps.end(), delete_para.begin(), delete_para.end());
+    steps.push_back(in_table);
+    steps.push_back("table.deleteRow");
+    if (!paragraph_first) steps.insert(steps.end(), delete_para.begin(), delete_para.end());
+    Session untracked = session_over(original);
+    run_steps(untracked, steps, "untracked");
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(tracked, steps, "tracked");
+    EXPECT_EQ(full_shape(resolved(tracked.doc, true)), full_shape(untracked.doc));
+    EXPECT_EQ(full_shape(resolved(tracked.doc, false)), full_shape(original));
+  }
+}
+
 // ------------------------------------------------------------ rows
 
 size_t rows_of_first_table(const doc::Document& d) {
