@@ -7,11 +7,17 @@
 // edits. Documents are compared block by block: text, paragraph style,
 // list and list level, every direct paragraph property, section breaks
 // and the shape of tables. A failure names the seed and the shortest
-// sequence that still fails.
+// sequence that still fails, with the changes listed; the whole list and
+// selecting the document and answering it must give the same.
+//
+// FIXME: moves in Outline view, column insertion and deletion, AutoCorrect
+// and a second author are not among the edits yet; each is recorded or
+// read otherwise under tracking than the answers here expect.
 //
 // BRIVEL_REVIEW_SEQUENCES=n runs n sequences per fixture (the default
 // keeps the suite quick); BRIVEL_REVIEW_SEED=s runs only that seed;
-// BRIVEL_REVIEW_FIXTURE=name only that fixture.
+// BRIVEL_REVIEW_FIXTURE=name only that fixture; BRIVEL_REVIEW_DUMP=file
+// writes the tracked document of a failure there, in the JSON form.
 
 #include "answers.h"
 #include "full_shape.h"
