@@ -433,12 +433,16 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   const std::optional<uint32_t> mark_ins = para->mark->ins;
   const std::optional<uint32_t> mark_del = para->mark->del;
   // At the end as the reader sees it: under tracking only deleted text
-  // may follow.
+  // may follow, and no paragraph joined to this one by its deleted break.
   bool at_end = pos.off >= para->text.size();
-  if (!at_end && tracking(session)) {
-    at_end = std::ranges::all_of(para->run_ranges(), [&](const doc::RunRange& run) {
-      return run.range.end <= pos.off || run.props->del.has_value();
-    });
+  if (tracking(session)) {
+    if (para->mark->del && has_next_para(document, pos.story, pos.path)) {
+      at_end = false;
+    } else if (!at_end) {
+      at_end = std::ranges::all_of(para->run_ranges(), [&](const doc::RunRange& run) {
+        return run.range.end <= pos.off || run.props->del.has_value();
+      });
+    }
   }
   // Under tracking the paragraph may read as one with its neighbours
   // (deleted breaks between them): what comes after the new break is that
