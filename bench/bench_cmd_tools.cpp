@@ -7,9 +7,18 @@
 // BM_Compare/blocks/5000: the 5,000-paragraph benchmark document compared
 //   with a copy of it in which every tenth paragraph has one more word,
 //   read from a document file, word by word.
+// BM_Compare/spread/<paragraphs>: a document of 2,000 to 50,000 distinct
+//   paragraphs of ten words compared with a copy in which about 7 % of the
+//   paragraphs changed, spread over the whole document (2 % deleted, 2 %
+//   with a new paragraph after them, 3 % with a word put in front), given as
+//   text. Counters: "changes", the count the comparison reports, and
+//   "listed", the changes "review.changes" lists afterwards (untimed); both
+//   grow with the paragraphs that changed.
+// BM_Compare/alike/20000: 20,000 paragraphs, each one of eight short
+//   texts, against another 20,000 drawn the same way: no paragraph is found
+//   once on each side, so the alignment goes a window at a time.
 // BM_Compare/window: one paragraph of 4,000 words compared with the same
-//   words in the reverse order, so that the whole table of the edit script
-//   is filled.
+//   words in the reverse order.
 // BM_Accessibility/<paragraphs>: "file.accessibility" over the benchmark
 //   document (5,000 and 50,000 paragraphs: headings, coloured runs, links,
 //   a table every 300 paragraphs).
@@ -118,6 +127,95 @@ void BM_CompareBlocks(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_CompareBlocks)->Name("BM_Compare/blocks")->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_CompareSpread(benchmark::State& state) {
+  static const char* const WORDS[] = {"alpha", "bravo", "cedar", "delta", "ember", "fjord", "gamut", "harbor",
+                                      "ivory", "jolt",  "karma", "lumen", "mosaic", "nectar", "orbit", "pixel"};
+  const size_t paragraphs = static_cast<size_t>(state.range(0));
+  uint64_t seed = 50003;
+  const auto next = [&seed](size_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<size_t>((seed >> 33) % n);
+  };
+  const auto words = [&](size_t n) {
+    std::string out;
+    for (size_t k = 0; k < n; ++k) out += std::string(k > 0 ? " " : "") + WORDS[next(16)];
+    return out;
+  };
+  std::string original;
+  std::string revised;
+  for (size_t k = 0; k < paragraphs; ++k) {
+    const std::string para = words(10) + " " + std::to_string(k) + "\n";
+    original += para;
+    const size_t roll = next(100);
+    if (roll < 2) continue;
+    if (roll < 4) {
+      revised += para + "fresh " + words(6) + "\n";
+    } else if (roll < 7) {
+      revised += "CHANGED " + para;
+    } else {
+      revised += para;
+    }
+  }
+  const doc::Document first = doc::Document::from_text(original);
+  const json::Value params = json::Value::object({{"text", json::Value(revised)}});
+  uint64_t changes = 0;
+  size_t listed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s(first, registry());
+    state.ResumeTiming();
+    auto r = s.run("review.compare", params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) {
+      state.SkipWithError(r.error().to_string().c_str());
+    } else {
+      changes = r->get("changes")->as_u64().value_or(0);
+      auto list = s.run("review.changes", json::Value::object());
+      listed = list && list->as_array() ? list->as_array()->size() : 0;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["changes"] = static_cast<double>(changes);
+  state.counters["listed"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_CompareSpread)
+    ->Name("BM_Compare/spread")
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(5000)
+    ->Arg(8000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CompareAlike(benchmark::State& state) {
+  static const char* const TEXTS[] = {"One", "Two words", "", "Three words here", "Four", "Five and more",
+                                      "Six", "Seven ends it"};
+  const size_t paragraphs = static_cast<size_t>(state.range(0));
+  uint64_t seed = 7;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<size_t>((seed >> 33) % 8);
+  };
+  std::string original;
+  std::string revised;
+  for (size_t k = 0; k < paragraphs; ++k) original += std::string(TEXTS[next()]) + "\n";
+  for (size_t k = 0; k < paragraphs; ++k) revised += std::string(TEXTS[next()]) + "\n";
+  const doc::Document first = doc::Document::from_text(original);
+  const json::Value params = json::Value::object({{"text", json::Value(revised)}});
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s(first, registry());
+    state.ResumeTiming();
+    auto r = s.run("review.compare", params);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CompareAlike)->Name("BM_Compare/alike")->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_CompareWindow(benchmark::State& state) {
   std::string forward;

@@ -22,6 +22,11 @@
 // footnotes of two to three lines on each page, with page numbers in the
 // footer (BM_LayoutNotes, items are pages).
 //
+// Headers: a made document of 3,000 one-line pages (each paragraph ends
+// with a page break) under a header of 0 or 120 lines, the same on every
+// page, or with a "Page N" line of a PAGE field above the 120
+// (BM_LayoutHeaders/lines/field, items are pages).
+//
 // Tables: a made document of about 200 pages of three-column tables, each
 // with a cell merged down three rows, a cell spanning two columns and a
 // small table nested in a cell, between paragraphs (BM_LayoutTables, items
@@ -331,6 +336,35 @@ void BM_LayoutNotes(benchmark::State& state) {
   lay_out_pages(state, notes_document(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_LayoutNotes)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// `pages` one-line pages under a header of `lines` lines, with a "Page N"
+// line above them when `field`.
+doc::Document headed_document(int pages, int lines, bool field) {
+  doc::Document d;
+  d.body.clear();
+  for (int i = 0; i < pages; ++i) {
+    std::string text = "Page body line " + std::to_string(i);
+    if (i + 1 < pages) text += '\x0C';
+    d.body.push_back(doc::para_block(doc::Paragraph::with_text(text, {})));
+  }
+  doc::BlockList blocks;
+  if (field) {
+    doc::Paragraph number = doc::Paragraph::with_text("Page ", {});
+    (void)number.insert_object(5, doc::InlineObject(doc::obj::Field{"PAGE", "1", false, false}), {});
+    blocks.push_back(doc::para_block(std::move(number)));
+  }
+  for (int k = 0; k < lines; ++k)
+    blocks.push_back(doc::para_block(doc::Paragraph::with_text("Header line " + std::to_string(k) + " of the report", {})));
+  if (!blocks.empty())
+    if (const auto id = d.add_part(doc::PartKind::Header, std::move(blocks))) d.last_section.headers.default_ = *id;
+  return d;
+}
+
+void BM_LayoutHeaders(benchmark::State& state) {
+  setenv("BRIVEL_FONT_DIRS", "", 0);
+  lay_out_pages(state, headed_document(3000, static_cast<int>(state.range(0)), state.range(1) != 0));
+}
+BENCHMARK(BM_LayoutHeaders)->Args({0, 0})->Args({120, 0})->Args({120, 1})->Unit(benchmark::kMillisecond);
 
 doc::Cell text_cell(const std::string& text, uint32_t span = 1) {
   doc::Cell c;

@@ -2,6 +2,7 @@
 
 #include "base/siphash.h"
 #include "doc/object/inline_object.h"
+#include "docx/xml/well_formed.h"
 #include "json/codec.h"
 
 namespace brivel::docx {
@@ -33,7 +34,12 @@ uint64_t frame_print(const doc::InlineObject& object, std::string_view text) {
 std::optional<std::string> with_box_contents(std::string_view markup, std::span<const std::string> contents) {
   constexpr std::string_view OPEN = "<w:txbxContent", CLOSE = "</w:txbxContent>";
   // A fallback that shows no text box's text stays as it is.
-  if (markup.find(OPEN) == std::string_view::npos) return std::string(markup);
+  // Markup that is not well-formed is never written back, whatever it
+  // came from.
+  if (markup.find(OPEN) == std::string_view::npos) {
+    if (xml::markup_error(markup)) return std::nullopt;
+    return std::string(markup);
+  }
   std::string out;
   size_t at = 0, used = 0;
   while (true) {
@@ -70,6 +76,7 @@ std::optional<std::string> with_box_contents(std::string_view markup, std::span<
   }
   if (used != contents.size()) return std::nullopt;
   out.append(markup.substr(at));
+  if (xml::markup_error(out)) return std::nullopt;
   return out;
 }
 

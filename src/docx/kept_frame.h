@@ -28,8 +28,9 @@ std::optional<uint32_t> printed_story(const doc::InlineObject& object);
 
 /// `markup` with the content of each top-level `w:txbxContent` replaced by
 /// the text boxes' current content, in order; nothing when the counts
-/// differ, so that a fallback never shows other text than its choice.
-/// Markup without text boxes comes back as it is.
+/// differ, so that a fallback never shows other text than its choice, and
+/// nothing when the result is not well-formed XML. Markup without text
+/// boxes comes back as it is.
 std::optional<std::string> with_box_contents(std::string_view markup, std::span<const std::string> contents);
 
 }  // namespace brivel::docx

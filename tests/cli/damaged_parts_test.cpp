@@ -367,7 +367,7 @@ std::vector<Case> cases() {
     list.push_back({"x.docx", "[Content_Types].xml", Damage::CutShort,
                     "[Content_Types].xml is malformed XML (the part ends with the element Types open at line 3, "
                     "column " + std::to_string(line3.size() + 1) +
-                        "): content types not read: parts kept for the save may be written with the wrong type"});
+                        "): content types not read: the parts kept for the save take the types their relationships and names imply"});
   }
   // A picture has no XML to break: its bytes are damaged, not missing.
   list.push_back({"x.docx", "word/media/image1.png", Damage::Crc, "word/media/image1.png" + CRC + "picture left out"});

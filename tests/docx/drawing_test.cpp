@@ -237,6 +237,40 @@ TEST(DrawingRoundTrip, ShapesConnectorsAndChainedTextBoxes) {
   expect_same(round_trip(doc), doc);
 }
 
+// A text box whose text holds a picture is still a text box: the picture's
+// bytes inside the box's text belong to its story, not to the drawing.
+TEST(DrawingRoundTrip, TextBoxHoldingAPictureStaysABox) {
+  struct Case {
+    const char* what;
+    bool floating;
+    float rot;
+  };
+  const Case cases[] = {{"in line", false, 0}, {"floating, turned", true, 30}};
+  for (const Case& c : cases) {
+    doc::Document doc;
+    doc.body.clear();
+    doc.media.emplace("rId9.png", png_bytes(3));
+    doc::Paragraph inside = para_of({picture("rId9.png")}, "hello ");
+    const uint32_t story = *doc.add_part(doc::PartKind::TextBox, {doc::para_block(inside)});
+    auto box = shape(doc::ShapeKind::TextBox);
+    box.story = story;
+    if (c.floating) box.float_ = floating(doc::Wrap::Square);
+    box.float_.rot = c.rot;
+    doc.body.push_back(doc::para_block(para_of({box}, "before ")));
+    const doc::Document back = round_trip(doc);
+    ASSERT_EQ(back.body.size(), 1u) << c.what;
+    const doc::Paragraph& p = *back.body[0]->para();
+    ASSERT_EQ(p.objects.size(), 1u) << c.what;
+    const auto* shape_back = p.objects[0].as<IO::Shape>();
+    ASSERT_TRUE(shape_back) << c.what << ": " << json::to_compact(p.objects[0]);
+    ASSERT_TRUE(shape_back->story) << c.what;
+    const doc::Paragraph& text = *back.parts.at(*shape_back->story).blocks.at(0)->para();
+    EXPECT_EQ(text.text, "hello " + OBJ) << c.what;
+    ASSERT_EQ(text.objects.size(), 1u) << c.what;
+    EXPECT_TRUE(text.objects[0].as<IO::Image>()) << c.what;
+  }
+}
+
 TEST(DrawingRoundTrip, GroupsAndCanvases) {
   doc::Document doc;
   doc.media["image1.png"] = png_bytes(3);

@@ -491,8 +491,8 @@ TEST(KeptFixtures, LibreOfficeChartComesBackByteForByte) {
 }
 
 TEST(KeptFixtures, VmlAndOleFixturesKeepEveryPart) {
-  // (part before, part after): the OLE preview's copy steps aside for the
-  // file name the model's own picture of it is given.
+  // (part before, part after): the OLE preview, which the model's own
+  // picture of it holds as well, is one part under its own name.
   struct Case {
     std::string file;
     std::vector<std::pair<std::string, std::string>> parts;
@@ -501,7 +501,7 @@ TEST(KeptFixtures, VmlAndOleFixturesKeepEveryPart) {
       {"vml-picture.docx", {{"word/media/logo.png", "word/media/logo.png"}}},
       {"vml-textbox.docx", {}},
       {"ole-object.docx",
-       {{"word/media/image1.png", "word/media/image1_2.png"},
+       {{"word/media/image1.png", "word/media/image1.png"},
         {"word/embeddings/oleObject1.bin", "word/embeddings/oleObject1.bin"}}},
   };
   for (const Case& c : cases) {

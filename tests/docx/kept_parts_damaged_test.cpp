@@ -123,6 +123,42 @@ const std::vector<Damage> DAMAGES = {
        out.insert(t.rfind("=\"") + 2, "\xFF");
        return out;
      }},
+    // A document type with an entity-expansion loop after the declaration:
+    // a part may not hold one, and copied it would make the file unsafe to
+    // read.
+    {"DTD",
+     [](const std::string& t) {
+       const size_t at = t.find("?>") + 2;
+       return t.substr(0, at) +
+              "<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol1 \"&lol;&lol;&lol;&lol;\">"
+              "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;\">]>" +
+              t.substr(at);
+     }},
+    // Broken XML declarations, which the tree parser reads past.
+    {"version 1)0",
+     [](const std::string& t) {
+       std::string out = t;
+       out.replace(t.find("1.0"), 3, "1)0");
+       return out;
+     }},
+    {"encoding UTF)8",
+     [](const std::string& t) {
+       std::string out = t;
+       out.replace(t.find("UTF-8"), 5, "UTF)8");
+       return out;
+     }},
+    {"declaration quote unclosed",
+     [](const std::string& t) {
+       std::string out = t;
+       out.erase(t.find("1.0") + 3, 1);
+       return out;
+     }},
+    {"declaration without white space",
+     [](const std::string& t) {
+       std::string out = t;
+       out.erase(t.find(" encoding"), 1);
+       return out;
+     }},
 };
 
 struct Case {

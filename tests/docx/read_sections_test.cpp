@@ -318,7 +318,9 @@ TEST(ReadSection, HeadersAndFootersAreReadOncePerPart) {
            <w:r><w:t>Self</w:t></w:r></w:p>)")},
        {"word/_rels/footer2.xml.rels", test::rels({{"rMe", rel_od("footer") + " footer2.xml"}})}},
       {"rExt"});
-  EXPECT_TRUE(log.messages().empty());
+  // The footer named and not in the package is said; the rest reads
+  // without a word.
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"docx: word/footer9.xml is missing: a footer left out"});
   ASSERT_EQ(d.body.size(), 2u);
   const doc::Paragraph& first = *d.body[0]->para();
   ASSERT_TRUE(first.section);
@@ -608,6 +610,39 @@ TEST(ReadComments, IdsThreadsAndResolvedFlags) {
   EXPECT_EQ(p.objects[1], InlineObject(InlineObject::CommentEnd{0}));
 }
 
+// Comment markers stand in notes and in the text of other comments too
+// (the writer puts them where the range is): the comments get their ids
+// before any story is read, so those markers keep their anchors, whichever
+// order the parts and the comments come in.
+TEST(ReadComments, MarkersInNotesAndCommentsKeepTheirAnchors) {
+  const std::string ranged = R"(<w:commentRangeStart w:id="7"/><w:r><w:t>in</w:t></w:r><w:commentRangeEnd w:id="7"/>)"
+                             R"(<w:r><w:commentReference w:id="7"/></w:r>)";
+  const std::string comments =
+      part("w:comments", R"(<w:comment w:id="6"><w:p>)" + ranged + R"(</w:p></w:comment>)" +
+                             comment(R"(w:id="7")", "on a comment") + comment(R"(w:id="9")", "on a note"));
+  const std::string footnotes = part(
+      "w:footnotes", R"(<w:footnote w:id="1"><w:p><w:commentRangeStart w:id="9"/><w:r><w:t>note</w:t></w:r>)"
+                     R"(<w:commentRangeEnd w:id="9"/><w:r><w:commentReference w:id="9"/></w:r></w:p></w:footnote>)");
+  const doc::Document d = read_doc(R"(<w:p><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)",
+                                   {{"rF", rel_od("footnotes") + " footnotes.xml"},
+                                    {"rC", rel_od("comments") + " comments.xml"}},
+                                   {{"word/comments.xml", comments}, {"word/footnotes.xml", footnotes}});
+  ASSERT_EQ(d.comments.size(), 3u);
+  struct Case {
+    const char* where;
+    uint32_t part;
+    uint32_t comment;
+  };
+  const uint32_t note = d.body[0]->para()->objects.at(0).as<InlineObject::NoteRef>()->id;
+  const Case cases[] = {{"a footnote", note, 9}, {"a comment", d.comments.at(6).part, 7}};
+  for (const Case& c : cases) {
+    const doc::Paragraph& p = *d.parts.at(c.part).blocks.at(0)->para();
+    ASSERT_EQ(p.objects.size(), 2u) << c.where;
+    EXPECT_EQ(p.objects[0], InlineObject(InlineObject::CommentStart{c.comment})) << c.where;
+    EXPECT_EQ(p.objects[1], InlineObject(InlineObject::CommentEnd{c.comment})) << c.where;
+  }
+}
+
 TEST(ReadComments, MissingOrBrokenPartsLeaveNoThreads) {
   const std::string comments = part("w:comments", comment(R"(w:id="1")", "one", "A") + comment(R"(w:id="2")", "two", "B"));
   const std::string ext_rel = "http://schemas.microsoft.com/office/2011/relationships/commentsExtended commentsExtended.xml";
@@ -633,10 +668,29 @@ TEST(ReadComments, MissingOrBrokenPartsLeaveNoThreads) {
   ASSERT_TRUE(pkg);
   Reader r(*pkg, "word/document.xml");
   r.story_bytes = Reader::MAX_STORY_BYTES - Reader::STORY_PART_COST;
-  ASSERT_TRUE(r.read_comments("word/comments.xml", nullptr));
+  ASSERT_TRUE(r.plan_comments("word/comments.xml", nullptr));
+  r.read_comments();
   EXPECT_EQ(r.doc.comments.size(), 1u);
   EXPECT_EQ(r.comment_ids.size(), 1u);
   EXPECT_TRUE(r.stories_left_out.contains("comments"));
+
+  // A comment left out takes its markers out of the notes read before it.
+  const std::string note = part("w:footnotes", R"(<w:footnote w:id="1"><w:p><w:commentRangeStart w:id="2"/>)"
+                                               R"(<w:r><w:t>note</w:t></w:r><w:commentRangeEnd w:id="1"/></w:p></w:footnote>)");
+  const auto with_note = test::word_package({}, {{"word/comments.xml", comments}, {"word/footnotes.xml", note}});
+  const auto noted = Package::open(with_note);
+  ASSERT_TRUE(noted);
+  Reader full(*noted, "word/document.xml");
+  ASSERT_TRUE(full.plan_comments("word/comments.xml", nullptr));
+  ASSERT_TRUE(full.read_notes("word/footnotes.xml", true));
+  full.story_bytes = Reader::MAX_STORY_BYTES - Reader::STORY_PART_COST;
+  full.read_comments();
+  ASSERT_EQ(full.doc.comments.size(), 1u);
+  ASSERT_TRUE(full.doc.comments.contains(1));
+  const doc::Paragraph& in_note = *full.doc.parts.at(full.footnote_ids.at(1)).blocks.at(0)->para();
+  EXPECT_EQ(in_note.text, "note" + FFFC);
+  ASSERT_EQ(in_note.objects.size(), 1u);
+  EXPECT_EQ(in_note.objects[0], InlineObject(InlineObject::CommentEnd{1}));
 }
 
 // ---------------------------------------------------------------- sources

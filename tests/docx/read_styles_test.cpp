@@ -163,12 +163,13 @@ TEST(ReadStyles, LimitsAndBrokenParts) {
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_TRUE(log.messages()[0].starts_with("docx: ignoring unreadable styles: malformed XML: ")) << log.messages()[0];
 
-  // A relationship to an absent part keeps the built-in sheet without a word.
-  test::LogCapture quiet;
+  // A relationship to an absent part keeps the built-in sheet, and says so.
+  test::LogCapture said;
   auto absent = read(test::word_package({{"rId1", rel_od("styles") + " missing.xml"}}, {}));
   ASSERT_TRUE(absent);
   EXPECT_EQ(*absent->styles, doc::StyleSheet::builtin());
-  EXPECT_TRUE(quiet.messages().empty());
+  EXPECT_EQ(said.messages(),
+            std::vector<std::string>{"docx: word/missing.xml is missing: styles not read: text keeps its direct formatting"});
 }
 
 // ------------------------------------------------------------- numbering

@@ -5,12 +5,14 @@
 
 #include "doc/document/document.h"
 #include "doc/table/table.h"
+#include "docx/docx.h"
 #include "docx/read/story.h"
 #include "read_support.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brivel::docx::read {
@@ -686,6 +688,48 @@ TEST(ReadTable, WordLikePackage) {
   EXPECT_EQ(f.props.float_->v_rel, doc::Anchor::Paragraph);
   EXPECT_EQ(f.props.float_->h_align, doc::FloatAlign::End);
   EXPECT_EQ(f.props.caption, "Notes");
+}
+
+// Cells marked inserted or deleted under tracking are read as they stand,
+// their text with its own marks; the marks on the cells are said to be left
+// out, once for the file.
+TEST(ReadTable, TrackedCellInsertionsAndDeletionsAreSaidToBeLeftOut) {
+  const auto cell = [](std::string_view mark, std::string_view text) {
+    return "<w:tc><w:tcPr>" + std::string(mark) + "</w:tcPr><w:p><w:r><w:t>" + std::string(text) +
+           "</w:t></w:r></w:p></w:tc>";
+  };
+  const std::string del = R"(<w:cellDel w:id="1" w:author="Bob" w:date="2024-01-01T00:00:00Z"/>)";
+  const std::string ins = R"(<w:cellIns w:id="2" w:author="Bob" w:date="2024-01-01T00:00:00Z"/>)";
+  struct Case {
+    const char* name;
+    std::string rows;
+    bool said;
+  };
+  const Case cases[] = {
+      {"deleted cells", "<w:tr>" + cell("", "a") + cell(del, "b") + "</w:tr><w:tr>" + cell("", "c") + cell(del, "d") +
+                            "</w:tr>",
+       true},
+      {"an inserted cell", "<w:tr>" + cell(ins, "a") + cell("", "b") + "</w:tr>", true},
+      {"plain cells", "<w:tr>" + cell("", "a") + cell("", "b") + "</w:tr>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> bytes = test::package_of(
+        {{"_rels/.rels", test::ROOT_RELS},
+         {"word/document.xml", table_document_xml("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol "
+                                                  "w:w=\"2000\"/></w:tblGrid>" +
+                                                  c.rows + "</w:tbl><w:p/>")},
+         {"word/_rels/document.xml.rels", test::rels({})}});
+    ReadReport report;
+    auto d = read_with_password(bytes, std::nullopt, &report);
+    ASSERT_TRUE(d) << d.error().to_string();
+    const Table& t = table_at(*d, 0);
+    EXPECT_EQ(t.rows.front().cells.size(), 2u);
+    const auto said = std::count_if(report.warnings.begin(), report.warnings.end(), [](const std::string& w) {
+      return w.find("(w:cellIns, w:cellDel, w:cellMerge) are read as they stand") != std::string::npos;
+    });
+    EXPECT_EQ(said, c.said ? 1 : 0) << ::testing::PrintToString(report.warnings);
+  }
 }
 
 }  // namespace

@@ -507,7 +507,7 @@ TEST(ReadCarried, CustomXmlAndManifest) {
   auto doc = read(test::package_of({{"_rels/.rels", root_rels},
                                     {"word/document.xml", test::DOCUMENT_BODY},
                                     {"word/_rels/document.xml.rels", main_rels},
-                                    {"customXml/item1.xml", "<b:Sources xmlns:b=\"http://schemas.openxmlformats.org/officeDocument/2006/bibliography\"/>"},
+                                    {"customXml/item1.xml", "<cover xmlns=\"urn:example:cover\"/>"},
                                     {"customXml/_rels/item1.xml.rels", item_rels},
                                     {"customXml/itemProps1.xml", "<props/>"},
                                     {"customXml/item2.xml", "<data/>"}}));
@@ -523,10 +523,13 @@ TEST(ReadCarried, CustomXmlAndManifest) {
   ASSERT_EQ(item1.rels.size(), 2u);
   EXPECT_EQ(item1.rels[0].target, "customXml/itemProps1.xml");
   EXPECT_TRUE(item1.rels[1].external);
-  EXPECT_EQ(manifest.parts.at("customXml/item2.xml").content_type, "application/octet-stream");
+  // No content-types part: a custom XML item takes the type Word gives it.
+  EXPECT_EQ(manifest.parts.at("customXml/item2.xml").content_type, "application/xml");
   EXPECT_EQ(log.messages(), (std::vector<std::string>{
                                 "docx: not carrying part \"word/document.xml\" for an embedded object",
                                 "docx: part customXml/missing.xml of an embedded object is missing",
+                                "docx: [Content_Types].xml is missing: the parts kept for the save take the types "
+                                "their relationships and names imply",
                             }));
 }
 

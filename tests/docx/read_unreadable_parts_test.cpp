@@ -290,7 +290,7 @@ TEST(ReadUnreadableParts, MissingOrMisnamedMainRelationshipsAreSaidWithWhatIsLos
   const std::vector<NameCase> cases = {
       {"absent", std::nullopt, std::nullopt, 0, {MISSING_RELS}},
       {"a byte changed in the directory's name", "word/_rels/docuoent.xml.rels", "word/_rels/document.xml.rels", 0,
-       {MISSING_RELS,
+       {MISSING_RELS + " (the package holds word/_rels/docuoent.xml.rels, which is not its name)",
         "docx: zip entry 5 has a damaged name: the archive's directory calls it "
         "\"word/_rels/docuoent.xml.rels\", its local header \"word/_rels/document.xml.rels\""}},
       {"a name that is not UTF-8", "word/_rels/docu\xFF" "ent.xml.rels", std::nullopt, 0x800,
@@ -335,7 +335,7 @@ TEST(ReadUnreadableParts, ADamagedContentTypesPartIsSaid) {
       "content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/>\n"
       "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
       "wordprocessingml.document.main+xml\"/></Types>";
-  const std::string lost = ": content types not read: parts kept for the save may be written with the wrong type";
+  const std::string lost = ": content types not read: the parts kept for the save take the types their relationships and names imply";
   struct TypesCase {
     std::string label;
     std::string text;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -300,30 +301,88 @@ TEST(WriteMath, WhereReadingAndWritingDiffer) {
   EXPECT_EQ(eq_xml(m), R"(<m:oMath><m:r><m:rPr><m:nor/><m:sty m:val="p"/></m:rPr><w:rPr>)"
                        R"(<w:rFonts w:ascii="Arial" w:hAnsi="Arial"/></w:rPr><m:t xml:space="preserve">if</m:t></m:r></m:oMath>)");
 
-  // Numbers appended to rows read back as delimiters after the '#', so a
-  // second save leaves those rows as they are.
-  doc::Document d;
-  doc::Paragraph p = doc::Paragraph::with_text("", {});
-  doc::InlineObject::Equation eq;
-  eq.display = true;
-  eq.math = math_of({eqarr({L("x#"), L("y")})});
-  ASSERT_TRUE(p.insert_object(0, doc::InlineObject(std::move(eq)), doc::CharProps{}));
-  d.body = doc::BlockList{doc::para_block(std::move(p))};
+}
+
+// The automatic numbers of equation rows stay automatic through a save: the
+// writer puts each in a sequence field inside its delimiter, the reader
+// leaves such a delimiter out after the row's number mark, so the rows are
+// numbered again (1, 2, ...) at the next save however they were moved.
+TEST(WriteMath, AutomaticNumbersStayAutomatic) {
+  const auto equation = [](NodeList row) {
+    doc::InlineObject::Equation eq;
+    eq.display = true;
+    eq.math = math_of({eqarr({std::move(row), L("y")})});
+    return doc::InlineObject(std::move(eq));
+  };
+  const auto document = [](std::vector<doc::InlineObject> objects) {
+    doc::Document d;
+    doc::Paragraph p = doc::Paragraph::with_text("", {});
+    for (doc::InlineObject& o : objects) EXPECT_TRUE(p.insert_object(p.text.size(), std::move(o), doc::CharProps{}));
+    d.body = doc::BlockList{doc::para_block(std::move(p))};
+    return d;
+  };
+  const auto rows_of = [](const doc::Document& d) {
+    std::vector<std::string> out;
+    for (const doc::InlineObject& o : d.body[0]->para()->objects)
+      if (const auto* e = o.as<doc::obj::Equation>()) out.push_back(json::to_compact(e->math.nodes));
+    return out;
+  };
+  NodeList typed = L("z#");
+  typed.push_back(delim(U'(', U')', {L("9")}));
+  const doc::Document d = document({equation(L("x#")), equation(typed)});
+
+  const std::string xml = test::part_text(test::parts_of(d), "word/document.xml");
+  EXPECT_NE(xml.find(R"(<m:r><w:fldChar w:fldCharType="begin"/></m:r><m:r><w:instrText xml:space="preserve"> SEQ Equation \* ARABIC </w:instrText></m:r><m:r><w:fldChar w:fldCharType="separate"/></m:r>)" +
+                     run_xml("1") + R"(<m:r><w:fldChar w:fldCharType="end"/></m:r>)"),
+            std::string::npos)
+      << xml;
+  // The typed number is no field.
+  EXPECT_EQ(xml.find("SEQ", xml.find("SEQ") + 1), std::string::npos);
+
   auto once = read::read(*write_as(d, Flavor::Document));
   ASSERT_TRUE(once);
-  // Without the kept markup, so that the tree is written again.
-  doc::Document bare = *once;
-  doc::Paragraph& bare_para = *bare.body[0].make_mut().para();
-  for (doc::InlineObject& o : bare_para.objects)
-    if (auto* e = o.as<doc::obj::Equation>()) e->math.omml.clear();
-  auto twice = read::read(*write_as(bare, Flavor::Document));
-  ASSERT_TRUE(twice);
-  NodeList numbered = L("x#");
-  numbered.push_back(delim(U'(', U')', {L("1")}));
-  for (const doc::Document* back : {&*once, &*twice}) {
-    const auto* e = back->body[0]->para()->objects[0].as<doc::obj::Equation>();
-    ASSERT_TRUE(e);
-    EXPECT_EQ(json::to_compact(e->math.nodes), json::to_compact(NodeList{eqarr({numbered, L("y")})}));
+  const std::vector<std::string> want = {json::to_compact(NodeList{eqarr({L("x#"), L("y")})}),
+                                         json::to_compact(NodeList{eqarr({typed, L("y")})})};
+  EXPECT_EQ(rows_of(*once), want);
+
+  // A numbered equation put before the first: after the next save and read
+  // the numbers follow the new order, and the typed one keeps its own.
+  doc::Document moved = document({equation(L("w#")), equation(L("x#")), equation(typed)});
+  auto again = read::read(*write_as(moved, Flavor::Document));
+  ASSERT_TRUE(again);
+  const std::string xml2 = test::part_text(test::parts_of(*again), "word/document.xml");
+  for (const std::string n : {"1", "2"})
+    EXPECT_NE(xml2.find(R"(separate"/></m:r>)" + run_xml(n)), std::string::npos) << n << "\n" << xml2;
+  EXPECT_EQ(rows_of(*again).size(), 3u);
+  EXPECT_EQ(rows_of(*again)[1], want[0]);
+
+  // What the reader takes for an automatic number: a delimiter holding only
+  // a sequence field, right after the row's number mark; anything else is
+  // read as it stands.
+  struct Case {
+    const char* what;
+    std::string row;
+    bool dropped;
+  };
+  const std::string field = R"(<m:d><m:e><m:r><w:fldChar w:fldCharType="begin"/></m:r><m:r><w:instrText> seq Eq </w:instrText></m:r>)"
+                            R"(<m:r><m:t>4</m:t></m:r><m:r><w:fldChar w:fldCharType="end"/></m:r></m:e></m:d>)";
+  const Case cases[] = {
+      {"field after the mark", "<m:r><m:t>a#</m:t></m:r>" + field, true},
+      {"no mark before it", "<m:r><m:t>a</m:t></m:r>" + field, false},
+      {"text after the mark", "<m:r><m:t>a#b</m:t></m:r>" + field, false},
+      {"a literal mark", "<m:r><m:rPr><m:lit/></m:rPr><m:t>a#</m:t></m:r>" + field, false},
+      {"another field", R"(<m:r><m:t>a#</m:t></m:r><m:d><m:e><m:r><w:fldChar w:fldCharType="begin"/></m:r><m:r><w:instrText>PAGE</w:instrText></m:r><m:r><m:t>4</m:t></m:r></m:e></m:d>)", false},
+      {"a typed number", R"(<m:r><m:t>a#</m:t></m:r><m:d><m:e><m:r><m:t>4</m:t></m:r></m:e></m:d>)", false},
+  };
+  for (const Case& c : cases) {
+    const El el = test::wml("<m:oMath><m:eqArr><m:e>" + c.row + "</m:e></m:eqArr></m:oMath>");
+    const doc::Math m = read::math::read_omath(el, doc::MathJc::CenterGroup);
+    ASSERT_EQ(m.nodes.size(), 1u) << c.what;
+    const auto* arr = m.nodes[0].as<doc::mnode::EqArr>();
+    ASSERT_TRUE(arr && arr->rows.size() == 1) << c.what;
+    const bool has_delim = std::any_of(arr->rows[0].begin(), arr->rows[0].end(),
+                                       [](const MNode& n) { return n.as<doc::mnode::Delim>() != nullptr; });
+    EXPECT_EQ(!has_delim, c.dropped) << c.what;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "docx/write/custom_props.h"
 #include "docx/write/parts.h"
+#include "docx/read/reader.h"
+#include "docx/write/write.h"
 
 #include "doc/document/document.h"
 #include "doc/table/table.h"
@@ -9,6 +11,8 @@
 #include "write_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace brivel::docx {
 namespace {
@@ -264,6 +268,62 @@ TEST(WriteProps, PackageWithSourcesAndCustomProperties) {
                        "ContentType=\"application/vnd.openxmlformats-officedocument.customXmlProperties+xml\"/>"
                        "</Types>"),
             std::string::npos);
+}
+
+// The citation style lives in the bibliography part, as Word keeps it: it
+// is written also without sources, and a file's own bibliography part is
+// not copied back beside ours (it would bring the old style back).
+TEST(WriteProps, CitationStyleSurvivesASave) {
+  struct Case {
+    const char* what;
+    bool sources;
+    bool file_part;
+  };
+  const Case cases[] = {
+      {"no sources, no part in the file", false, false},
+      {"sources, no part in the file", true, false},
+      {"no sources, the file's own part", false, true},
+      {"sources, the file's own part", true, true},
+  };
+  for (const char* style : {"Chicago", "MLA", "IEEE"}) {
+    for (const Case& c : cases) {
+      doc::Document doc;
+      if (c.sources) {
+        doc::Source source;
+        source.tag = "Doe01";
+        source.title = "A book";
+        doc.sources.push_back(source);
+      }
+      if (c.file_part) {
+        // A file read with its bibliography part in APA.
+        const auto bytes = write::write_as(doc, Flavor::Document);
+        ASSERT_TRUE(bytes);
+        auto read_back = read::read(*bytes);
+        ASSERT_TRUE(read_back);
+        doc = std::move(*read_back);
+        ASSERT_EQ(doc.settings.bib_style, c.sources ? std::optional<std::string>("APA") : std::nullopt) << c.what;
+        if (!c.sources) {
+          doc.settings.bib_style = "APA";
+          auto with_style = read::read(*write::write_as(doc, Flavor::Document));
+          ASSERT_TRUE(with_style);
+          doc = std::move(*with_style);
+          ASSERT_EQ(doc.settings.bib_style, std::optional<std::string>("APA")) << c.what;
+        }
+      }
+      doc.settings.bib_style = style;
+      const write::PartList parts = parts_of(doc);
+      EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
+                              [](const auto& part) { return part.first.starts_with("customXml/item"); }),
+                2)
+          << style << ", " << c.what << ": " << ::testing::PrintToString(test::names_of(parts));
+      const auto back = read::read(*write::write_as(doc, Flavor::Document));
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->settings.bib_style, std::optional<std::string>(style)) << style << ", " << c.what;
+      EXPECT_EQ(back->sources.size(), c.sources ? 1u : 0u) << style << ", " << c.what;
+    }
+  }
+  // Without sources or a style there is no bibliography part.
+  EXPECT_FALSE(test::has_part(parts_of(doc::Document{}), "customXml/item1.xml"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "doc/document/document.h"
 #include "docx/docx.h"
 #include "docx/write/write.h"
+#include "doc/text/paragraph.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,53 @@ TEST(WriteReadRoundTrip, NewDocumentReadsBackAsWritten) {
   EXPECT_EQ(back->settings.compat_mode, doc.settings.compat_mode);
   EXPECT_EQ(back->settings.theme_colors, doc.settings.theme_colors);
   EXPECT_EQ(back->plain_text(doc::StoryRef::body()), "");
+}
+
+// A drop cap comes back on its paragraph, also when the paragraph starts
+// with markers (a comment or a bookmark on its first word): they go with
+// the letter into the frame paragraph. A drop cap with no letter to drop
+// is said, not left out in silence.
+TEST(WriteReadRoundTrip, DropCapsComeBack) {
+  using IO = doc::InlineObject;
+  struct Case {
+    const char* what;
+    std::vector<IO> markers;
+  };
+  const Case cases[] = {
+      {"plain", {}},
+      {"after a comment start", {IO(IO::CommentStart{0})}},
+      {"after a bookmark and a comment start", {IO(IO::BookmarkStart{"first"}), IO(IO::CommentStart{0})}},
+  };
+  for (const Case& c : cases) {
+    doc::Document doc;
+    doc::Comment comment;
+    comment.part = *doc.add_part(doc::PartKind::Comment, {});
+    doc.comments.insert_or_assign(0, comment);
+    doc::Paragraph p = doc::Paragraph::with_text("Drop cap", {});
+    for (size_t k = 0; k < c.markers.size(); ++k) ASSERT_TRUE(p.insert_object(3 * k, c.markers[k], doc::CharProps{}));
+    p.props.make_mut().drop_cap = 3;
+    doc.body = doc::BlockList{doc::para_block(p), doc::para_block(doc::Paragraph::with_text("next", {}))};
+    write::WriteReport report;
+    auto bytes = write::write_as(doc, Flavor::Document, &report);
+    ASSERT_TRUE(bytes) << c.what;
+    EXPECT_TRUE(report.warnings.empty()) << c.what << ": " << testing::PrintToString(report.warnings);
+    auto back = read::read(*bytes);
+    ASSERT_TRUE(back) << c.what;
+    ASSERT_EQ(back->body.size(), 2u) << c.what;
+    const doc::Paragraph& q = *back->body[0]->para();
+    EXPECT_EQ(q.text, p.text) << c.what;
+    EXPECT_EQ(q.objects, p.objects) << c.what;
+    EXPECT_EQ(q.props->drop_cap, std::optional<uint8_t>(3)) << c.what;
+  }
+  doc::Document tabbed;
+  doc::Paragraph p = doc::Paragraph::with_text("\tDrop", {});
+  p.props.make_mut().drop_cap = 2;
+  tabbed.body = doc::BlockList{doc::para_block(p)};
+  write::WriteReport report;
+  ASSERT_TRUE(write::write_as(tabbed, Flavor::Document, &report));
+  EXPECT_EQ(report.warnings,
+            (std::vector<std::string>{
+                "docx: left out the drop cap of 1 paragraph that does not begin with a letter followed by more text"}));
 }
 
 }  // namespace

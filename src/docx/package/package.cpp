@@ -89,8 +89,12 @@ std::expected<Package, DocxError> Package::open(std::span<const uint8_t> bytes) 
 
     const std::string_view name = strip_slashes(entry.name);
     if (!package::part_name_ok(name)) {
-      warn("docx: skipping zip entry " + std::to_string(index) + " with the unsafe part name \"" +
-           printable(entry.name) + "\"");
+      // Said in the read's report too: the part it holds may be one the
+      // document needs ("word//styles.xml").
+      std::string message = "docx: skipping zip entry " + std::to_string(index) + " with the unsafe part name \"" +
+                            printable(entry.name) + "\"";
+      warn(message);
+      package.warnings.push_back(std::move(message));
       continue;
     }
     if (auto fault = name_fault(entry, *data)) {

@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace brivel::docx::read {
 
@@ -27,53 +28,33 @@ std::optional<uint32_t> comment_id_of(std::string_view text) {
 
 }  // namespace
 
-std::expected<void, DocxError> Reader::read_comments(std::string_view part, const std::string* extended) {
-  const auto root = pkg().xml(part);
+std::expected<void, DocxError> Reader::plan_comments(std::string_view part, const std::string* extended) {
+  auto root = pkg().xml(part);
   if (!root) return std::unexpected(root.error());
   if (!*root) return {};
-  const Rels rels = rels_of(part);
+  comments_root = std::move(**root);
+  comments_part = std::string(part);
 
-  doc::CommentMap comments;
-  std::map<std::string, uint32_t, std::less<>> para_ids;
+  std::map<std::string, size_t, std::less<>> para_ids;
   std::set<uint32_t> used;
   uint32_t fallback = 0;
-
-  for (const El& c : (*root)->children("w:comment")) {
+  for (const El& c : comments_root->children("w:comment")) {
     const std::string key(c.attr("w:id").value_or(""));
     // The first comment with a given id text wins.
     if (comment_ids.contains(key)) continue;
-    if (!story_room("comments")) continue;
     uint32_t id = 0;
-    if (const auto read = comment_id_of(key); read && !comments.contains(*read)) {
+    if (const auto read = comment_id_of(key); read && !used.contains(*read)) {
       id = *read;
     } else {
-      while (comments.contains(fallback) || used.contains(fallback)) ++fallback;
+      while (used.contains(fallback)) ++fallback;
       id = fallback;
     }
-
-    StoryCtx ctx;
-    doc::BlockList blocks;
-    read_blocks(ctx, c, rels, blocks, 0);
-    flush_pending(ctx, blocks);
-    close_fields(ctx, blocks);
-    charge_story(blocks);
-    const auto made = doc.add_part(doc::PartKind::Comment, std::move(blocks));
-    if (!made) {
-      stories_left_out["comments"] += 1;
-      continue;
-    }
-
     const El* last_para = nullptr;
     for (const El& p : c.children("w:p")) last_para = &p;
     if (last_para)
-      if (const auto para_id = last_para->attr("w14:paraId")) para_ids.insert_or_assign(std::string(*para_id), id);
-
-    doc::Comment comment;
-    comment.author = std::string(c.attr("w:author").value_or(""));
-    comment.initials = std::string(c.attr("w:initials").value_or(""));
-    comment.date = std::string(c.attr("w:date").value_or(""));
-    comment.part = *made;
-    comments.insert_or_assign(id, std::move(comment));
+      if (const auto para_id = last_para->attr("w14:paraId"))
+        para_ids.insert_or_assign(std::string(*para_id), planned_comments.size());
+    planned_comments.push_back(PlannedComment{&c, key, id, std::nullopt, false});
     comment_ids.emplace(key, id);
     used.insert(id);
   }
@@ -88,29 +69,97 @@ std::expected<void, DocxError> Reader::read_comments(std::string_view part, cons
         if (e.local() != "commentEx") continue;
         const auto self = para_ids.find(e.attr("w15:paraId").value_or(""));
         if (!e.attr("w15:paraId") || self == para_ids.end()) continue;
-        std::optional<uint32_t> parent;
+        PlannedComment& comment = planned_comments[self->second];
+        comment.parent.reset();
         if (const auto p = e.attr("w15:paraIdParent"))
-          if (const auto it = para_ids.find(*p); it != para_ids.end() && it->second != self->second) parent = it->second;
+          if (const auto it = para_ids.find(*p); it != para_ids.end() && it->second != self->second)
+            comment.parent = planned_comments[it->second].id;
         const auto done = e.attr("w15:done");
-        doc::Comment& comment = comments.mut().at(self->second);
-        comment.parent = parent;
         comment.resolved = done == std::optional<std::string_view>("true") || done == std::optional<std::string_view>("1");
       }
     }
   }
-  // A reply stands on its parent's range in the body with markers of its
-  // own; in the model a reply has no markers, so the body's markers of
-  // replies are not read as comment anchors.
-  for (auto it = comment_ids.begin(); it != comment_ids.end();) {
-    const auto found = comments.find(it->second);
-    if (found != comments.end() && found->second.parent) {
-      it = comment_ids.erase(it);
-    } else {
-      ++it;
+  // A reply stands on its parent's range with markers of its own; in the
+  // model a reply has no markers, so the markers of replies are not read as
+  // comment anchors, wherever they stand.
+  for (const PlannedComment& comment : planned_comments)
+    if (comment.parent) comment_ids.erase(comment.key);
+  return {};
+}
+
+void Reader::read_comments() {
+  if (!comments_root) return;
+  const Rels rels = rels_of(comments_part);
+  doc::CommentMap comments;
+  std::set<uint32_t> dropped;
+  for (const PlannedComment& planned : planned_comments) {
+    std::optional<uint32_t> made;
+    if (story_room("comments")) {
+      StoryCtx ctx;
+      doc::BlockList blocks;
+      read_blocks(ctx, *planned.el, rels, blocks, 0);
+      flush_pending(ctx, blocks);
+      close_fields(ctx, blocks);
+      charge_story(blocks);
+      if (const auto part = doc.add_part(doc::PartKind::Comment, std::move(blocks))) made = *part;
+      else stories_left_out["comments"] += 1;
+    }
+    if (!made) {
+      // Markers still to be read find no comment; those already read are
+      // taken out below.
+      comment_ids.erase(planned.key);
+      dropped.insert(planned.id);
+      continue;
+    }
+    doc::Comment comment;
+    comment.author = std::string(planned.el->attr("w:author").value_or(""));
+    comment.initials = std::string(planned.el->attr("w:initials").value_or(""));
+    comment.date = std::string(planned.el->attr("w:date").value_or(""));
+    comment.parent = planned.parent;
+    comment.resolved = planned.resolved;
+    comment.part = *made;
+    comments.insert_or_assign(planned.id, std::move(comment));
+  }
+  // A reply whose parent was left out stands on its own.
+  std::vector<uint32_t> orphans;
+  for (const auto& [id, comment] : comments)
+    if (comment.parent && !comments.contains(*comment.parent)) orphans.push_back(id);
+  for (const uint32_t id : orphans) comments.mut().at(id).parent.reset();
+  doc.comments = std::move(comments);
+  planned_comments.clear();
+  comments_root.reset();
+  if (!dropped.empty()) drop_comment_markers(dropped);
+}
+
+void Reader::drop_comment_markers(const std::set<uint32_t>& dropped) {
+  // Only notes and comments are read before the comments' own stories are.
+  std::vector<uint32_t> stories;
+  for (const auto& [id, part] : doc.parts)
+    if (part.kind == doc::PartKind::Footnote || part.kind == doc::PartKind::Endnote ||
+        part.kind == doc::PartKind::Comment)
+      stories.push_back(id);
+  using IO = doc::InlineObject;
+  for (const uint32_t story : stories) {
+    const doc::StoryRef ref = doc::StoryRef::part(story);
+    for (const doc::Path& path : doc.para_paths(ref)) {
+      const doc::Paragraph* p = doc.para(ref, path);
+      if (!p) continue;
+      std::vector<uint64_t> at;
+      const std::vector<uint64_t> anchors = p->object_offsets();
+      for (size_t k = 0; k < anchors.size() && k < p->objects.size(); ++k) {
+        const IO& o = p->objects[k];
+        const auto* start = o.as<IO::CommentStart>();
+        const auto* end = o.as<IO::CommentEnd>();
+        if ((start && dropped.contains(start->id)) || (end && dropped.contains(end->id))) at.push_back(anchors[k]);
+      }
+      if (at.empty()) continue;
+      auto target = doc.para_mut(ref, path);
+      if (!target) continue;
+      // From the last, so the earlier offsets stay where they are.
+      for (auto it = at.rbegin(); it != at.rend(); ++it)
+        (void)(*target)->delete_range(*it, *it + doc::OBJECT_ANCHOR.size());
     }
   }
-  doc.comments = std::move(comments);
-  return {};
 }
 
 }  // namespace brivel::docx::read

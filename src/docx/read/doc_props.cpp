@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/ascii.h"
 #include "docx/custom/custom.h"
+#include "docx/package/content_type.h"
 #include "docx/read/reader.h"
 #include "docx/read/support.h"
 #include "docx/uris.h"
@@ -102,7 +103,7 @@ void Reader::read_macros(const Rels& main_rels) {
     if (rel.external) continue;
     std::string name = rel.target;
     if (name.size() >= 5 && ascii::iequals(std::string_view(name).substr(0, 5), "word/")) name = "word/" + name.substr(5);
-    const std::string type(ct.of(name).value_or(OCTET_STREAM));
+    const std::string type = package::kept_content_type(ct, rel.rel_type, name);
     const std::string lower = ascii::to_lower(name);
     const bool refused = !package::part_name_ok(name) || !name.starts_with("word/") || name.size() <= 5 || lower.ends_with(".rels") ||
                          ascii::iequals(name, *target) || ascii::iequals(name, MACRO_PART) || rel.rel_type.empty() ||
@@ -145,11 +146,11 @@ void Reader::read_custom_xml(const Rels& root_rels, const Rels& main_rels) {
       if (seen++ == MAX_CUSTOM_XML_PER_LIST) break;
       if (rel.external) continue;
       if (has_line_break_or_tab(rel.rel_type) || has_line_break_or_tab(rel.target) || rel.target.empty()) continue;
-      if (!doc.sources.empty()) {
-        // The writer rebuilds the bibliography part from the sources.
-        if (const auto root = pkg().xml(rel.target); root && *root && (*root)->local() == "Sources") continue;
-      }
-      if (keep_part_tree(rel.target)) record += std::string(scope) + "\t" + rel.rel_type + "\t" + rel.target + "\n";
+      // The writer rebuilds the bibliography part from the sources and the
+      // citation style, which were read from it; a copy as it came would
+      // bring the old style back.
+      if (const auto root = pkg().xml(rel.target); root && *root && (*root)->local() == "Sources") continue;
+      if (keep_part_tree(rel.target, rel.rel_type)) record += std::string(scope) + "\t" + rel.rel_type + "\t" + rel.target + "\n";
     }
   };
   walk(root_rels, "P");
@@ -207,7 +208,7 @@ void Reader::read_document_parts(const Rels& root_rels, const Rels& main_rels) {
     const std::string_view word = type_word(rel.rel_type);
     if (listed(KEPT_DOCUMENT_TYPES, word)) {
       if (!pkg().find(rel.target)) continue;  // nothing to keep
-      if (keep_part_tree(rel.target)) {
+      if (keep_part_tree(rel.target, rel.rel_type)) {
         kept_record += rel.rel_type + "\t" + rel.target + "\n";
         continue;
       }
@@ -296,7 +297,7 @@ void Reader::warn_embed(std::string message) {
     embed_warnings.push_back(std::move(message));
 }
 
-bool Reader::keep_part(std::string_view name) {
+bool Reader::keep_part(std::string_view name, std::string_view rel_type) {
   const std::string lower = ascii::to_lower(name);
   if (!package::part_name_ok(name) || has_line_break_or_tab(name) || lower.ends_with(".rels") || lower == "[content_types].xml" ||
       lower == ascii::to_lower(part_name)) {
@@ -313,8 +314,10 @@ bool Reader::keep_part(std::string_view name) {
     else warn_embed("docx: part " + std::string(name) + " of an embedded object is missing");
     return false;
   }
-  std::string type(types().of(name).value_or(OCTET_STREAM));
-  if (type.empty() || has_line_break_or_tab(type)) type = std::string(OCTET_STREAM);
+  // A package without a readable content-types part still gives each part
+  // the type its relationship or name implies.
+  std::string type = package::kept_content_type(types(), rel_type, name);
+  if (has_line_break_or_tab(type)) type = std::string(OCTET_STREAM);
   // A part carried byte for byte must be one other programs read: XML that
   // is not well-formed would make the file we write unreadable as well.
   if (xml::is_xml_part(name, type)) {
@@ -328,9 +331,9 @@ bool Reader::keep_part(std::string_view name) {
   return true;
 }
 
-bool Reader::keep_part_tree(std::string_view name) {
+bool Reader::keep_part_tree(std::string_view name, std::string_view rel_type) {
   if (kept.contains(name)) return true;
-  if (!keep_part(name)) return false;
+  if (!keep_part(name, rel_type)) return false;
   std::vector<std::string> work{std::string(name)};
   while (!work.empty()) {
     const std::string at = std::move(work.back());
@@ -347,7 +350,7 @@ bool Reader::keep_part_tree(std::string_view name) {
         continue;
       if (std::any_of(list.begin(), list.end(), [&](const Rel& r) { return r.id == rel.id; })) continue;
       if (!rel.external && !kept.contains(rel.target)) {
-        if (!keep_part(rel.target)) continue;
+        if (!keep_part(rel.target, rel.rel_type)) continue;
         work.push_back(rel.target);
       }
       list.push_back(rel);

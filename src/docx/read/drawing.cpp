@@ -82,6 +82,19 @@ void set_spin(doc::Float& f, const geom::Spin& s) {
   f.flip_v = s.flip_v;
 }
 
+// A picture's bytes ("a:blip") anywhere in the drawing but inside the text
+// of a text box: a picture in a box's text belongs to the box's story, and
+// the drawing is the box.
+bool blip_outside_text(const El& el, uint32_t depth) {
+  if (depth > xml::MAX_OPEN_ELEMENTS) return false;
+  for (const El& c : el.els()) {
+    if (c.name == "a:blip") return true;
+    if (c.name == "wps:txbx" || c.name == "w:txbxContent") continue;
+    if (blip_outside_text(c, depth + 1)) return true;
+  }
+  return false;
+}
+
 doc::Float* float_of(doc::InlineObject& o) {
   using IO = doc::InlineObject;
   if (auto* p = o.as<IO::Image>()) return &p->float_;
@@ -293,7 +306,7 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
     out = doc::InlineObject(std::move(g));
   } else if (const El* wgp = data->child("wpg:wgp")) {
     out = read_group(depth, *wgp, rels, cx, cy, fl);
-  } else if (data->find("a:blip")) {
+  } else if (blip_outside_text(*data, 0)) {
     picture = true;
     out = read_pic(*data, rels, cx, cy, descr, fl);
     // What the picture object cannot hold stays in its markup, which the

@@ -73,17 +73,17 @@ std::optional<Arc<doc::Embedded>> Reader::keep_embedded(const El& el, const Rels
   for (const std::string& id : ids) {
     const Rel* rel = rels.by_id(id);
     if (!rel) return std::nullopt;
-    if (!rel->external && !keep_part_tree(rel->target)) return std::nullopt;
+    if (!rel->external && !keep_part_tree(rel->target, rel->rel_type)) return std::nullopt;
     kept_markup.rels.push_back(ref_of(*rel));
   }
   for (const std::string& id : extra) {
     if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
     const Rel* rel = rels.by_id(id);
-    if (!rel || rel->external || !keep_part_tree(rel->target)) continue;
+    if (!rel || rel->external || !keep_part_tree(rel->target, rel->rel_type)) continue;
     kept_markup.rels.push_back(ref_of(*rel));
   }
   auto text = embed::standalone_xml(el);
-  if (!text) return std::nullopt;
+  if (!text || !markup_sound(*text, "an object (" + el.name + ")")) return std::nullopt;
   kept_markup.xml = std::move(*text);
   return Arc<doc::Embedded>::make(std::move(kept_markup));
 }

@@ -9,6 +9,7 @@
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
 #include "docx/kept_frame.h"
+#include "docx/xml/well_formed.h"
 
 namespace brivel::docx::read {
 
@@ -59,6 +60,7 @@ void Reader::keep_fallback(doc::InlineObject& object, const El& fallback, std::s
   std::string xml;
   for (const El& c : fallback.els()) xml += c.to_xml();
   if (xml.empty() || xml.size() > doc::Embedded::MAX_XML) return;
+  if (!markup_sound(xml, "a drawing's VML fallback")) return;
   doc::FrameKept& kept = kept_of(*fl);
   kept.fallback_xml = std::move(xml);
   kept.requires_ = std::string(requires_);
@@ -70,10 +72,19 @@ void Reader::keep_vml_markup(doc::InlineObject& object, const El& pict) {
   if (!fl || object.as<doc::InlineObject::Shape>() == nullptr || names_parts(pict, 0)) return;
   std::string xml = pict.to_xml();
   if (xml.size() > doc::Embedded::MAX_XML) return;
+  if (!markup_sound(xml, "a VML drawing")) return;
   doc::FrameKept& kept = kept_of(*fl);
   kept.fallback_xml = std::move(xml);
   kept.alone = true;
   fallbacks_seen = true;
+}
+
+bool Reader::markup_sound(std::string_view xml, std::string_view what) {
+  const auto fault = xml::markup_error(xml);
+  if (!fault) return true;
+  warn_report("docx: the markup of " + std::string(what) + " is not well-formed XML (" + *fault +
+              "); it is written from what was read of it");
+  return false;
 }
 
 void Reader::seal_kept_frames() {

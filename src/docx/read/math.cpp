@@ -1,5 +1,6 @@
 #include "docx/read/math.h"
 
+#include "base/ascii.h"
 #include "docx/units.h"
 #include "docx/xml/element.h"
 #include "unicode/unicode.h"
@@ -222,6 +223,50 @@ void matrix_columns(const El* mpr, std::vector<doc::ColJc>& col_jc) {
   }
 }
 
+// Whether the delimiter holds nothing but a sequence field: the automatic
+// number that the writer puts after a row's number mark.
+bool is_number_field(const El& d) {
+  const auto elems = d.children("m:e");
+  if (std::distance(elems.begin(), elems.end()) != 1) return false;
+  bool begun = false;
+  std::string instr;
+  for (const El& r : elems.begin()->els()) {
+    if (r.name != "m:r") return false;
+    for (const El& c : r.els()) {
+      if (c.name == "w:fldChar" && c.attr("w:fldCharType") == std::optional<std::string_view>("begin")) begun = true;
+      else if (c.name == "w:instrText") instr += c.text();
+    }
+  }
+  const std::string_view code = trim(instr);
+  return begun && code.size() >= 4 && ascii::to_lower(code.substr(0, 3)) == "seq" && is_space(code[3]);
+}
+
+// Whether the nodes read so far end in the row's number mark: the first
+// run that is not literal and holds a '#' is the last node, and that '#'
+// ends it.
+bool ends_in_number_mark(const NodeList& nodes) {
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    const auto* r = nodes[k].as<doc::MRun>();
+    if (!r || r->lit) continue;
+    const size_t at = r->text.find('#');
+    if (at == std::string::npos) continue;
+    return k + 1 == nodes.size() && at + 1 == r->text.size();
+  }
+  return false;
+}
+
+// One row of an equation array. An automatic number after the row's number
+// mark is left out, so the mark stays a mark and the row is numbered again
+// when it is written.
+NodeList row(const El& e, size_t depth) {
+  NodeList out;
+  for (const El& c : e.els()) {
+    if (c.name == "m:d" && ends_in_number_mark(out) && is_number_field(c)) continue;
+    node(c, depth, out);
+  }
+  return out;
+}
+
 void node(const El& el, size_t depth, NodeList& out) {
   const std::string_view n = el.name;
   const auto pr = [&](std::string_view name) { return el.child(name); };
@@ -326,7 +371,7 @@ void node(const El& el, size_t depth, NodeList& out) {
     out.emplace_back(std::move(g));
   } else if (n == "m:eqArr") {
     doc::mnode::EqArr q;
-    for (const El& e : el.children("m:e")) q.rows.push_back(item(e));
+    for (const El& e : el.children("m:e")) q.rows.push_back(depth + 1 > MAX_DEPTH ? NodeList() : row(e, depth + 1));
     out.emplace_back(std::move(q));
   } else if (n == "m:m") {
     doc::mnode::Matrix m;

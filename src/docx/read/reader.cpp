@@ -203,7 +203,10 @@ void Reader::unreadable_part(std::string_view part, const DocxError& error, std:
 
 Rels Reader::rels_of(std::string_view source) {
   auto rels = pkg().read_rels(source);
-  if (rels) return std::move(*rels);
+  if (rels) {
+    if (rels->list.empty()) say_missing_rels(source);
+    return std::move(*rels);
+  }
   while (source.starts_with('/')) source.remove_prefix(1);
   const std::string rels_name = package::rels_part_name(source);
   if (!unreadable_said.contains(ascii::to_lower(rels_name)))
@@ -218,6 +221,191 @@ Rels Reader::rels_of(std::string_view source) {
     lost = "the pictures and links of " + std::string(source) + " are left out";
   unreadable_part(rels_name, rels.error(), lost);
   return {};
+}
+
+namespace {
+
+// Edit distance of two names, given up past `most`.
+size_t distance(std::string_view a, std::string_view b, size_t most) {
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > most) return most + 1;
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    size_t best = row[0];
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+      best = std::min(best, row[j]);
+    }
+    if (best > most) return most + 1;
+  }
+  return row[b.size()];
+}
+
+std::string without_double_slashes(std::string_view name) {
+  std::string out;
+  for (const char c : name)
+    if (c != '/' || out.empty() || out.back() != '/') out.push_back(c);
+  while (out.starts_with('/')) out.erase(0, 1);
+  return out;
+}
+
+// Whether a part uses relationship ids: an attribute in a namespace bound
+// to the relationships namespace (r:id, r:embed, r:link...), or VML's
+// o:relid.
+bool uses_relationship_ids(std::string_view text) {
+  constexpr std::string_view NAMESPACES[] = {"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"",
+                                             "http://purl.oclc.org/ooxml/officeDocument/relationships\""};
+  std::vector<std::string> prefixes;
+  for (const std::string_view ns : NAMESPACES) {
+    for (size_t at = text.find(ns); at != std::string_view::npos; at = text.find(ns, at + 1)) {
+      // xmlns:P="
+      const size_t quote = at - 1;
+      if (at == 0 || text[quote] != '"') continue;
+      const size_t eq = quote - 1;
+      if (quote == 0 || text[eq] != '=') continue;
+      const size_t colon = text.rfind(':', eq);
+      const size_t begin = text.rfind("xmlns:", eq);
+      if (colon == std::string_view::npos || begin == std::string_view::npos || begin + 5 != colon) continue;
+      prefixes.emplace_back(text.substr(colon + 1, eq - colon - 1));
+    }
+  }
+  prefixes.emplace_back("o:relid");
+  for (std::string& prefix : prefixes) {
+    if (prefix != "o:relid") prefix += ':';
+    for (size_t at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1)) {
+      // An attribute: after white space, with "=" after its name.
+      if (at == 0 || (text[at - 1] != ' ' && text[at - 1] != '\t' && text[at - 1] != '\n' && text[at - 1] != '\r'))
+        continue;
+      size_t k = at + prefix.size();
+      while (k < text.size() && text[k] != '=' && text[k] != ' ' && text[k] != '>' && text[k] != '/') ++k;
+      if (k < text.size() && text[k] == '=') return true;
+    }
+  }
+  return false;
+}
+
+// What a part named by a relationship of the main document holds, for
+// the word that it is missing.
+std::string_view lost_with(std::string_view rel_type) {
+  const size_t slash = rel_type.rfind('/');
+  const std::string_view word = slash == std::string_view::npos ? rel_type : rel_type.substr(slash + 1);
+  if (word == "styles") return "styles not read: text keeps its direct formatting";
+  if (word == "numbering") return "list numbering not read: lists lose their labels";
+  if (word == "settings") return "settings not read: the document's options take their defaults";
+  if (word == "footnotes") return "footnotes not read: their marks and text are left out";
+  if (word == "endnotes") return "endnotes not read: their marks and text are left out";
+  if (word == "comments") return "comments not read";
+  if (word == "theme") return "theme not read: its colours and fonts take their defaults";
+  if (word == "header") return "a header left out";
+  if (word == "footer") return "a footer left out";
+  if (word == "fontTable") return "the font table left out";
+  if (word == "webSettings") return "the web settings left out";
+  if (word == "glossaryDocument") return "the building blocks and placeholder texts left out";
+  return {};
+}
+
+}  // namespace
+
+std::string Reader::near_names(std::string_view name) {
+  const std::string lower = ascii::to_lower(name);
+  const std::string flat = without_double_slashes(lower);
+  unnamed_beside("");  // fills `all_targets`
+  std::vector<std::string_view> near;
+  for (const auto& [entry, bytes] : pkg().parts) {
+    const std::string other = ascii::to_lower(entry);
+    if (other == lower) continue;
+    // Only an entry nothing names can be the one misnamed: a part no
+    // relationship reaches, a relationships part of no part.
+    if (all_targets->contains(other)) continue;
+    if (other.ends_with(".rels")) {
+      const size_t at = other.rfind("_rels/");
+      if (at != std::string::npos &&
+          pkg().find(entry.substr(0, at) + entry.substr(at + 6, entry.size() - at - 6 - 5)))
+        continue;
+    }
+    // Doubled slashes, an added suffix (".bak"), a letter or two changed.
+    const bool is_near = without_double_slashes(other) == flat || other.starts_with(lower) ||
+                         (lower.size() > 6 && distance(other, lower, 2) <= 2 &&
+                          other.ends_with(lower.substr(lower.rfind('.') == std::string::npos ? lower.size() : lower.rfind('.'))));
+    if (is_near) near.push_back(entry);
+    if (near.size() == 2) break;
+  }
+  if (near.empty()) return {};
+  std::string list(near[0]);
+  if (near.size() > 1) list += " and " + std::string(near[1]);
+  return " (the package holds " + list + (near.size() > 1 ? ", which are not its name)" : ", which is not its name)");
+}
+
+std::vector<std::string> Reader::unnamed_beside(std::string_view source) {
+  if (!all_targets) {
+    all_targets.emplace();
+    for (const auto& [name, bytes] : pkg().parts) {
+      // "folder/_rels/file.rels" holds the relationships of "folder/file".
+      const std::string lower = ascii::to_lower(name);
+      if (!lower.ends_with(".rels")) continue;
+      const size_t at = lower.rfind("_rels/");
+      if (at == std::string::npos || (at > 0 && lower[at - 1] != '/')) continue;
+      const std::string owner = name.substr(0, at) + name.substr(at + 6, name.size() - at - 6 - 5);
+      const auto rels = pkg().read_rels(owner);
+      if (!rels) continue;
+      for (const Rel& rel : rels->list)
+        if (!rel.external) all_targets->insert(ascii::to_lower(rel.target));
+    }
+  }
+  const size_t slash = source.rfind('/');
+  const std::string folder = slash == std::string_view::npos ? std::string() : std::string(source.substr(0, slash + 1));
+  std::vector<std::string> unnamed;
+  for (const auto& [name, bytes] : pkg().parts) {
+    if (!name.starts_with(folder) || name.find('/', folder.size()) != std::string::npos) continue;
+    const std::string lower = ascii::to_lower(name);
+    if (lower == ascii::to_lower(source) || lower.ends_with(".rels") || lower == "[content_types].xml") continue;
+    if (ascii::iequals(name, part_name) || all_targets->contains(lower)) continue;
+    unnamed.push_back(name);
+  }
+  return unnamed;
+}
+
+void Reader::say_missing_rels(std::string_view source) {
+  while (source.starts_with('/')) source.remove_prefix(1);
+  if (source.empty() || ascii::iequals(source, part_name)) return;
+  const std::string rels_name = package::rels_part_name(source);
+  if (!rels_looked_for.insert(ascii::to_lower(rels_name)).second) return;
+  if (pkg().find(rels_name) || pkg().damage(rels_name)) return;  // read (empty), or said as unreadable
+  const package::PartBytes* bytes = pkg().find(source);
+  if (!bytes) return;
+  const bool uses_ids =
+      uses_relationship_ids(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const std::vector<std::string> unnamed = unnamed_beside(source);
+  // A part of a folder of its own (a glossary) loses the parts beside it;
+  // one beside the main document loses only what its ids name.
+  const bool own_folder = unnamed.size() > 0 && !ascii::iequals(source.substr(0, source.rfind('/') + 1),
+                                                               std::string_view(part_name).substr(0, part_name.rfind('/') + 1));
+  if (!uses_ids && !own_folder) return;
+  std::string message = "docx: " + rels_name + " is missing: the links, pictures and other parts " + std::string(source) +
+                        " refers to are left out";
+  if (own_folder) {
+    constexpr size_t NAMED = 8;
+    std::string list;
+    for (size_t i = 0; i < unnamed.size() && i < NAMED; ++i) list += (i ? ", " : "") + unnamed[i];
+    if (unnamed.size() > NAMED) list += " and " + std::to_string(unnamed.size() - NAMED) + " more";
+    message += " (" + std::to_string(unnamed.size()) + (unnamed.size() == 1 ? " part" : " parts") + " not read: " + list + ")";
+  }
+  message += near_names(rels_name);
+  warn_report(std::move(message));
+}
+
+void Reader::say_missing_parts(const Rels& main_rels) {
+  for (const Rel& rel : main_rels.list) {
+    if (rel.external || rel.target.empty()) continue;
+    const std::string_view lost = lost_with(rel.rel_type);
+    if (lost.empty() || pkg().find(rel.target) || pkg().damage(rel.target)) continue;
+    if (!unreadable_said.insert(ascii::to_lower(rel.target)).second) continue;
+    warn_report("docx: " + rel.target + " is missing: " + std::string(lost) + near_names(rel.target));
+  }
 }
 
 void Reader::say_damaged_entries() {
@@ -256,16 +444,17 @@ void Reader::say_missing_main_rels(const Rels& root_rels) {
   if (unread.size() > NAMED) list += " and " + std::to_string(unread.size() - NAMED) + " more";
   warn_report("docx: " + rels_name + " is missing: the document's styles, list numbering, settings, notes, "
               "comments, headers, footers, pictures and links are left out (" + std::to_string(unread.size()) +
-              (unread.size() == 1 ? " part" : " parts") + " not read: " + list + ")");
+              (unread.size() == 1 ? " part" : " parts") + " not read: " + list + ")" + near_names(rels_name));
 }
 
 void Reader::say_unreadable_content_types() {
   constexpr std::string_view NAME = "[Content_Types].xml";
   constexpr std::string_view LOST =
-      "content types not read: parts kept for the save may be written with the wrong type";
+      "content types not read: the parts kept for the save take the types their relationships and names imply";
   const package::PartBytes* bytes = pkg().find(NAME);
   if (!bytes) {
     if (const auto why = pkg().damage(NAME)) unreadable_part(NAME, *why, LOST);
+    else content_types_missing = true;  // said at the end when a kept part takes an implied type
     return;
   }
   // The tree parser reads what a cut part holds up to the cut; the strict
@@ -317,6 +506,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   const Rels root_rels = r.rels_of("");
   const Rels main_rels = r.rels_of(main_name);
   r.say_missing_main_rels(root_rels);
+  r.say_missing_parts(main_rels);
   r.say_unreadable_content_types();
 
   // Every part passed over because it cannot be read is said with what the
@@ -361,14 +551,16 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   }
 
   // Notes, comments and sources come before the body, whose note
-  // references and comment markers look them up.
+  // references and comment markers look them up; the comments get their
+  // ids first, since notes and comments hold comment markers too.
+  if (const std::string* comments = internal_target(main_rels, uri::REL_COMMENTS))
+    if (auto done = r.plan_comments(*comments, internal_target(main_rels, uri::REL_COMMENTS_EXTENDED)); !done)
+      unreadable("comments", *comments, done.error(), "comments not read");
   if (const std::string* notes = internal_target(main_rels, uri::REL_FOOTNOTES))
     if (auto done = r.read_notes(*notes, true); !done) unreadable("footnotes", *notes, done.error(), "footnotes not read");
   if (const std::string* notes = internal_target(main_rels, uri::REL_ENDNOTES))
     if (auto done = r.read_notes(*notes, false); !done) unreadable("endnotes", *notes, done.error(), "endnotes not read");
-  if (const std::string* comments = internal_target(main_rels, uri::REL_COMMENTS))
-    if (auto done = r.read_comments(*comments, internal_target(main_rels, uri::REL_COMMENTS_EXTENDED)); !done)
-      unreadable("comments", *comments, done.error(), "comments not read");
+  r.read_comments();
   r.read_bibliography(Reader::custom_xml_names(pkg, root_rels, main_rels));
 
   if (auto done = r.read_body(main, main_rels); !done) return std::unexpected(done.error());
@@ -386,6 +578,11 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   r.read_document_parts(root_rels, main_rels);
   if (theme) r.keep_theme(*theme);
   r.store_manifest();
+  // Without a content-types part only the parts kept for the save lose
+  // anything: the types they are written with are implied.
+  if (r.content_types_missing && (!r.kept.empty() || r.doc.kept_parts.contains("word/vbaProject.bin")))
+    r.warn_report("docx: [Content_Types].xml is missing: the parts kept for the save take the types their "
+                  "relationships and names imply");
 
   r.finish_moves();
 

@@ -147,9 +147,9 @@ class Reader {
   void store_manifest();
 
   /// Keeps a part and every part it reaches; true when it is kept (now or before).
-  bool keep_part_tree(std::string_view name);
+  bool keep_part_tree(std::string_view name, std::string_view rel_type = {});
   /// Keeps one part's bytes and content type; true when kept.
-  bool keep_part(std::string_view name);
+  bool keep_part(std::string_view name, std::string_view rel_type = {});
   /// An object's markup with every relationship it uses (and the `extra`
   /// ids that are not among them, when they can be kept), the parts they
   /// reach kept as well; none when some used relationship can't travel.
@@ -178,6 +178,18 @@ class Reader {
   /// Comment `w:id` to comment id, and the comments whose end is placed.
   std::map<std::string, uint32_t, std::less<>> comment_ids;
   std::set<uint32_t> comments_closed;
+  /// The comments part between `plan_comments` and `read_comments`: its
+  /// tree, its name and each comment taken with the id it got.
+  struct PlannedComment {
+    const El* el = nullptr;
+    std::string key;
+    uint32_t id = 0;
+    std::optional<uint32_t> parent;
+    bool resolved = false;
+  };
+  std::optional<El> comments_root;
+  std::string comments_part;
+  std::vector<PlannedComment> planned_comments;
   /// Permission `w:id` to permission id.
   std::map<std::string, uint32_t, std::less<>> perm_ids;
   /// Note `w:id` to the note's story id.
@@ -420,6 +432,10 @@ class Reader {
   /// back in its place while the shape is unchanged; pictures and markup
   /// that names relationships are not kept.
   void keep_vml_markup(doc::InlineObject& object, const El& pict);
+  /// Whether markup kept for the writer is well-formed XML; when it is not
+  /// (the lenient parser read past a fault), says so and the object is
+  /// written from what was read of it.
+  bool markup_sound(std::string_view xml, std::string_view what);
   /// Keeps a drawing's name on the object.
   static void keep_name(doc::InlineObject& object, std::string_view name);
   /// Takes the print of every object that keeps a fallback, once every
@@ -472,8 +488,29 @@ class Reader {
   /// Says a content-types part that is damaged, too large or not
   /// well-formed.
   void say_unreadable_content_types();
+  /// The package has no "[Content_Types].xml".
+  bool content_types_missing = false;
+  /// Says a missing relationships part of `source` (not the main part,
+  /// whose own check names more) when the part uses relationship ids or
+  /// parts beside it go unread without it.
+  void say_missing_rels(std::string_view source);
+  /// Says each part that a relationship of the main part names and the
+  /// package lacks (the styles, numbering, notes, headers...), with what is
+  /// lost and an entry of a near name the package holds instead.
+  void say_missing_parts(const Rels& main_rels);
+  /// " (the package holds X, which is not its name)" for entries whose
+  /// names are near `name`; empty when none is.
+  std::string near_names(std::string_view name);
+  /// The parts in `source`'s folder that no relationship of the package
+  /// names (the parts a missing relationships part would have named).
+  std::vector<std::string> unnamed_beside(std::string_view source);
   /// Parts said by `unreadable_part`, ASCII-lowercased.
   std::set<std::string, std::less<>> unreadable_said;
+  // Relationship parts already looked for by `say_missing_rels`.
+  std::set<std::string, std::less<>> rels_looked_for;
+  // Every internal relationship target of the package, lower-cased; made
+  // on first need.
+  std::optional<std::set<std::string, std::less<>>> all_targets;
   /// Whether `el` (a drawing, an equation or a table: `what`) lost content
   /// nested past the XML depth limit. Such an object is left out whole,
   /// with a warning that names it by its kind and first words; the rest of
@@ -504,9 +541,17 @@ class Reader {
   /// One child of a notes part (the element of the items starting at
   /// `note`): an ordinary note or a separator note of the kind read.
   void read_note(const xml::Flat& f, uint32_t note, const Rels& rels, bool footnotes);
-  /// Reads the comments part, then the replies and resolved flags of the
-  /// extension part when there is one (`extended` may be null).
-  [[nodiscard]] std::expected<void, DocxError> read_comments(std::string_view part, const std::string* extended);
+  /// Gives every comment of the comments part its id (filling
+  /// `comment_ids`) and takes the replies and resolved flags of the
+  /// extension part when there is one (`extended` may be null), before any
+  /// story is read: comment markers stand in notes and in comments too.
+  [[nodiscard]] std::expected<void, DocxError> plan_comments(std::string_view part, const std::string* extended);
+  /// Reads the text of the comments planned into story parts and makes the
+  /// document's comments.
+  void read_comments();
+  /// Takes the markers of comments left out (over the stories' budget) out
+  /// of the notes and comments read before them.
+  void drop_comment_markers(const std::set<uint32_t>& dropped);
   /// Reads the bibliography sources from those of the custom XML parts
   /// named that are source lists.
   void read_bibliography(const std::vector<std::string>& names);

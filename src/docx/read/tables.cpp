@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace brivel::docx::read {
 
@@ -374,6 +375,15 @@ doc::RowProps Reader::row_props(const El& pr) {
 
 std::pair<doc::CellProps, bool> Reader::cell_props(const El& pr) {
   auto out = props::tcpr(props, pr);
+  // Cells inserted, deleted or merged under tracking have no tracked form
+  // here: the cells are read as they stand (their text keeps its own
+  // insertion and deletion marks), and the loss is said once.
+  if (pr.child("w:cellIns") || pr.child("w:cellDel") || pr.child("w:cellMerge")) {
+    static const std::string said =
+        "docx: cells marked inserted, deleted or merged under tracking (w:cellIns, w:cellDel, w:cellMerge) are "
+        "read as they stand: those marks are left out";
+    if (std::find(warnings.begin(), warnings.end(), said) == warnings.end()) warn_report(said);
+  }
   if (const El* change = pr.child("w:tcPrChange")) {
     const El* before = change->child("w:tcPr");
     doc::CellProps old = before ? props::tcpr(props, *before).first : doc::CellProps{};

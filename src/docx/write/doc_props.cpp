@@ -225,6 +225,10 @@ std::string app_part(const doc::Document& doc) {
   return std::move(w.buf);
 }
 
+bool has_sources_part(const doc::Document& doc) {
+  return !doc.sources.empty() || (doc.settings.bib_style && !trim(*doc.settings.bib_style).empty());
+}
+
 std::string sources_part(const std::vector<doc::Source>& sources, const std::optional<std::string>& bib_style) {
   std::string_view style_name = bib_style ? trim(*bib_style) : std::string_view();
   if (style_name.empty()) style_name = "APA";

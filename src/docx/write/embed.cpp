@@ -11,6 +11,7 @@
 #include "docx/units.h"
 #include "docx/uris.h"
 #include "docx/write/kept_merge.h"
+#include "docx/write/parts.h"
 #include "docx/write/shape.h"
 #include "docx/write/story.h"
 #include "docx/xml/element.h"
@@ -117,7 +118,7 @@ EmbedWriter::EmbedWriter(const doc::Document& doc) : m_store(doc.kept_parts) {
   if (const auto it = m_store.find(MANIFEST_KEY); it != m_store.end() && it->second)
     m_manifest = EmbeddedManifest::parse(*it->second);
   for (const std::string_view name : FIXED_NAMES) m_used.emplace(name);
-  if (!doc.sources.empty()) {
+  if (has_sources_part(doc)) {
     m_used.emplace("customxml/item1.xml");
     m_used.emplace("customxml/itemprops1.xml");
   }
@@ -134,6 +135,39 @@ bool EmbedWriter::take(const std::string& lower) { return !reserved(lower) && m_
 
 void EmbedWriter::reserve_media(std::span<const std::string> file_names) {
   for (const std::string& file : file_names) m_used.insert(ascii::to_lower("word/media/" + file));
+}
+
+void EmbedWriter::share_media(
+    const std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>, std::less<>>& media,
+    const std::map<std::string, std::string, std::less<>>& files) {
+  for (const auto& [media_name, bytes] : media) {
+    const auto file = files.find(media_name);
+    if (!bytes || file == files.end()) continue;
+    m_store_pictures.emplace(bytes->size(), StorePicture{bytes, media_name, file->second});
+  }
+}
+
+bool EmbedWriter::picture_leaf(std::string_view name) const {
+  const auto described = m_manifest.parts.find(name);
+  if (described == m_manifest.parts.end() || !described->second.rels.empty()) return false;
+  const std::string lower = ascii::to_lower(name);
+  return ascii::to_lower(described->second.content_type).starts_with("image/") ||
+         lower.starts_with("media/") || lower.find("/media/") != std::string::npos;
+}
+
+std::optional<std::string> EmbedWriter::store_twin(std::string_view name) {
+  if (m_store_pictures.empty() || !picture_leaf(name)) return std::nullopt;
+  const auto kept = m_store.find(name);
+  if (kept == m_store.end() || !kept->second) return std::nullopt;
+  const auto [first, last] = m_store_pictures.equal_range(kept->second->size());
+  for (auto it = first; it != last; ++it) {
+    const StorePicture& picture = it->second;
+    if (picture.bytes != kept->second && *picture.bytes != *kept->second) continue;
+    if (std::find(media_shared.begin(), media_shared.end(), picture.media_name) == media_shared.end())
+      media_shared.push_back(picture.media_name);
+    return "word/media/" + picture.file;
+  }
+  return std::nullopt;
 }
 
 bool EmbedWriter::reserved(std::string_view lower) {
@@ -241,6 +275,10 @@ std::optional<std::string> EmbedWriter::copy_tree(std::string_view name, Renames
   const std::string root(name);
   if (const auto it = names.find(root); it != names.end()) return it->second;
   if (!available(root)) return std::nullopt;
+  if (auto twin = store_twin(root)) {
+    names.emplace(root, *twin);
+    return twin;
+  }
   const std::string root_name = alloc(root);
   names.emplace(root, root_name);
   std::vector<std::string> stack{root};
@@ -261,12 +299,15 @@ std::optional<std::string> EmbedWriter::copy_tree(std::string_view name, Renames
       std::string target;
       if (const auto done = names.find(rel.target); done != names.end()) {
         target = done->second;
-      } else if (available(rel.target)) {
+      } else if (!available(rel.target)) {
+        continue;
+      } else if (auto twin = store_twin(rel.target)) {
+        target = std::move(*twin);
+        names.emplace(rel.target, target);
+      } else {
         target = alloc(rel.target);
         names.emplace(rel.target, target);
         stack.push_back(rel.target);
-      } else {
-        continue;
       }
       rels.add_with_id(rel.id, rel.rel_type, package::relative(new_name, target), false);
     }
@@ -608,7 +649,12 @@ std::optional<std::string> Writer::embedded_xml(const doc::Embedded& kept, PartR
     if (!r.external) roots.push_back(r.rel_target);
   EmbedWriter::Renames own;
   EmbedWriter::Renames* names = &ew.renames;
-  if (std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return ew.renames.contains(r); })) {
+  // Pictures alone are shared; an object with data of its own keeps its
+  // own copy.
+  const bool pictures_only =
+      std::all_of(roots.begin(), roots.end(), [&](const std::string& r) { return ew.picture_leaf(r); });
+  if (!pictures_only &&
+      std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return ew.renames.contains(r); })) {
     const uint64_t cost = ew.tree_cost(roots);
     if (ew.copy_budget >= cost) {
       ew.copy_budget -= cost;
@@ -647,7 +693,14 @@ std::optional<std::string> Writer::embedded_xml(const doc::Embedded& kept, PartR
     resize_object(root, resize->w, resize->h, resize->fl,
                   resize->drawing ? std::nullopt : std::optional<std::string_view>(resize->alt), 0);
   if (resize && resize->crop) embed::set_crop(root, *resize->crop, 0);
-  return embed::declare_kept_ns(root.to_xml(), root.name.size());
+  std::string markup = embed::declare_kept_ns(root.to_xml(), root.name.size());
+  // Whatever the model was made from, what we write is well-formed.
+  if (const auto fault = xml::markup_error(markup)) {
+    warnings.push_back("docx: an object's kept markup is not well-formed XML (" + *fault +
+                       "); it is written from the model or left out");
+    return std::nullopt;
+  }
+  return markup;
 }
 
 void Writer::resize_object(El& el, float width, float height, const doc::Float& fl,

@@ -12,7 +12,10 @@
 // and the ids inside its markup rewritten. A part tree that an earlier
 // object already emitted is copied again for the next object while the copy
 // budget lasts, so every object keeps its own data; past the budget objects
-// share one copy. Total markup is bounded by a second budget.
+// share one copy. Pictures have no data to keep apart: a picture used by
+// several objects is one part, and one that the picture store holds too is
+// written as the store's picture, under its name (so names stay the same
+// from save to save). Total markup is bounded by a second budget.
 //
 // Kept part names come from the file that was read and become ZIP entries
 // here: a name that breaks the part-name rules is never used; its copy is
@@ -81,6 +84,16 @@ class EmbedWriter {
 
   /// Takes "word/media/" + each file name.
   void reserve_media(std::span<const std::string> file_names);
+  /// The picture store and its file names, for kept pictures that hold the
+  /// same bytes as a picture of the store.
+  void share_media(const std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>, std::less<>>& media,
+                   const std::map<std::string, std::string, std::less<>>& files);
+  /// Media names of the store whose part a kept object's relationship
+  /// points at: the package must hold them.
+  std::vector<std::string> media_shared;
+  /// Whether a kept part is a picture: no relationships of its own, and an
+  /// image type or a place in a media folder.
+  bool picture_leaf(std::string_view name) const;
   /// prefix + n + suffix for the first free n from 1.
   std::string fresh(std::string_view prefix, std::string_view suffix);
   /// One name per prefix, all with the first n free for every prefix.
@@ -119,6 +132,16 @@ class EmbedWriter {
   std::unordered_map<std::string, uint32_t> m_counters;
   // Kept XML parts tested so far: whether each is well-formed.
   std::unordered_map<std::string, bool> m_well_formed;
+  struct StorePicture {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::string media_name;
+    std::string file;
+  };
+  // The store's pictures by size.
+  std::unordered_multimap<size_t, StorePicture> m_store_pictures;
+  // The store's file name for a kept picture of the same bytes, noting its
+  // media name in `media_shared`.
+  std::optional<std::string> store_twin(std::string_view name);
 };
 
 namespace embed {

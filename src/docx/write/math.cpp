@@ -3,6 +3,7 @@
 #include "doc/math/math_linear.h"
 #include "docx/xml/element.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/well_formed.h"
 #include "docx/xml/writer.h"
 #include "unicode/unicode.h"
 
@@ -20,6 +21,9 @@ using doc::MNode;
 using doc::NodeList;
 
 constexpr std::string_view CAMBRIA_MATH = "Cambria Math";
+// The field whose result is an automatic equation number (the reader knows
+// it by its first word).
+constexpr std::string_view NUMBER_FIELD = " SEQ Equation \\* ARABIC ";
 constexpr std::array<std::string_view, 6> SCR_VALUES = {"", "script", "fraktur", "double-struck", "sans-serif",
                                                         "monospace"};
 constexpr std::array<std::string_view, 4> STY_VALUES = {"p", "b", "i", "bi"};
@@ -108,6 +112,76 @@ void matrix(W& w, const doc::mnode::Matrix& m, size_t depth) {
   w.close("m:m");
 }
 
+void write_node(W& w, const MNode& node, size_t depth);
+
+void delim_pr(W& w, const doc::mnode::Delim& d) {
+  w.open("m:dPr");
+  if (d.beg != std::optional<char32_t>(U'(')) char_prop(w, "m:begChr", d.beg);
+  if (d.sep != std::optional<char32_t>(U'|')) char_prop(w, "m:sepChr", d.sep);
+  if (d.end != std::optional<char32_t>(U')')) char_prop(w, "m:endChr", d.end);
+  if (!d.grow) mval(w, "m:grow", "0");
+  if (d.shp_match) mval(w, "m:shp", "match");
+  ctrl(w);
+  w.close("m:dPr");
+}
+
+// An automatic equation number: the delimiter around a sequence field whose
+// result is the number, so that the number reads back as automatic, while
+// readers that know no fields still show it.
+void auto_number(W& w, const doc::mnode::Delim& number, size_t depth) {
+  const doc::MRun* value = number.elems.size() == 1 && number.elems[0].size() == 1
+                               ? number.elems[0][0].as<doc::MRun>()
+                               : nullptr;
+  if (!value) {
+    write_node(w, MNode(number), depth);
+    return;
+  }
+  const auto field_char = [&](std::string_view type) {
+    w.open("m:r");
+    w.empty("w:fldChar", {{"w:fldCharType", type}});
+    w.close("m:r");
+  };
+  w.open("m:d");
+  delim_pr(w, number);
+  w.open("m:e");
+  field_char("begin");
+  w.open("m:r");
+  w.leaf("w:instrText", {{"xml:space", "preserve"}}, NUMBER_FIELD);
+  w.close("m:r");
+  field_char("separate");
+  run(w, *value);
+  field_char("end");
+  w.close("m:e");
+  w.close("m:d");
+}
+
+// An equation array; the rows flagged in `auto_rows` end in an automatic
+// number (the delimiter that numbering appended).
+void eq_arr(W& w, const doc::mnode::EqArr& q, size_t depth, const std::vector<bool>& auto_rows) {
+  const size_t inner = depth + 1;
+  w.open("m:eqArr");
+  w.open("m:eqArrPr");
+  const bool numbered = std::any_of(q.rows.begin(), q.rows.end(),
+                                    [](const NodeList& row) { return doc::math::has_number_mark(row); });
+  if (numbered) mval(w, "m:maxDist", "1");
+  ctrl(w);
+  w.close("m:eqArrPr");
+  for (size_t k = 0; k < q.rows.size(); ++k) {
+    const NodeList& row = q.rows[k];
+    const doc::mnode::Delim* number =
+        k < auto_rows.size() && auto_rows[k] && !row.empty() ? row.back().as<doc::mnode::Delim>() : nullptr;
+    if (!number || inner > MAX_DEPTH) {
+      argument(w, "m:e", row, inner);
+      continue;
+    }
+    w.open("m:e");
+    for (size_t n = 0; n + 1 < row.size(); ++n) write_node(w, row[n], inner);
+    auto_number(w, *number, inner);
+    w.close("m:e");
+  }
+  w.close("m:eqArr");
+}
+
 void write_node(W& w, const MNode& node, size_t depth) {
   const size_t inner = depth + 1;
   using namespace doc::mnode;
@@ -176,14 +250,7 @@ void write_node(W& w, const MNode& node, size_t depth) {
     w.close("m:nary");
   } else if (const auto* d = node.as<Delim>()) {
     w.open("m:d");
-    w.open("m:dPr");
-    if (d->beg != std::optional<char32_t>(U'(')) char_prop(w, "m:begChr", d->beg);
-    if (d->sep != std::optional<char32_t>(U'|')) char_prop(w, "m:sepChr", d->sep);
-    if (d->end != std::optional<char32_t>(U')')) char_prop(w, "m:endChr", d->end);
-    if (!d->grow) mval(w, "m:grow", "0");
-    if (d->shp_match) mval(w, "m:shp", "match");
-    ctrl(w);
-    w.close("m:dPr");
+    delim_pr(w, *d);
     for (const NodeList& e : d->elems) argument(w, "m:e", e, inner);
     w.close("m:d");
   } else if (const auto* f = node.as<Func>()) {
@@ -245,15 +312,7 @@ void write_node(W& w, const MNode& node, size_t depth) {
     argument(w, "m:e", g->e, inner);
     w.close("m:groupChr");
   } else if (const auto* q = node.as<EqArr>()) {
-    w.open("m:eqArr");
-    w.open("m:eqArrPr");
-    const bool numbered = std::any_of(q->rows.begin(), q->rows.end(),
-                                      [](const NodeList& row) { return doc::math::has_number_mark(row); });
-    if (numbered) mval(w, "m:maxDist", "1");
-    ctrl(w);
-    w.close("m:eqArrPr");
-    for (const NodeList& row : q->rows) argument(w, "m:e", row, inner);
-    w.close("m:eqArr");
+    eq_arr(w, *q, depth, {});
   } else if (const auto* m = node.as<Matrix>()) {
     matrix(w, *m, depth);
   } else if (const auto* p = node.as<Phant>()) {
@@ -323,19 +382,27 @@ std::optional<std::string_view> usable_omml(std::string_view omml) {
   // only markup that reads back to itself is sure to be one whole element
   // with nothing after it.
   if (!el || el->name != "m:oMath" || el->to_xml() != omml) return std::nullopt;
+  // It reads back to itself and yet may hold what other programs refuse
+  // (a name with a character names cannot hold).
+  if (xml::markup_error(omml)) return std::nullopt;
   return omml;
 }
 
-std::optional<doc::Math> resolve_numbers(const doc::Math& math, bool display, uint32_t& counter) {
+std::optional<doc::Math> resolve_numbers(const doc::Math& math, bool display, uint32_t& counter,
+                                         std::vector<bool>* auto_rows) {
+  if (auto_rows) auto_rows->clear();
   if (!display || math.nodes.size() != 1) return std::nullopt;
   const auto* arr = math.nodes[0].as<doc::mnode::EqArr>();
   if (!arr) return std::nullopt;
   doc::mnode::EqArr rows = *arr;
   bool changed = false;
-  for (NodeList& row : rows.rows) {
+  if (auto_rows) auto_rows->assign(rows.rows.size(), false);
+  for (size_t k = 0; k < rows.rows.size(); ++k) {
+    NodeList& row = rows.rows[k];
     if (!doc::math::has_number_mark(row)) continue;
     if (counter < std::numeric_limits<uint32_t>::max()) ++counter;
     if (!number_goes_last(row)) continue;
+    if (auto_rows) (*auto_rows)[k] = true;
     doc::mnode::Delim number;
     number.beg = U'(';
     number.end = U')';
@@ -345,7 +412,10 @@ std::optional<doc::Math> resolve_numbers(const doc::Math& math, bool display, ui
     row.emplace_back(std::move(number));
     changed = true;
   }
-  if (!changed) return std::nullopt;
+  if (!changed) {
+    if (auto_rows) auto_rows->clear();
+    return std::nullopt;
+  }
   doc::Math out;
   out.nodes.emplace_back(std::move(rows));
   out.jc = math.jc;
@@ -353,7 +423,8 @@ std::optional<doc::Math> resolve_numbers(const doc::Math& math, bool display, ui
   return out;
 }
 
-void write_equation(W& w, std::string_view linear, bool display, const doc::Math& math) {
+void write_equation(W& w, std::string_view linear, bool display, const doc::Math& math,
+                    const std::vector<bool>& auto_rows) {
   if (display) {
     w.open("m:oMathPara");
     if (math.jc != doc::MathJc::CenterGroup) {
@@ -362,7 +433,12 @@ void write_equation(W& w, std::string_view linear, bool display, const doc::Math
       w.close("m:oMathParaPr");
     }
   }
-  if (const auto kept = usable_omml(math.omml)) {
+  const auto* numbered = math.nodes.size() == 1 && !auto_rows.empty() ? math.nodes[0].as<doc::mnode::EqArr>() : nullptr;
+  if (numbered) {
+    w.open("m:oMath");
+    eq_arr(w, *numbered, 0, auto_rows);
+    w.close("m:oMath");
+  } else if (const auto kept = usable_omml(math.omml)) {
     w.raw(*kept);
   } else {
     w.open("m:oMath");

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivel::docx {
 class W;
@@ -31,12 +32,19 @@ inline constexpr size_t MAX_DEPTH = 64;
 /// row holding a number mark counts one up on `counter` (stopping at its
 /// maximum), and a row whose first '#' ends the row gets "(n)" appended.
 /// Returns the changed equation (without kept markup), or nothing when no
-/// row changed.
-std::optional<doc::Math> resolve_numbers(const doc::Math& math, bool display, uint32_t& counter);
+/// row changed. `auto_rows`, when given, gets one flag per row of the
+/// changed equation: true where "(n)" was appended (empty when nothing
+/// changed).
+std::optional<doc::Math> resolve_numbers(const doc::Math& math, bool display, uint32_t& counter,
+                                         std::vector<bool>* auto_rows = nullptr);
 
 /// Writes the equation: its kept markup when usable, else its nodes, else
-/// the tree of its linear text.
-void write_equation(W& w, std::string_view linear, bool display, const doc::Math& math);
+/// the tree of its linear text. The rows of a one-array equation flagged in
+/// `auto_rows` (from resolve_numbers) end in an automatic number, written
+/// as a sequence field inside its delimiter so that it reads back as
+/// automatic.
+void write_equation(W& w, std::string_view linear, bool display, const doc::Math& math,
+                    const std::vector<bool>& auto_rows = {});
 
 /// Writes the nodes of one argument at the nesting depth; nothing above
 /// MAX_DEPTH.

@@ -120,8 +120,10 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     }
     void operator()(const o::PermEnd& p) const { w.empty("w:permEnd", {{"w:id", std::to_string(p.id)}}); }
     void operator()(const o::Equation& eq) const {
-      const std::optional<doc::Math> numbered = math::resolve_numbers(eq.math, eq.display, wr.equation_numbers);
-      math::write_equation(w, eq.linear, eq.display, numbered ? *numbered : eq.math);
+      std::vector<bool> auto_rows;
+      const std::optional<doc::Math> numbered =
+          math::resolve_numbers(eq.math, eq.display, wr.equation_numbers, &auto_rows);
+      math::write_equation(w, eq.linear, eq.display, numbered ? *numbered : eq.math, auto_rows);
     }
     void operator()(const o::Ruby& r) const { wr.write_ruby(w, r, props); }
     void operator()(const o::Opaque& op) const { wr.opaque(w, op, props); }

@@ -599,6 +599,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     std::vector<std::string> files;
     for (const auto& [media_name, file] : media_files) files.push_back(file);
     writer.embed->reserve_media(files);
+    writer.embed->share_media(doc.media, media_files);
   }
   const std::vector<std::pair<uint32_t, std::string>> comment_para_ids = assign_comment_para_ids(doc, writer);
   const std::string main = main_part(writer, main_rels);
@@ -648,6 +649,10 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.warn("docx: left out " + std::to_string(writer.left_out_drawings) +
            (writer.left_out_drawings == 1 ? " picture or drawing" : " pictures and drawings") +
            " that can't be written (a picture without its bytes, a chart or diagram, a nested group)");
+  if (writer.drop_caps_left_out)
+    a.warn("docx: left out the drop cap of " + std::to_string(writer.drop_caps_left_out) +
+           (writer.drop_caps_left_out == 1 ? " paragraph that does" : " paragraphs that do") +
+           " not begin with a letter followed by more text");
   if (writer.stale_fallbacks)
     a.warn("docx: " + std::to_string(writer.stale_fallbacks) +
            (writer.stale_fallbacks == 1 ? " changed drawing is" : " changed drawings are") +
@@ -709,6 +714,12 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.push_part("word/theme/theme1.xml", theme, uri::CT_THEME, PartRels());
   }
 
+  // Kept parts are copied before the pictures are stored: a kept picture
+  // that is one of the store's is written as that picture.
+  writer.embed->custom_xml_rels("D", main_rels);
+  writer.embed->custom_xml_rels("P", package_rels);
+  writer.embed->document_parts(main_rels);
+  for (const std::string& media_name : writer.embed->media_shared) writer.media_used.insert(media_name);
   for (const auto& [media_name, file_name] : media_files) {
     if (!writer.media_used.contains(media_name)) continue;
     const auto bytes = doc.media.find(media_name);
@@ -719,9 +730,6 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.parts.emplace_back("word/media/" + file_name, bytes->second);
   }
 
-  writer.embed->custom_xml_rels("D", main_rels);
-  writer.embed->custom_xml_rels("P", package_rels);
-  writer.embed->document_parts(main_rels);
   for (std::string& message : writer.embed->warnings) a.warn(std::move(message));
   for (ExtraPart& part : writer.embed->parts)
     a.push_part(std::move(part.name), std::move(part.bytes), part.content_type, part.rels);
@@ -740,7 +748,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     package_rels.add(uri::REL_CUSTOM_PROPERTIES, "docProps/custom.xml", false);
     a.push_part("docProps/custom.xml", custom::write(doc.custom_props), uri::CT_CUSTOM_PROPERTIES, PartRels());
   }
-  if (!doc.sources.empty()) {
+  if (has_sources_part(doc)) {
     package_rels.add(uri::REL_CUSTOM_XML, "customXml/item1.xml", false);
     PartRels item_rels;
     item_rels.add(uri::REL_CUSTOM_XML_PROPS, "itemProps1.xml", false);

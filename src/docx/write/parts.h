@@ -72,6 +72,9 @@ std::string theme_part(const doc::Settings& settings);
 /// "docProps/core.xml" and "docProps/app.xml".
 std::string core_part(const doc::CoreProps& core);
 std::string app_part(const doc::Document& doc);
+/// Whether the package gets the bibliography part: the document has sources
+/// or a citation style (kept there, as Word keeps it, also without sources).
+bool has_sources_part(const doc::Document& doc);
 /// "customXml/item1.xml": the bibliography sources.
 std::string sources_part(const std::vector<doc::Source>& sources, const std::optional<std::string>& bib_style);
 /// "customXml/itemProps1.xml".

@@ -6,6 +6,7 @@
 #include "doc/document/document.h"
 #include "docx/uris.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/well_formed.h"
 #include "docx/xml/writer.h"
 
 #include <algorithm>
@@ -283,7 +284,10 @@ std::optional<El> parse_kept_el(std::string_view markup) {
 std::optional<Kept> parse_kept(std::string_view markup) {
   const auto el = parse_kept_el(markup);
   if (!el) return std::nullopt;
-  return Kept{el->name, el->to_xml()};
+  // Markup the lenient parser read past a fault in is never written.
+  std::string xml = el->to_xml();
+  if (xml::markup_error(xml)) return std::nullopt;
+  return Kept{el->name, std::move(xml)};
 }
 
 }  // namespace brivel::docx::write::sdt

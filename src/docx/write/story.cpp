@@ -35,6 +35,36 @@ bool drop_cap_refused(char32_t c) {
   return c == U'\t' || c == U'\n' || c == U'\f' || c == 0x0E || c == 0xFFFC;
 }
 
+// The longest frame paragraph a reader joins back to its paragraph.
+constexpr size_t MAX_DROP_CAP_HEAD = 16;
+
+// Markers that take no room in the text: a paragraph that starts with them
+// (a comment or bookmark on its first word) still drops its first letter,
+// and they go with the letter into the frame paragraph.
+bool is_marker(const doc::InlineObject& o) {
+  using IO = doc::InlineObject;
+  return o.as<IO::BookmarkStart>() || o.as<IO::BookmarkEnd>() || o.as<IO::CommentStart>() ||
+         o.as<IO::CommentEnd>() || o.as<IO::PermStart>() || o.as<IO::PermEnd>();
+}
+
+// The byte length of the frame paragraph of a drop cap: the leading markers
+// and the first letter; nothing when the paragraph cannot be split.
+std::optional<size_t> drop_cap_head(const doc::Paragraph& p) {
+  if (!p.props->drop_cap || *p.props->drop_cap == 0 || p.text.empty()) return std::nullopt;
+  size_t head = 0;
+  size_t markers = 0;
+  while (std::string_view(p.text).substr(head).starts_with(doc::OBJECT_ANCHOR) && markers < p.objects.size() &&
+         is_marker(p.objects[markers])) {
+    head += doc::OBJECT_ANCHOR.size();
+    ++markers;
+  }
+  if (head >= p.text.size()) return std::nullopt;
+  const unicode::Decoded first = unicode::decode_utf8(p.text, head);
+  head += first.len;
+  if (drop_cap_refused(first.cp) || p.text.size() <= head || head > MAX_DROP_CAP_HEAD) return std::nullopt;
+  return head;
+}
+
 bool is_toc_entry(const doc::Paragraph& p) {
   if (p.section || !p.props->style) return false;
   const std::string& s = *p.props->style;
@@ -247,26 +277,24 @@ void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {
 void Writer::para(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth) {
   const auto found = para_ids.find(&p);
   const std::string* para_id = found == para_ids.end() ? nullptr : &found->second;
-  if (p.props->drop_cap && *p.props->drop_cap != 0 && !p.text.empty()) {
-    const unicode::Decoded first = unicode::decode_utf8(p.text, 0);
-    if (!drop_cap_refused(first.cp) && p.text.size() > first.len) {
-      doc::Paragraph head = p;
-      auto tail = head.split_off(first.len);
-      if (tail) {
-        std::vector<uint64_t> offsets = std::move(inline_controls);
-        head.section.reset();
-        inline_controls.clear();
-        para_frame(w, head, rels, false, depth, true, nullptr);
-        tail->section = p.section;
-        for (const uint64_t off : offsets)
-          if (off >= first.len) inline_controls.push_back(off - first.len);
-        // The paragraph id goes with the part written last, so a comment
-        // that ends in this paragraph still finds its thread.
-        para_frame(w, *tail, rels, body, depth, false, para_id);
-        return;
-      }
+  if (const auto head_len = drop_cap_head(p)) {
+    doc::Paragraph head = p;
+    auto tail = head.split_off(*head_len);
+    if (tail) {
+      std::vector<uint64_t> offsets = std::move(inline_controls);
+      head.section.reset();
+      inline_controls.clear();
+      para_frame(w, head, rels, false, depth, true, nullptr);
+      tail->section = p.section;
+      for (const uint64_t off : offsets)
+        if (off >= *head_len) inline_controls.push_back(off - *head_len);
+      // The paragraph id goes with the part written last, so a comment
+      // that ends in this paragraph still finds its thread.
+      para_frame(w, *tail, rels, body, depth, false, para_id);
+      return;
     }
   }
+  if (p.props->drop_cap && *p.props->drop_cap != 0) ++drop_caps_left_out;
   para_frame(w, p, rels, body, depth, false, para_id);
 }
 

@@ -175,6 +175,8 @@ class Writer {
   /// The text boxes being written, against nesting without end.
   doc::BoxBudget box_budget;
   uint32_t equation_numbers = 0;
+  /// Paragraphs whose drop cap could not be written (no letter to drop).
+  uint32_t drop_caps_left_out = 0;
   uint32_t next_revision_id = 0;
   uint32_t next_drawing_id = 0;
   uint32_t next_z = 251658240;

@@ -111,9 +111,9 @@ class Checker {
           return fail("\"--\" inside a comment", start);
         return std::nullopt;
       case EventKind::DocType:
-        if (m_root_seen || m_doctype) return fail("a document type declaration after the start", start);
-        m_doctype = true;
-        return std::nullopt;
+        // A package part may not hold one: its entities could expand
+        // without bound in any program that reads the part.
+        return fail("a document type declaration, which a package part may not hold,", start);
       case EventKind::Text:
         if (outside) {
           if (!std::all_of(ev.content.begin(), ev.content.end(), is_space))
@@ -152,33 +152,74 @@ class Checker {
     return std::nullopt;
   }
 
+  // The declaration exactly as XML allows it: version, then an optional
+  // encoding, then an optional standalone, each once, quoted, with white
+  // space before each. Other programs refuse a part whose declaration is
+  // anything else.
   std::optional<std::string> declaration(std::string_view content, size_t start) {
+    const auto malformed = [&](std::string_view why) { return fail("a malformed XML declaration (" + std::string(why) + ")", start); };
+    std::vector<std::pair<std::string_view, std::string_view>> pseudo;
+    size_t i = 3;  // after "xml"
+    for (;;) {
+      const size_t space_start = i;
+      while (i < content.size() && is_space(content[i])) ++i;
+      if (i == content.size()) break;
+      if (i == space_start) return malformed("no white space before " + lossy(content.substr(i, 16)));
+      const size_t name_at = i;
+      while (i < content.size() && content[i] >= 'a' && content[i] <= 'z') ++i;
+      const std::string_view name = content.substr(name_at, i - name_at);
+      if (name != "version" && name != "encoding" && name != "standalone")
+        return malformed("an unknown item " + lossy(content.substr(name_at, std::max<size_t>(name.size(), 1))));
+      while (i < content.size() && is_space(content[i])) ++i;
+      if (i == content.size() || content[i] != '=') return malformed(std::string(name) + " without a value");
+      ++i;
+      while (i < content.size() && is_space(content[i])) ++i;
+      if (i == content.size() || (content[i] != '"' && content[i] != '\''))
+        return malformed(std::string(name) + " without quotes");
+      const size_t close = content.find(content[i], i + 1);
+      if (close == std::string_view::npos) return malformed(std::string(name) + " without its closing quote");
+      pseudo.emplace_back(name, content.substr(i + 1, close - i - 1));
+      i = close + 1;
+    }
+    constexpr std::string_view ORDER[] = {"version", "encoding", "standalone"};
+    size_t next = 0;
+    for (const auto& [name, value] : pseudo) {
+      while (next < 3 && ORDER[next] != name) ++next;
+      if (next == 3) return malformed(std::string(name) + " out of its place or given twice");
+      ++next;
+    }
+    if (pseudo.empty() || pseudo[0].first != "version") return malformed("no version");
+    const std::string_view version = pseudo[0].second;
+    if (version.size() < 3 || !version.starts_with("1.") ||
+        !std::all_of(version.begin() + 2, version.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return malformed("the version " + lossy(version));
+    std::optional<std::string_view> named;
+    for (const auto& [name, value] : pseudo) {
+      if (name == "standalone" && value != "yes" && value != "no") return malformed("the standalone value " + lossy(value));
+      if (name != "encoding") continue;
+      const bool ok = !value.empty() && ((value[0] >= 'a' && value[0] <= 'z') || (value[0] >= 'A' && value[0] <= 'Z')) &&
+                      std::all_of(value.begin(), value.end(), [](char c) {
+                        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                               c == '_' || c == '-';
+                      });
+      if (!ok) return malformed("the encoding name " + lossy(value));
+      named = value;
+    }
     // The encoding it names must be the one the bytes are in: a program
     // that trusts it would misread the part.
-    const size_t key = content.find("encoding");
-    if (key == std::string_view::npos) return std::nullopt;
-    size_t i = key + 8;
-    while (i < content.size() && is_space(content[i])) ++i;
-    if (i >= content.size() || content[i] != '=') return fail("a malformed XML declaration", start);
-    ++i;
-    while (i < content.size() && is_space(content[i])) ++i;
-    if (i >= content.size() || (content[i] != '"' && content[i] != '\'')) return fail("a malformed XML declaration", start);
-    const size_t close = content.find(content[i], i + 1);
-    if (close == std::string_view::npos) return fail("a malformed XML declaration", start);
-    const std::string encoding = ascii::to_lower(content.substr(i + 1, close - i - 1));
+    if (!named) return std::nullopt;
+    const std::string encoding = ascii::to_lower(*named);
     const bool says_utf16 = encoding.starts_with("utf-16") || encoding.starts_with("utf16");
     const bool says_utf8 = encoding == "utf-8" || encoding == "utf8";
     const bool ascii_only = std::all_of(m_text.begin(), m_text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (m_utf16 ? !says_utf16 : (says_utf16 || (!says_utf8 && !ascii_only)))
-      return fail("a declared encoding (" + lossy(content.substr(i + 1, close - i - 1)) + ") the part is not in", start);
+      return fail("a declared encoding (" + lossy(*named) + ") the part is not in", start);
     return std::nullopt;
   }
 
   bool reference(std::string_view body) const {
     std::string scratch;
-    if (resolve_reference(body, scratch)) return true;
-    // A document type may declare entities of its own.
-    return m_doctype && !body.starts_with('#') && valid_name(body);
+    return resolve_reference(body, scratch);
   }
 
   // A start or empty tag: its name and attributes. Prefixes are not
@@ -227,7 +268,6 @@ class Checker {
   PullParser m_parser;
   size_t m_events = 0;
   bool m_root_seen = false;
-  bool m_doctype = false;
   std::vector<std::string_view> m_open;
 };
 
@@ -249,6 +289,21 @@ std::optional<std::string> well_formed_error(std::span<const uint8_t> bytes) {
   if (auto fault = utf8_error(text)) return "text that is not UTF-8 (" + *fault + ")";
   if (auto fault = bad_char(text)) return fault;
   return Checker(text, utf16).run();
+}
+
+std::optional<std::string> markup_error(std::string_view markup) {
+  // Its pieces under one root; a declaration or a document type inside
+  // is then out of place, as it would be in the part it goes into.
+  std::string whole;
+  whole.reserve(markup.size() + 7);
+  whole += "<f>";
+  whole += markup;
+  whole += "</f>";
+  auto fault = well_formed_error(std::span(reinterpret_cast<const uint8_t*>(whole.data()), whole.size()));
+  if (!fault) return std::nullopt;
+  if (const size_t place = fault->rfind(" at line "); place != std::string::npos) fault->resize(place);
+  while (!fault->empty() && fault->back() == ',') fault->pop_back();
+  return fault;
 }
 
 bool is_xml_part(std::string_view name, std::string_view content_type) {

@@ -7,7 +7,9 @@
 // byte for byte into a file we write must pass this test instead: one root
 // element, every element closed by an end tag of its name, attributes quoted
 // and unique, references that resolve, only characters
-// XML may hold, in UTF-8 or in UTF-16 after its byte-order mark.
+// XML may hold, in UTF-8 or in UTF-16 after its byte-order mark, an XML
+// declaration exactly as XML allows it, and no document type declaration
+// (a package part may not hold one).
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +23,11 @@ namespace brivel::docx::xml {
 /// otherwise the first fault, ending "at line {}, column {}" where it is
 /// known ("unclosed element w:p at line 3, column 12").
 std::optional<std::string> well_formed_error(std::span<const uint8_t> bytes);
+
+/// The same test for a piece of markup kept from a part and written into
+/// one again (one or more elements with text between them): nothing when it
+/// is well-formed, else the first fault without its place.
+std::optional<std::string> markup_error(std::string_view markup);
 
 /// Whether a part is XML by its content type ("...xml", "...+xml") or, when
 /// the type is empty or a generic binary type, by its name ending ".xml" or

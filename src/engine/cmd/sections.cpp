@@ -3,6 +3,7 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/document/lookup.h"
+#include "doc/table/table.h"
 #include "engine/session.h"
 #include "json/codec.h"
 
@@ -150,6 +151,32 @@ float text_width(const doc::SectionProps& s) {
 }
 
 float text_width(const Session& session) { return text_width(sect(session)); }
+
+float table_room(const Session& session, const doc::Pos& pos) {
+  // A paragraph in a cell has the path [..., table, row, cell, block].
+  if (pos.path.size() < 4) return text_width(session);
+  doc::Path table_path = pos.path;
+  table_path.pop();
+  const uint32_t cell = table_path.last();
+  table_path.pop();
+  const uint32_t row = table_path.last();
+  table_path.pop();
+  const doc::Table* table = session.doc.table(pos.story, table_path);
+  if (!table || row >= table->rows.size() || cell >= table->rows[row].cells.size()) return text_width(session);
+  const doc::Cell& c = table->rows[row].cells[cell];
+  const uint64_t first = table->grid_col(row, cell);
+  float width = 0;
+  for (uint64_t k = first; k < first + c.span() && k < table->grid.size(); ++k) width += table->grid[k];
+  // Word's default side margins of a cell, when neither cell nor table sets them.
+  constexpr float DEFAULT_SIDE = 5.4f;
+  const auto side = [&](size_t k) {
+    if (c.props.margins && (*c.props.margins)[k]) return *(*c.props.margins)[k];
+    if (table->props.cell_margins && (*table->props.cell_margins)[k]) return *(*table->props.cell_margins)[k];
+    return DEFAULT_SIDE;
+  };
+  width -= side(1) + side(3);
+  return width >= MIN_TEXT_WIDTH ? width : MIN_TEXT_WIDTH;
+}
 
 std::optional<std::pair<size_t, size_t>> section_range(const Session& session) {
   const auto [start, end] = session.sel.ordered();

@@ -39,6 +39,10 @@ doc::SectionProps sect(const Session& session);
 float text_width(const Session& session);
 /// The same for a given section.
 float text_width(const doc::SectionProps& section);
+/// The width a table made at `pos` can take: inside a table cell, the
+/// innermost cell's columns less its side margins; elsewhere the text width
+/// of the caret's section. At least MIN_TEXT_WIDTH.
+float table_room(const Session& session, const doc::Pos& pos);
 
 /// The indexes into Document::sections() of the first and last section the
 /// selection touches (its start's and its end's, in document order); none

@@ -2,6 +2,8 @@
 
 #include "base/try.h"
 
+#include "doc/document/control.h"
+#include "doc/document/document.h"
 #include "engine/cmd/controls/controls.h"
 #include "engine/session.h"
 
@@ -189,10 +191,26 @@ CmdResult<doc::Pos> delete_selection(Session& session) {
   return done;
 }
 
+namespace {
+
+// What is inserted into a control that shows its placeholder replaces the
+// placeholder, as typed text does; otherwise the grey text would stay in
+// front of it and the next keystroke would replace both.
+void take_placeholder(Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  std::optional<doc::ControlRange> around = controls::control_around(session, start);
+  if (!around || !around->control.showing_placeholder || !around->contains(end)) return;
+  session.sel = Selection{around->content_start(), around->end};
+  if (doc::ContentControl* c = session.doc.control_mut(around->start)) c->showing_placeholder = false;
+}
+
+}  // namespace
+
 CmdResult<doc::Pos> delete_for_insert(Session& session) {
   // A selected check-box symbol is not replaced: the box would be left
   // empty, a state typing refuses to make.
   controls::leave_check_boxes(session);
+  take_placeholder(session);
   const doc::Pos at = TRY(delete_selection(session));
   const doc::Pos out = controls::past_check_boxes(session, at);
   if (out != at) session.sel = Selection::caret(out);

@@ -151,6 +151,8 @@ struct Para {
   /// A page break comes before the paragraph.
   bool page_break = false;
   std::optional<doc::Align> align;
+  /// A dropped initial capital spanning this many lines (1 to 10); 0 for none.
+  uint8_t drop_cap = 0;
 
   /// The text inlines and the equations' texts, in order.
   std::string text() const;

@@ -15,6 +15,9 @@
 namespace brivel::formats::model {
 namespace {
 
+// Drop caps span at most this many lines, as in every format that has them.
+constexpr uint8_t MAX_DROP_CAP_LINES = 10;
+
 // The colour of each highlight, in the order of doc::Highlight; None has
 // none (the character shading stands in).
 constexpr std::array<doc::Rgb, 17> HIGHLIGHT_RGB = {{
@@ -333,6 +336,9 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
   }
   current.page_break = paragraph.props->page_break_before.value_or(false);
   current.align = align;
+  // Only the first of the paragraphs a page break makes starts with the
+  // paragraph's initial.
+  current.drop_cap = std::min<uint8_t>(paragraph.props->drop_cap.value_or(0), MAX_DROP_CAP_LINES);
   current.inlines.reserve(paragraph.runs.size() + paragraph.objects.size());
 
   const std::string_view text = paragraph.text;

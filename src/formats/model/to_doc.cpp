@@ -194,6 +194,7 @@ class Builder {
       props.numbering = doc::NumRef{*list, std::min<uint8_t>(flow.list->level, 8)};
     }
     props.align = flow.align;
+    if (flow.drop_cap > 0) props.drop_cap = flow.drop_cap;
     if (flow.page_break) props.page_break_before = true;
     para.props = m_para_pool.intern(std::move(props));
 

@@ -398,6 +398,12 @@ void Body::start_para(const std::string* style, bool heading, uint8_t level) {
       break;
     }
   }
+  for (const ChainEntry& entry : chain) {
+    if (entry.second->drop_cap) {
+      para.drop_cap = *entry.second->drop_cap;
+      break;
+    }
+  }
   // Only automatic styles give a page break: a named style's belongs to
   // every paragraph of that style and is no break of this one.
   for (const ChainEntry& entry : chain) {

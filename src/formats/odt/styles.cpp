@@ -4,6 +4,7 @@
 #include "formats/model/from_doc.h"
 #include "formats/odt/walk.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace brivel::formats::odt {
@@ -23,6 +24,9 @@ void FmtDelta::apply(model::Fmt& fmt) const {
 }
 
 namespace {
+
+// Drop caps span at most this many lines, as the other formats allow.
+constexpr uint64_t MAX_DROP_CAP_LINES = 10;
 
 // "bold", or a weight of at least 600 written as plain digits.
 bool is_bold(std::string_view weight) {
@@ -97,6 +101,20 @@ void read_paragraph_properties(const Attrs& attrs, StyleInfo& style) {
   if (const std::string* v = get(attrs, "fo:border-bottom"); v && *v != "none") style.bottom_border = true;
 }
 
+// A drop cap of a paragraph style: its lines, 1 when not given, at most 10;
+// a length of 0 characters drops nothing.
+void read_drop_cap(const Attrs& attrs, StyleInfo& style) {
+  if (const std::string* v = get(attrs, "style:length"); v && *v == "0") return;
+  uint64_t lines = 1;
+  if (const std::string* v = get(attrs, "style:lines")) {
+    const auto read = parse_unsigned(*v);
+    if (!read) return;
+    lines = *read;
+  }
+  if (lines == 0) return;
+  style.drop_cap = static_cast<uint8_t>(std::min<uint64_t>(lines, MAX_DROP_CAP_LINES));
+}
+
 // The level a list-level style names: 1 to 10, "+" allowed, 0 as 1, more
 // than 10 as 10, anything unreadable as 1.
 size_t list_level(const Attrs& attrs) {
@@ -145,6 +163,8 @@ std::optional<std::string> Styles::read(std::string_view xml, bool content) {
         if (style) read_text_properties(attrs, style->second.text);
       } else if (name == "paragraph-properties") {
         if (style) read_paragraph_properties(attrs, style->second);
+      } else if (name == "drop-cap") {
+        if (style) read_drop_cap(attrs, style->second);
       } else if (name == "table-cell-properties") {
         if (style) {
           if (const std::string* v = get(attrs, "fo:background-color")) {

@@ -60,6 +60,8 @@ struct StyleInfo {
   bool page_break = false;
   bool bottom_border = false;
   std::optional<doc::Align> align;
+  /// Lines of a dropped initial capital (1 to 10).
+  std::optional<uint8_t> drop_cap;
 };
 
 /// One link of a chain: the name a style was looked up by, and the style.

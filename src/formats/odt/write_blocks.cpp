@@ -230,12 +230,16 @@ void Writer::para(const model::Para& p, std::string& out) {
   }
   if (p.page_break) props += R"( fo:break-before="page")";
   if (p.kind == model::ParaKind::Rule) props += R"( fo:border-bottom="0.75pt solid #a0a0a0" fo:padding-bottom="1pt")";
+  // The paragraph's first character dropped over its lines.
+  const std::string inner =
+      p.drop_cap > 0 ? fmt::format(R"(<style:drop-cap style:lines="{}" style:length="1"/>)", p.drop_cap) : std::string();
   std::string name = base;
-  if (!props.empty()) {
-    auto found = std::find_if(para_styles.begin(), para_styles.end(),
-                              [&](const ParaStyle& s) { return s.parent == base && s.props == props; });
+  if (!props.empty() || !inner.empty()) {
+    auto found = std::find_if(para_styles.begin(), para_styles.end(), [&](const ParaStyle& s) {
+      return s.parent == base && s.props == props && s.inner == inner;
+    });
     if (found == para_styles.end()) {
-      para_styles.push_back(ParaStyle{base, props, fmt::format("P{}", para_styles.size() + 1)});
+      para_styles.push_back(ParaStyle{base, props, fmt::format("P{}", para_styles.size() + 1), inner});
       found = para_styles.end() - 1;
     }
     name = found->name;

@@ -44,9 +44,14 @@ std::string automatic_styles(const Writer& w) {
                        s.name, s.props);
   }
   for (const Writer::ParaStyle& s : w.para_styles) {
-    out += fmt::format(R"(<style:style style:name="{}" style:family="paragraph" style:parent-style-name="{}">)"
-                       R"(<style:paragraph-properties{}/></style:style>)",
-                       s.name, s.parent, s.props);
+    out += fmt::format(R"(<style:style style:name="{}" style:family="paragraph" style:parent-style-name="{}">)",
+                       s.name, s.parent);
+    if (s.inner.empty()) {
+      out += fmt::format(R"(<style:paragraph-properties{}/></style:style>)", s.props);
+    } else {
+      out += fmt::format(R"(<style:paragraph-properties{}>{}</style:paragraph-properties></style:style>)", s.props,
+                         s.inner);
+    }
   }
   static constexpr std::array<std::string_view, 3> FORMATS = {"1", "a", "i"};
   static constexpr std::array<std::string_view, 3> BULLETS = {"\u2022", "\u25E6", "\u25AA"};

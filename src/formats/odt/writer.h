@@ -38,6 +38,8 @@ struct Writer {
     std::string parent;
     std::string props;
     std::string name;
+    /// Child elements of the paragraph properties (a drop cap).
+    std::string inner;
   };
   struct Picture {
     std::string path;

@@ -517,15 +517,26 @@ void list_table(const std::vector<std::array<uint8_t, 9>>& lists, std::string& o
   out += "}\n";
 }
 
-void count_losses(const std::vector<FBlock>& blocks, uint64_t& pictures, uint64_t& drawings, uint32_t depth) {
+struct Losses {
+  uint64_t pictures = 0;
+  uint64_t drawings = 0;
+  uint64_t drop_caps = 0;
+};
+
+void count_losses(const std::vector<FBlock>& blocks, Losses& losses, uint32_t depth) {
   if (depth > model::MAX_FLOW_TABLE_DEPTH) return;
+  uint64_t& pictures = losses.pictures;
+  uint64_t& drawings = losses.drawings;
   for (const FBlock& block : blocks) {
     if (const model::FTable* table = block.table()) {
       for (const auto& row : table->rows) {
-        for (const model::Cell& cell : row) count_losses(cell.blocks, pictures, drawings, depth + 1);
+        for (const model::Cell& cell : row) count_losses(cell.blocks, losses, depth + 1);
       }
       continue;
     }
+    // A drop cap needs a frame paragraph of its own, which this writer
+    // does not make.
+    if (block.para()->drop_cap > 0) ++losses.drop_caps;
     for (const Inline& item : block.para()->inlines) {
       if (const auto* image = item.as<Inline::Image>(); image && !writable(image->img)) ++pictures;
       else if (item.as<Inline::AltText>()) ++drawings;
@@ -675,9 +686,10 @@ std::string export_flow(const model::Flow& flow, std::string_view default_font, 
 
 std::vector<std::string> left_out(const doc::Document& document) {
   const model::Flow flow = model::from_doc(document);
-  uint64_t pictures = 0;
-  uint64_t drawings = 0;
-  count_losses(flow.blocks, pictures, drawings, 0);
+  Losses losses;
+  count_losses(flow.blocks, losses, 0);
+  const uint64_t pictures = losses.pictures;
+  const uint64_t drawings = losses.drawings;
   std::vector<std::string> out;
   if (pictures) {
     out.push_back(std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures") +
@@ -686,6 +698,11 @@ std::vector<std::string> left_out(const doc::Document& document) {
   if (drawings) {
     out.push_back(std::to_string(drawings) + (drawings == 1 ? " drawing" : " drawings") +
                   " known only by a description");
+  }
+  if (losses.drop_caps) {
+    out.push_back((losses.drop_caps == 1 ? "the drop cap of 1 paragraph" : "the drop caps of " +
+                                                                           std::to_string(losses.drop_caps) +
+                                                                           " paragraphs"));
   }
   return out;
 }

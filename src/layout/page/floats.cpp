@@ -292,7 +292,7 @@ std::vector<para::Exclusion> rel_exclusions(const std::vector<WrapArea>& areas, 
 
 std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
     Ctx& ctx, PageBuilder& builder, const doc::Paragraph& para, float anchor_y, size_t keep,
-    const std::optional<std::pair<std::string, doc::Level>>& label) {
+    const std::optional<std::pair<std::string, doc::Level>>& label, bool own) {
   if (builder.wraps.size() > keep) builder.wraps.resize(keep);
   ctx.fields.page = builder.page_counter;
   const doc::SectionProps& s = *builder.section;
@@ -303,7 +303,7 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
     col_w = std::max(builder.columns[builder.column].width, 0.0f);
   }
   FloatRects rects;
-  if (!builder.endless && has_float(para)) {
+  if (own && !builder.endless && has_float(para)) {
     const std::vector<bool> left_out = left_out_objects(*ctx.document, para, nullptr, ctx.options->show_hidden,
                                                         ctx.deleted_hidden);
     const FloatEnv env{&s, 0, 0, col_x, col_w, anchor_y, nullptr};
@@ -326,7 +326,7 @@ std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
 std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
     Ctx& ctx, const doc::StoryRef& story, const doc::Path& path, const doc::Paragraph& para,
     const para::ParaLayout& layout, uint64_t first, uint64_t end, float dx, float dy, const FloatEnv& env,
-    const FloatRects& rects, unsigned depth) {
+    const FloatRects& rects, unsigned depth, ObjectsOf which) {
   std::vector<Placed> behind, front;
   if (first >= layout.lines.size()) return {};
   // Only objects that can float are placed here: footnote references and
@@ -360,6 +360,8 @@ std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
       const doc::InlineObject& object = para.objects[n];
       const doc::Float* f = float_of(object);
       if (f == nullptr) continue;
+      const bool floating = f->wrap != doc::Wrap::Inline;
+      if ((which == ObjectsOf::Floating && !floating) || (which == ObjectsOf::InLine && floating)) continue;
       const uint64_t at = n < anchors.size() ? anchors[n] : cl.start;
       const bool behind_text = f->wrap == doc::Wrap::BehindText;
       geom::Rect rect;

@@ -89,9 +89,11 @@ using FloatRects = std::map<uint64_t, geom::Rect>;
 /// Registers the wrap areas of `para`'s floating objects on the current
 /// page (after cutting the page's list back to `keep`), then lays the
 /// paragraph out around all of the page's wrap areas from `anchor_y`.
+/// Without `own`, the paragraph's floating objects stand on an earlier page
+/// or column already: none is registered, and no rectangle is given.
 std::pair<FloatRects, std::shared_ptr<const para::ParaLayout>> anchor_floats(
     Ctx& ctx, PageBuilder& builder, const doc::Paragraph& para, float anchor_y, size_t keep,
-    const std::optional<std::pair<std::string, doc::Level>>& label);
+    const std::optional<std::pair<std::string, doc::Level>>& label, bool own = true);
 
 /// The frame size (w, h) of a drawable object as stored; (0, 0) for other
 /// kinds.
@@ -104,11 +106,21 @@ std::pair<float, float> fitted_size(Ctx& ctx, const doc::InlineObject& object, u
 /// above y are dropped.
 std::vector<para::Exclusion> rel_exclusions(const std::vector<WrapArea>& areas, float x, float y);
 
+/// Which of a piece's objects `place_objects` places.
+enum class ObjectsOf : uint8_t {
+  All,
+  /// The floating ones alone: they stay where their paragraph was anchored
+  /// while its text moves on.
+  Floating,
+  /// All but the floating ones (placed before).
+  InLine,
+};
+
 /// The items of the objects anchored in lines [first, end) of a piece whose
 /// first line's top is at (dx, dy): (behind the text, in front of it).
 std::pair<std::vector<Placed>, std::vector<Placed>> place_objects(
     Ctx& ctx, const doc::StoryRef& story, const doc::Path& path, const doc::Paragraph& para,
     const para::ParaLayout& layout, uint64_t first, uint64_t end, float dx, float dy, const FloatEnv& env,
-    const FloatRects& rects, unsigned depth);
+    const FloatRects& rects, unsigned depth, ObjectsOf which = ObjectsOf::All);
 
 }  // namespace brivel::layout::page

@@ -3,11 +3,20 @@
 #include "layout/page/box.h"
 #include "layout/page/decor.h"
 
+#include "layout/fields/fields.h"
+
 #include "doc/document/document.h"
+#include "doc/object/inline_object.h"
+#include "doc/style/style_sheet.h"
+#include "doc/table/table.h"
+#include "doc/text/paragraph.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 
 namespace brivel::layout::page {
 
@@ -40,7 +49,91 @@ void inherit(std::optional<uint32_t>& slot, const std::optional<uint32_t>& earli
   if (!slot) slot = earlier;
 }
 
+constexpr int MAX_ALIKE_DEPTH = 32;
+
+bool page_field(std::string_view instr) {
+  const std::string name = fields::field_name(instr);
+  return name == "PAGE" || name == "NUMPAGES" || name == "SECTION" || name == "SECTIONPAGES";
+}
+
+// Whether blocks lay out the same on every page: nothing in them reads the
+// page's values or the running values the pages carry on (list counters,
+// equation numbers, linked text boxes).
+bool same_on_every_page(const doc::Document& document, const doc::BlockList& blocks, int depth) {
+  if (depth > MAX_ALIKE_DEPTH) return false;
+  for (const Arc<doc::Block>& block : blocks) {
+    if (const doc::Table* table = block->table()) {
+      for (const doc::Row& row : table->rows)
+        for (const doc::Cell& cell : row.cells)
+          if (!same_on_every_page(document, cell.blocks, depth + 1)) return false;
+      continue;
+    }
+    const doc::Paragraph* para = block->para();
+    if (para == nullptr) continue;
+    std::optional<doc::NumRef> numbering = para->props->numbering;
+    if (!numbering) numbering = document.styles->resolve_para_in(para->props, nullptr).numbering;
+    if (numbering && numbering->num != 0) return false;
+    for (const doc::InlineObject& object : para->objects) {
+      if (object.is<doc::obj::Equation>() || !object.text_boxes().empty()) return false;
+      if (const auto* f = object.as<doc::obj::Field>(); f && page_field(f->instr)) return false;
+      if (const auto* f = object.as<doc::obj::FieldStart>(); f && page_field(f->instr)) return false;
+    }
+  }
+  return true;
+}
+
+// Cuts a header's items off at `limit`, where the body's room begins: its
+// lines that would reach below it, and what stands wholly below it, are
+// not drawn over the body.
+void cut_at(std::vector<Placed>& items, float limit) {
+  constexpr float SLACK = 0.5f;
+  std::erase_if(items, [&](Placed& p) {
+    if (auto* l = std::get_if<Lines>(&p.item); l && l->layout && l->turn == 0) {
+      const auto& lines = l->layout->lines;
+      if (l->first_line >= lines.size()) return false;
+      const float first_top = lines[l->first_line].top;
+      uint32_t end = l->first_line;
+      while (end < l->end_line && end < lines.size() &&
+             l->origin.y + lines[end].top - first_top + lines[end].height <= limit + SLACK)
+        ++end;
+      l->end_line = end;
+      return end == l->first_line;
+    }
+    return v_span(p).first >= limit - SLACK;
+  });
+}
+
 }  // namespace
+
+struct HeaderMemo::State {
+  // (part, section, placed on a page, x bits, y bits) → the box.
+  std::map<std::tuple<uint32_t, size_t, bool, uint32_t, uint32_t>, BoxLayout> boxes;
+  // Per part: whether it shows the same on every page.
+  std::map<uint32_t, bool> alike;
+  size_t laid = 0;
+};
+
+HeaderMemo::HeaderMemo() : m_state(std::make_unique<State>()) {}
+HeaderMemo::~HeaderMemo() = default;
+
+size_t HeaderMemo::laid() const { return m_state->laid; }
+
+BoxLayout HeaderMemo::box(Ctx& ctx, uint32_t id, const doc::Part& part, float width, size_t section,
+                          const BoxOrigin& origin) {
+  auto [seen, fresh] = m_state->alike.try_emplace(id, false);
+  if (fresh) seen->second = same_on_every_page(*ctx.document, part.blocks, 0);
+  ++m_state->laid;
+  if (!seen->second) return layout_box(ctx, doc::StoryRef::part(id), part.blocks, doc::Path{}, width, 0, origin);
+  const auto key = std::tuple{id, section, origin.section != nullptr, std::bit_cast<uint32_t>(origin.x),
+                              std::bit_cast<uint32_t>(origin.y)};
+  if (const auto it = m_state->boxes.find(key); it != m_state->boxes.end()) {
+    --m_state->laid;
+    return it->second;
+  }
+  BoxLayout box = layout_box(ctx, doc::StoryRef::part(id), part.blocks, doc::Path{}, width, 0, origin);
+  m_state->boxes.emplace(key, box);
+  return box;
+}
 
 std::vector<HeaderRefs> inherited_refs(const std::vector<const doc::SectionProps*>& sections) {
   std::vector<HeaderRefs> out;
@@ -78,6 +171,28 @@ float foot_top_for(Ctx& ctx, const doc::SectionProps& p, std::optional<uint32_t>
   return p.page_h - p.footer - box.height;
 }
 
+BodyRoom bounded_room(const doc::SectionProps& p, bool header, float reach, bool footer, float foot_top) {
+  BodyRoom room{reach, foot_top};
+  const float from = header ? p.header : p.margin_top;
+  const float to = footer ? p.page_h - p.footer : p.page_h - p.margin_bottom;
+  if (!std::isfinite(from) || !std::isfinite(to)) return room;
+  const float span = std::max(to - from, 0.0f);
+  // Only the header's reach is bounded, never the top margin.
+  if (header && std::isfinite(reach)) room.top = std::max(p.margin_top, std::min(reach, from + HEADER_SHARE * span));
+  if (footer && std::isfinite(room.top)) {
+    const float lowest = room.top + BODY_SHARE * span;
+    room.foot_top = std::isnan(foot_top) ? lowest : std::max(foot_top, lowest);
+  }
+  return room;
+}
+
+BodyRoom body_room(Ctx& ctx, const doc::SectionProps& p, std::optional<uint32_t> header,
+                   std::optional<uint32_t> footer) {
+  const bool shows_header = story_part(*ctx.document, header) != nullptr;
+  const bool shows_footer = story_part(*ctx.document, footer) != nullptr;
+  return bounded_room(p, shows_header, body_top_for(ctx, p, header), shows_footer, foot_top_for(ctx, p, footer));
+}
+
 std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page, bool first_of_section,
                                      bool even_odd, uint32_t number) {
   if (title_page && first_of_section) return refs.first;
@@ -86,7 +201,7 @@ std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page
 }
 
 void lay_page_headers(Ctx& ctx, Page& page, const std::vector<const doc::SectionProps*>& sections,
-                      const std::vector<HeaderRefs>& refs, bool first, HeaderCounts counts) {
+                      const std::vector<HeaderRefs>& refs, bool first, HeaderCounts counts, HeaderMemo* memo) {
   const doc::Document& document = *ctx.document;
   const size_t s = page.section;
   if (s >= sections.size()) return;
@@ -103,17 +218,31 @@ void lay_page_headers(Ctx& ctx, Page& page, const std::vector<const doc::Section
 
   const float w = text_width(p);
   const float x = p.margin_left + p.gutter;
-  if (const doc::Part* part = story_part(document, header)) {
-    BoxLayout box = layout_box(ctx, doc::StoryRef::part(*header), part->blocks, doc::Path{}, w, 0,
-                               BoxOrigin{&p, x, p.header});
+  const auto lay = [&](uint32_t id, const doc::Part& part, const BoxOrigin& origin) {
+    if (memo != nullptr) return memo->box(ctx, id, part, w, s, origin);
+    return layout_box(ctx, doc::StoryRef::part(id), part.blocks, doc::Path{}, w, 0, origin);
+  };
+  // Where the body starts below this page's header: the footer keeps clear
+  // of the body's least room below it.
+  float reach = p.margin_top;
+  const doc::Part* header_part = story_part(document, header);
+  const doc::Part* footer_part = story_part(document, footer);
+  if (header_part != nullptr) {
+    BoxLayout box = lay(*header, *header_part, BoxOrigin{&p, x, p.header});
+    const float below = p.header + box.height;
+    reach = std::isnan(below) ? p.margin_top : std::max(p.margin_top, below);
     for (Placed& item : box.items) item.translate(x, p.header);
+    // A header taller than its share of the page stops where the body's
+    // room begins.
+    const float top = bounded_room(p, true, reach, footer_part != nullptr, std::numeric_limits<float>::max()).top;
+    if (reach > top + 0.01f) cut_at(box.items, top);
     page.header_items = std::move(box.items);
     page.header = header;
   }
-  if (const doc::Part* part = story_part(document, footer)) {
-    const float h = layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{}).height;
-    const float y = p.page_h - p.footer - h;
-    BoxLayout box = layout_box(ctx, doc::StoryRef::part(*footer), part->blocks, doc::Path{}, w, 0, BoxOrigin{&p, x, y});
+  if (const doc::Part* part = footer_part) {
+    const float h = lay(*footer, *part, BoxOrigin{}).height;
+    const float y = bounded_room(p, header_part != nullptr, reach, true, p.page_h - p.footer - h).foot_top;
+    BoxLayout box = lay(*footer, *part, BoxOrigin{&p, x, y});
     for (Placed& item : box.items) item.translate(x, y);
     page.footer_items = std::move(box.items);
     page.footer = footer;
@@ -132,6 +261,7 @@ void lay_headers(Ctx& ctx, PageList& pages, const std::vector<const doc::Section
   const bool watched = ctx.watch_page_counts;
   const bool used_counts = ctx.uses_page_counts;
   if (uses != nullptr) uses->assign(pages.size(), 0);
+  HeaderMemo memo;
   for (size_t i = 0; i < pages.size(); ++i) {
     const size_t s = pages[i].section;
     if (s >= sections.size()) continue;
@@ -152,7 +282,7 @@ void lay_headers(Ctx& ctx, PageList& pages, const std::vector<const doc::Section
     const doc::Counters counters = uses != nullptr ? ctx.counters : doc::Counters{};
     const uint32_t equation_number = ctx.equation_number;
     const bool chained = !ctx.chains.laid.empty();
-    lay_page_headers(ctx, pages.edit(i), sections, refs, first, HeaderCounts{total, section_pages[s]});
+    lay_page_headers(ctx, pages.edit(i), sections, refs, first, HeaderCounts{total, section_pages[s]}, &memo);
     if (uses != nullptr) {
       uint8_t& use = (*uses)[i];
       if (ctx.uses_page_counts) use |= COUNTED;

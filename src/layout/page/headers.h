@@ -3,12 +3,16 @@
 //
 // How this works. While the body is paginated, `body_top_for` and
 // `foot_top_for` measure how far a section's header reaches down and its
-// footer up, so the body starts below the one and ends above the other.
+// footer up, so the body starts below the one and ends above the other;
+// `body_room` bounds both, so that a header or footer taller than the page
+// still leaves the body room on it (see `HEADER_SHARE`).
 // When all pages exist, `lay_headers` gives every page the header and
 // footer its section chooses for it (first page, even page or default,
 // each reference inherited from earlier sections when a section has none
 // of its own), laid out with the page's own page number, section number and
-// page counts; page-count fields there never restart the pass. A layout
+// page counts; page-count fields there never restart the pass. A story
+// that shows the same on every page is laid out once for every place it
+// stands at (`HeaderMemo`), not once per page. A layout
 // that streams its pages lays each page's out with `lay_page_headers` as
 // the page is handed over: with the page counts and running values (list
 // counters, equation numbers) that an earlier run found at the end of the
@@ -16,6 +20,7 @@
 // `mirror_pages` shifts the content of even-numbered pages sideways,
 // leaving the page border rules in place.
 
+#include "layout/page/box.h"
 #include "layout/page/layout_cache.h"
 #include "layout/page/placed.h"
 
@@ -24,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,6 +53,34 @@ float body_top_for(Ctx& ctx, const doc::SectionProps& props, std::optional<uint3
 /// `footer`; the largest finite float without a footer.
 float foot_top_for(Ctx& ctx, const doc::SectionProps& props, std::optional<uint32_t> footer);
 
+/// How much of a page a header and a footer may take: the header reaches
+/// down at most `HEADER_SHARE` of the height between its distance from the
+/// top edge and the footer's from the bottom edge (the top and bottom
+/// margins stand in for a header or footer the page does not show), and
+/// the footer reaches up no further than leaves the body `BODY_SHARE` of
+/// that height below the header. A header taller than that stops where the
+/// body's room begins; a footer taller than its room runs off the page's
+/// foot. Either way the body keeps its room on the page.
+inline constexpr float HEADER_SHARE = 0.8f;
+inline constexpr float BODY_SHARE = 0.2f;
+
+/// Where the body runs on pages of section `props`: from `top` down to the
+/// footer area at `foot_top` (the largest finite float without a footer).
+struct BodyRoom {
+  float top = 0;
+  float foot_top = 0;
+};
+
+/// The body's room on pages of section `props` whose header reaches down
+/// to `reach` (`body_top_for`) and whose footer area starts at `foot_top`
+/// (`foot_top_for`), with the header and footer bounded as `HEADER_SHARE`
+/// says. `header` and `footer` tell whether the page shows one.
+BodyRoom bounded_room(const doc::SectionProps& props, bool header, float reach, bool footer, float foot_top);
+
+/// `bounded_room` of the body below `header` and above `footer`.
+BodyRoom body_room(Ctx& ctx, const doc::SectionProps& props, std::optional<uint32_t> header,
+                   std::optional<uint32_t> footer);
+
 /// The header (or footer) of `refs` a page shows: the first-page one on a
 /// title page's first page, the even one on even page numbers when the
 /// document has different even pages and one exists, else the default.
@@ -62,6 +96,28 @@ enum HeaderUse : uint8_t {
   /// text boxes) changed or were there to be read: later pages depend on
   /// this one's header and footer.
   CARRIED = 2,
+};
+
+/// Header and footer boxes kept while the pages of one layout get theirs:
+/// a story that shows the same on every page (no page fields, list
+/// numbers, equations or text boxes) is laid out once per place it stands
+/// at, not once per page.
+class HeaderMemo {
+ public:
+  HeaderMemo();
+  ~HeaderMemo();
+  HeaderMemo(const HeaderMemo&) = delete;
+  HeaderMemo& operator=(const HeaderMemo&) = delete;
+
+  /// The box of part `id` laid out in `width` at `origin` (for section
+  /// `section`), from the memo when it was laid out there before.
+  BoxLayout box(Ctx& ctx, uint32_t id, const doc::Part& part, float width, size_t section, const BoxOrigin& origin);
+  /// Boxes laid out (not taken from the memo), for the tests.
+  size_t laid() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
 };
 
 /// Lays the header and footer of every page for which `lay(i)` is true
@@ -81,8 +137,10 @@ struct HeaderCounts {
 /// Lays one page's header and footer out as `lay_headers` does; `first`
 /// when the page is the first of its section. Sets the context's page
 /// field values and leaves them so.
+/// With `memo`, stories that show the same on every page come from it.
 void lay_page_headers(Ctx& ctx, Page& page, const std::vector<const doc::SectionProps*>& sections,
-                      const std::vector<HeaderRefs>& refs, bool first, HeaderCounts counts);
+                      const std::vector<HeaderRefs>& refs, bool first, HeaderCounts counts,
+                      HeaderMemo* memo = nullptr);
 
 /// Shifts the content of even-numbered pages by their section's right
 /// margin less left margin and gutter (of pages `from` on).

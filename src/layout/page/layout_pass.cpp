@@ -54,6 +54,14 @@ constexpr int BALANCE_MAX_TRIES = 12;
 /// How far a balanced page's content may reach below the tried height.
 constexpr float BALANCE_SLACK = 0.5f;
 
+// Two sections are laid on the same paper: a continuous section break
+// between them keeps to the page only then; into another page size or
+// orientation it starts a new page, as a page of one size cannot show
+// lines laid out for another.
+bool same_paper(const doc::SectionProps& a, const doc::SectionProps& b) {
+  return std::abs(a.page_w - b.page_w) <= TOLERANCE && std::abs(a.page_h - b.page_h) <= TOLERANCE;
+}
+
 uint32_t saturate(size_t n) { return n > MAX_COUNT ? MAX_COUNT : static_cast<uint32_t>(n); }
 
 float text_width(const doc::SectionProps& s) {
@@ -226,6 +234,8 @@ class Pass {
   bool m_finish = true;
   std::optional<HeaderStart> m_headers;
   HeaderStart m_end;
+  // Streaming: headers and footers that show the same on every page.
+  HeaderMemo m_header_memo;
 };
 
 float Pass::column_x() const {
@@ -447,8 +457,9 @@ void Pass::set_up_outline() {
 bool Pass::balances(size_t section) const {
   if (!m_print || section + 1 >= m_sections.size()) return false;
   const doc::SectionProps& props = *m_sections[section].second;
+  const doc::SectionProps& next = *m_sections[section + 1].second;
   return props.column_boxes().size() >= 2 && props.valign == doc::VAlign::Top &&
-         m_sections[section + 1].second->start == doc::SectionStart::Continuous;
+         next.start == doc::SectionStart::Continuous && same_paper(props, next);
 }
 
 void Pass::place_block(size_t block, float body_top) {
@@ -736,11 +747,13 @@ void Pass::deliver(size_t index, Page&& page) {
       };
       const uint32_t section_pages = s < m_headers->section_pages.size() ? m_headers->section_pages[s] : 1;
       swap_running();
-      lay_page_headers(m_ctx, page, m_setups, m_refs, first, HeaderCounts{m_headers->total, section_pages});
+      lay_page_headers(m_ctx, page, m_setups, m_refs, first, HeaderCounts{m_headers->total, section_pages},
+                       &m_header_memo);
       swap_running();
     } else {
       const uint32_t section_pages = s < m_counts.sections.size() ? m_counts.sections[s] : 1;
-      lay_page_headers(m_ctx, page, m_setups, m_refs, first, HeaderCounts{m_counts.total, section_pages});
+      lay_page_headers(m_ctx, page, m_setups, m_refs, first, HeaderCounts{m_counts.total, section_pages},
+                       &m_header_memo);
     }
   }
   m_ctx.fields = fields;
@@ -782,7 +795,7 @@ PassResult Pass::run() {
   for (size_t i = 0; m_print && i < sections.size(); ++i) {
     const doc::SectionProps& own = *sections[i].second;
     if (vertical::direction_of(own.text_direction) == 0) continue;
-    m_props.push_back(vertical::unturned_sect(own, body_top_for(m_ctx, own, own.headers.default_)));
+    m_props.push_back(vertical::unturned_sect(own, body_room(m_ctx, own, own.headers.default_, own.footers.default_).top));
     m_turned[i] = &m_props.back();
   }
   const auto setup_of = [&](size_t i) -> const doc::SectionProps& {
@@ -847,10 +860,15 @@ PassResult Pass::run() {
     float first_foot_top = foot_top;
     if (m_print && direction == doc::TextDirection::Horizontal) {
       const HeaderRefs& refs = m_refs[i];
-      top = body_top_for(m_ctx, props, refs.headers.default_);
-      first_top = props.title_page ? body_top_for(m_ctx, props, refs.headers.first) : top;
-      foot_top = foot_top_for(m_ctx, props, refs.footers.default_);
-      first_foot_top = props.title_page ? foot_top_for(m_ctx, props, refs.footers.first) : foot_top;
+      // A header or footer taller than its share of the page runs into
+      // the body's room rather than pushing the body off the page.
+      const BodyRoom room = body_room(m_ctx, props, refs.headers.default_, refs.footers.default_);
+      const BodyRoom first_room =
+          props.title_page ? body_room(m_ctx, props, refs.headers.first, refs.footers.first) : room;
+      top = room.top;
+      first_top = first_room.top;
+      foot_top = room.foot_top;
+      first_foot_top = first_room.foot_top;
     }
     m_ctx.grid = para::grid_of(m_doc, props);
     if (props.line_numbers && props.line_numbers->restart == doc::LineNumberRestart::Section) m_builder.line_counter = 0;
@@ -874,8 +892,9 @@ PassResult Pass::run() {
       }
     } else if (!m_print && i > 0) {
       // The whole document flows on one page.
-    } else if (direction == before && !m_builder.pages.empty() && start == doc::SectionStart::Continuous) {
-      m_builder.columns = props.column_boxes();
+    } else if (direction == before && !m_builder.pages.empty() && start == doc::SectionStart::Continuous &&
+               same_paper(*m_sections[i - 1].second, *m_sections[i].second)) {
+      m_builder.columns = page_columns(props);
       m_builder.column = 0;
       const float y = deepest();
       m_builder.top = m_builder.cursor = y;

@@ -32,9 +32,59 @@ float text_width(const doc::SectionProps& s) {
 
 }  // namespace
 
+std::vector<doc::ColumnBox> page_columns(const doc::SectionProps& section) {
+  std::vector<doc::ColumnBox> boxes = section.column_boxes();
+  if (boxes.empty()) return boxes;
+  const float width_of_text = text_width(section);
+  const float w = std::isfinite(width_of_text) ? width_of_text : 18.0f;
+  float left = boxes.front().x;
+  float right = boxes.front().x + boxes.front().width;
+  for (const doc::ColumnBox& b : boxes) {
+    left = min_of(left, b.x);
+    right = max_of(right, b.x + b.width);
+  }
+  if (std::isfinite(left) && std::isfinite(right) && left >= -EPS && right <= w + EPS) return boxes;
+  // Laid out again from the text area's left edge, in the order they stand
+  // across the page.
+  std::vector<size_t> order(boxes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return finite_or_zero(boxes[a].x) < finite_or_zero(boxes[b].x); });
+  std::vector<float> gaps(boxes.size(), 0.0f);
+  float widths = 0;
+  float spaces = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const doc::ColumnBox& b = boxes[order[k]];
+    widths += std::max(finite_or_zero(b.width), 0.0f);
+    if (k + 1 < order.size()) {
+      const doc::ColumnBox& next = boxes[order[k + 1]];
+      gaps[k] = std::max(finite_or_zero(next.x - (b.x + b.width)), 0.0f);
+      spaces += gaps[k];
+    }
+  }
+  const auto count = static_cast<float>(boxes.size());
+  // The spaces stay while the columns keep some width; else all shrinks.
+  float width_scale = 0;
+  float space_scale = 1;
+  if (spaces < w && widths > 0) {
+    width_scale = (w - spaces) / widths;
+  } else {
+    space_scale = spaces + widths > 0 ? w / (spaces + widths) : 0.0f;
+    width_scale = space_scale;
+  }
+  float x = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    doc::ColumnBox& b = boxes[order[k]];
+    const float width = widths > 0 ? std::max(finite_or_zero(b.width), 0.0f) * width_scale : w / count;
+    b = {finite_or_zero(x), finite_or_zero(width)};
+    x += width + gaps[k] * space_scale;
+  }
+  return boxes;
+}
+
 std::vector<Placed> column_rules(const doc::SectionProps& section, float top, float bottom) {
   std::vector<Placed> rules;
-  const std::vector<doc::ColumnBox> boxes = section.column_boxes();
+  const std::vector<doc::ColumnBox> boxes = page_columns(section);
   if (!section.columns.separator || section.columns.count < 2 || boxes.size() < 2) return rules;
   for (size_t i = 0; i + 1 < boxes.size(); ++i) {
     const doc::ColumnBox& a = boxes[i];
@@ -86,7 +136,7 @@ void PageBuilder::new_page(size_t first_block, float new_top) {
   const float area_bottom = min_of(section->page_h - section->margin_bottom, max_of(foot_top, new_top + 36));
   std::vector<Placed> items;
   if (!endless) items = page_border_rules(*section);
-  const std::vector<doc::ColumnBox> boxes = section->column_boxes();
+  const std::vector<doc::ColumnBox> boxes = page_columns(*section);
   if (!endless)
     for (Placed& rule : column_rules(*section, new_top, area_bottom)) items.push_back(std::move(rule));
   first_flow = items.size();

@@ -164,6 +164,13 @@ struct Snap {
   void rewind(PageBuilder& builder, Ctx& ctx) const;
 };
 
+/// The section's column boxes as the page lays them out: as stored, but
+/// columns that reach beyond the text area are fitted into it (their
+/// widths shrunk, the spaces between them kept while they leave room; all
+/// of it scaled down where the spaces alone are too wide), so that no
+/// column's text runs off the page.
+std::vector<doc::ColumnBox> page_columns(const doc::SectionProps& section);
+
 /// The lines a section asks for between its columns, from `top` to
 /// `bottom` on the page; none when it asks for none or has one column.
 std::vector<Placed> column_rules(const doc::SectionProps& section, float top, float bottom);

@@ -219,8 +219,12 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   float ap = b.cursor + resolved.space_before;
   // Every layout of this paragraph starts from the same equation number.
   const uint32_t equation_number = ctx.equation_number;
+  // The paragraph's floating objects were placed where it was anchored
+  // while its text moved on (see below): they are not anchored again.
+  bool floats_left = false;
   auto relay = [&](float at) {
     ctx.equation_number = equation_number;
+    if (floats_left) return anchor_floats(ctx, b, para, at, b.wraps.size(), label, false);
     return anchor_floats(ctx, b, para, at, e0, label);
   };
   auto [rects, laid] = relay(ap);
@@ -332,6 +336,18 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
     // empty column allows; should another ever follow, the line is placed
     // where it stands, so that the loop always ends.
     int idle_moves = 0;
+    // Moves on because the page's floating objects leave the first line no
+    // room in the column: through the page's other columns to the next
+    // page, where they are not, and no further.
+    size_t pushed_moves = 0;
+    // Objects placed with the piece: behind the text at the front of the
+    // page, the others after the piece.
+    const auto put_behind = [&](std::vector<Placed>& behind) {
+      auto& page_items = b.pages.edit_back().items;
+      page_items.insert(page_items.begin(), std::make_move_iterator(behind.begin()),
+                        std::make_move_iterator(behind.end()));
+      if (!b.page_marks.empty()) b.page_marks.back() += behind.size();
+    };
     while (start < laid->lines.size()) {
       ++ctx.steps;
       const bool forced = at_column_top() || idle_moves > 1;
@@ -342,6 +358,11 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       std::vector<NoteBox> taken;
       uint64_t end = start;
       PieceEnd ended = PieceEnd::Normal;
+      // The page's floating objects push the first line below the bottom
+      // of an empty column: it moves on rather than being placed off the
+      // page (to be placed at the top of a column without them, even when
+      // it is too tall for any).
+      bool pushed_off = false;
       for (uint64_t i = start; i < count; ++i) {
         const para::Line& line = lines[i];
         std::vector<NoteBox> fresh;
@@ -368,6 +389,11 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
           split = all + separator_height(b) + std::max(content_bottom(b), lb) + first + notice <= b.bottom + TOL;
         }
         if (i > start && !fits && !split) break;
+        if (i == 0 && !fits && !split && forced && !b.wraps.empty() && off > TOL &&
+            pushed_moves <= b.columns.size() + 1) {
+          pushed_off = true;
+          break;
+        }
         if (i == start && !(fits || split || forced || (is_break_end(line.brk) && only_breaks(para, line))))
           break;
         for (NoteBox& box : fresh) taken.push_back(std::move(box));
@@ -391,11 +417,30 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       }
 
       if (end == start) {
-        if (forced) {
+        if (forced && !pushed_off) {
           end = start + 1;
         } else {
+          if (pushed_off) {
+            // Its own floating objects stay where it was anchored, on this
+            // page; the text goes on without them.
+            if (!floats_left && !rects.empty() && !b.pages.empty()) {
+              const doc::SectionProps& sect = *b.section;
+              const float col_x = b.column < b.columns.size() ? b.columns[b.column].x : 0.0f;
+              const float x = sect.margin_left + sect.gutter + col_x;
+              const FloatEnv env{&sect, 0, 0, x, w, ap, nullptr};
+              auto [behind, front] = place_objects(ctx, doc::StoryRef::body(), path, para, *laid, 0,
+                                                   laid->lines.size(), x, b.cursor, env, rects, 0,
+                                                   ObjectsOf::Floating);
+              put_behind(behind);
+              auto& page_items = b.pages.edit_back().items;
+              for (Placed& p : front) page_items.push_back(std::move(p));
+              floats_left = true;
+            }
+            ++pushed_moves;
+          } else {
+            ++idle_moves;
+          }
           go_on();
-          ++idle_moves;
           if (start == 0) {
             b.cursor += room_above;
             std::tie(rects, laid) = relay(b.cursor);
@@ -448,19 +493,17 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
                                          ? rp.borders->bottom->space
                                          : 0.0f);
       const FloatEnv env{&sect, 0, 0, x, w, b.endless ? ptop : ap, nullptr};
-      auto [behind, front] =
-          place_objects(ctx, doc::StoryRef::body(), path, para, *laid, start, end, x, ptop, env, rects, 0);
+      auto [behind, front] = place_objects(ctx, doc::StoryRef::body(), path, para, *laid, start, end, x, ptop, env,
+                                           rects, 0, floats_left ? ObjectsOf::InLine : ObjectsOf::All);
       // Straight onto the page, in the order the page keeps: the objects
       // behind the text first on the page, then the piece, the objects in
       // front of it and its line numbers.
       if (!b.pages.empty()) {
+        put_behind(behind);
         auto& page_items = b.pages.edit_back().items;
-        page_items.insert(page_items.begin(), std::make_move_iterator(behind.begin()),
-                          std::make_move_iterator(behind.end()));
         push_para(page_items, doc::StoryRef::body(), path, laid, start, end, x, ptop, w, piece_join);
         for (Placed& p : front) page_items.push_back(std::move(p));
         push_line_numbers(page_items, ctx, b, *laid, start, end, ptop);
-        if (!b.page_marks.empty()) b.page_marks.back() += behind.size();
       } else {
         // No page to show them: the lines still count.
         std::vector<Placed> dropped;

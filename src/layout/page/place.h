@@ -8,7 +8,9 @@
 // for a page break before or to keep it with the next paragraph or
 // together, and then cuts its lines into pieces that fit the columns, with
 // the footnotes they cite, widow and orphan control and rows beside floats
-// kept whole. Each piece becomes its shading, the piece of lines and its
+// kept whole. A first line that the page's floating objects push below the
+// bottom of an empty column moves on to the next column or page, the
+// paragraph's own floating objects staying where it was anchored. Each piece becomes its shading, the piece of lines and its
 // border rules (`push_para`), the items of its objects and, in sections
 // that number their lines, its line numbers.
 

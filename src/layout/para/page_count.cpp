@@ -71,8 +71,11 @@ void Stacker::fit(float height) {
 }
 
 void Stacker::start_section(const doc::SectionProps& props, bool first) {
+  // A continuous section on paper of another size starts a new page.
+  const bool other_paper = !(std::abs(props.page_w - m_size.width) <= TOLERANCE &&
+                             std::abs(props.page_h - m_size.height) <= TOLERANCE);
   m_size = PageSize{props.page_w, props.page_h};
-  if (first || props.start != doc::SectionStart::Continuous) {
+  if (first || props.start != doc::SectionStart::Continuous || other_paper) {
     // An even or odd start that would fall on the other kind of page
     // leaves a blank page.
     // A page that a break has just started takes the section, as in

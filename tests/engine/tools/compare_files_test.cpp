@@ -55,6 +55,37 @@ TEST(CompareFiles, EachPairResolvesToEitherFileBothWaysRound) {
   }
 }
 
+// Pairs in which comparing went wrong: a paragraph whose comment marks
+// stand elsewhere and whose style changed; documents with a section break
+// each, where merging paragraphs that are not alike doubled it; a list
+// against a document with a section break at its start. Checked
+// beyond the shape: paragraph properties, section breaks, run formatting.
+TEST(CompareFiles, PairsResolveToEitherFileInEveryProperty) {
+  const char* const pairs[] = {"comments", "sections", "list_break", "headings", "lists"};
+  for (const char* pair : pairs) {
+    for (const bool forwards : {true, false}) {
+      const std::string original = file(std::string(pair) + (forwards ? "-A" : "-B"));
+      const std::string revised = file(std::string(pair) + (forwards ? "-B" : "-A"));
+      Session s = real_session({"x"});
+      auto r = s.run("review.compare", json::Value::object({{"original", json::Value(original)},
+                                                             {"path", json::Value(revised)}}));
+      ASSERT_TRUE(r) << r.error().to_string();
+      for (const bool accept : {true, false}) {
+        SCOPED_TRACE(std::string(pair) + (forwards ? " A->B" : " B->A") + (accept ? " accepted" : " rejected"));
+        const doc::Document want = MUST(io::open_path(accept ? revised : original));
+        const doc::Document got = resolved_all(s.doc, accept);
+        EXPECT_EQ(shape_of(got), shape_of(want)) << marked_shape(s.doc.body);
+        EXPECT_EQ(unlike(got, want), "") << marked_shape(s.doc.body);
+        // And the same after the comparison is saved as Word and read back.
+        const doc::Document reread = resolved_all(through_word(s.doc), accept);
+        const doc::Document want_word = through_word(want);
+        EXPECT_EQ(shape_of(reread), shape_of(want_word)) << "after Word";
+        EXPECT_EQ(unlike(reread, want_word), "") << "after Word";
+      }
+    }
+  }
+}
+
 // A style's name as both programs can agree on it: lower-cased, with
 // LibreOffice's name for the default paragraph style.
 std::string comparable(std::string name) {

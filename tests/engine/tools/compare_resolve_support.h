@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -87,6 +88,53 @@ inline std::string marked_shape(const doc::BlockList& blocks) {
     }
   }
   return out;
+}
+
+// What a reviewer sees beyond the shape: for each paragraph of the body,
+// its direct properties, whether it ends a section, and which characters
+// are bold or italic. Empty when both documents agree.
+inline std::string unlike(const doc::Document& got, const doc::Document& want) {
+  const auto looks = [](const doc::Paragraph& p) {
+    std::string out;
+    for (const doc::RunRange& run : p.run_ranges()) {
+      const char c = run.props->italic.value_or(false) ? (run.props->bold.value_or(false) ? 'B' : 'i')
+                                                       : (run.props->bold.value_or(false) ? 'b' : '.');
+      out.append(run.range.end - run.range.start, c);
+    }
+    return out;
+  };
+  if (got.body.size() != want.body.size()) return "block counts differ";
+  std::map<uint32_t, uint32_t> lists;
+  std::map<uint32_t, uint32_t> lists_back;
+  const auto sections = [](const doc::Document& d) {
+    size_t n = 0;
+    for (const Arc<doc::Block>& b : d.body) n += b->para() && b->para()->section.has_value();
+    return n;
+  };
+  if (sections(got) != sections(want)) {
+    return std::to_string(sections(got)) + " section breaks, want " + std::to_string(sections(want));
+  }
+  for (size_t k = 0; k < got.body.size(); ++k) {
+    const doc::Paragraph* a = got.body[k]->para();
+    const doc::Paragraph* b = want.body[k]->para();
+    if (!a || !b) continue;
+    const std::string where = "paragraph " + std::to_string(k) + " (" + b->plain_text() + "): ";
+    // List ids may differ between documents (a list taken over comes under
+    // a new id); each must stand for the same list throughout.
+    doc::ParaProps pa = a->props->formatting();
+    doc::ParaProps pb = b->props->formatting();
+    if (pa.numbering && pb.numbering) {
+      const auto [at, fresh] = lists.try_emplace(pa.numbering->num, pb.numbering->num);
+      const auto [back, fresh_back] = lists_back.try_emplace(pb.numbering->num, pa.numbering->num);
+      if (at->second != pb.numbering->num || back->second != pa.numbering->num) return where + "lists differ";
+      pa.numbering->num = 0;
+      pb.numbering->num = 0;
+    }
+    if (!(pa == pb)) return where + "paragraph properties differ";
+    if (a->section.has_value() != b->section.has_value()) return where + "section breaks differ";
+    if (a->text == b->text && looks(*a) != looks(*b)) return where + "formatting " + looks(*a) + " want " + looks(*b);
+  }
+  return {};
 }
 
 /// The document saved as Word and read back.

@@ -103,7 +103,7 @@ TEST(Compare, TheEditScriptTrimsAlignsAndDeletesBeforeInserting) {
   }
 }
 
-TEST(Compare, BeyondTheWindowComesPlainDeletionsAndInsertions) {
+TEST(Compare, LongListsAreAlignedThroughout) {
   const size_t n = compare::WINDOW + 100;
   std::vector<std::string> first;
   std::vector<std::string> second{"Y"};
@@ -113,9 +113,8 @@ TEST(Compare, BeyondTheWindowComesPlainDeletionsAndInsertions) {
   second.push_back("Z");
   const auto ops = compare::lcs_ops(first, second);
   ASSERT_TRUE(ops);
-  // The window aligns the first 3,999 common elements; the rest of each
-  // side is deleted and inserted whole.
-  EXPECT_EQ(runs_of(*ops), "I1 K3999 D102 I102");
+  // Longer than one exact fill, and still every common element kept.
+  EXPECT_EQ(runs_of(*ops), "I1 K4100 D1 I1");
 }
 
 // A table nested `levels` deep: each level's cell holds a paragraph with
@@ -239,7 +238,12 @@ TEST(Compare, RevisedTextsAsTrackedChanges) {
       {"by characters", {"cat"}, R"({"text": "cut", "level": "character"})", "c{-a-}{+u+}t", 1},
       {"by characters, short", {"cat"}, R"({"text": "cut", "level": "char"})", "c{-a-}{+u+}t", 1},
       {"another level is words", {"cat"}, R"({"text": "cut", "level": "letters"})", "{-cat-}{+cut+}", 1},
-      {"two against one", {"a", "b", "c"}, R"({"text": "a\nx"})", "a|{-b-}{+x+}|{-c-}", 2},
+      {"the paragraph that was edited", {"a", "one two three", "four five six", "z"},
+       R"({"text": "a\nfour five SIX\nz"})", "a|{-one two three-}|four five {-six-}{+SIX+}|z", 2},
+      {"unlike paragraphs written whole", {"a", "one two", "three four", "z"}, R"({"text": "a\nfive six\nseven eight\nz"})",
+       "a|{-one two-}|{+five six+}|{-three four-}|{+seven eight+}|z", 2},
+      {"one against one", {"a", "one two", "z"}, R"({"text": "a\nfive six\nz"})", "a|{-one two-}{+five six+}|z", 1},
+      {"the last paragraphs end both bodies", {"a", "b", "c"}, R"({"text": "a\nx"})", "a|{-b-}|{-c-}{+x+}", 2},
       {"an empty original", {""}, R"({"text": "x\ny\nz"})", "{+x+}|{+y+}|{+z+}", 3},
       {"paragraphs added at the end", {"a"}, R"({"text": "a\nb\nc"})", "a|{+b+}|{+c+}", 2},
       {"paragraphs removed at the end", {"a", "b", "c"}, R"({"text": "a"})", "a|{-b-}|{-c-}", 2},
@@ -418,7 +422,9 @@ TEST(Compare, AParagraphWithAnObjectKeepsIt) {
 }
 
 // Merged tokens keep the formatting of their own paragraph's runs, and the
-// merged paragraph keeps the revised one's section break and mark.
+// merged paragraph keeps the revised one's section break (both end a
+// section: one that ends a section is never merged with one that does not)
+// and mark.
 TEST(Compare, MergedTokensKeepTheirOwnFormatting) {
   Folder folder;
   doc::CharProps bold;
@@ -428,6 +434,7 @@ TEST(Compare, MergedTokensKeepTheirOwnFormatting) {
   doc::CharProps red;
   red.color = doc::TextColor::of(doc::Rgb{255, 0, 0});
   doc::Paragraph original = doc::Paragraph::with_text("a b", red);
+  original.section = doc::SectionProps{};
   doc::Paragraph revised = doc::Paragraph::with_text("a ", bold);
   ASSERT_TRUE(revised.insert_text(2, "c", italic));
   revised.section = doc::SectionProps{};

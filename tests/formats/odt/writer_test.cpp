@@ -549,4 +549,43 @@ TEST(OdtWriter, ReadsBackWhatItWrites) {
   EXPECT_EQ(back->meta.title, "Title");
 }
 
+// A drop cap is a drop-cap element in the paragraph's automatic style,
+// read back with its lines; each count its own style.
+TEST(OdtWriter, DropCapsGoAndComeBack) {
+  model::Flow flow;
+  struct Case {
+    uint8_t lines;
+    std::optional<brivel::doc::Align> align;
+  };
+  const Case cases[] = {{3, std::nullopt}, {2, brivel::doc::Align::Center}, {10, std::nullopt}, {0, std::nullopt}};
+  for (const Case& c : cases) {
+    model::Para p = para("Drop " + std::to_string(c.lines));
+    p.drop_cap = c.lines;
+    p.align = c.align;
+    flow.blocks.push_back(p);
+  }
+  const std::string content = parts_of(document_of(flow))["content.xml"];
+  EXPECT_NE(content.find(R"(<style:paragraph-properties><style:drop-cap style:lines="3" style:length="1"/></style:paragraph-properties>)"),
+            std::string::npos)
+      << content;
+  EXPECT_NE(content.find(R"(<style:paragraph-properties fo:text-align="center"><style:drop-cap style:lines="2" style:length="1"/>)"),
+            std::string::npos)
+      << content;
+  const auto bytes = odt::export_doc(document_of(flow));
+  ASSERT_TRUE(bytes);
+  const auto back = odt::parse(*bytes);
+  ASSERT_TRUE(back) << back.error();
+  ASSERT_GE(back->blocks.size(), std::size(cases));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    ASSERT_TRUE(back->blocks[k].para()) << k;
+    EXPECT_EQ(back->blocks[k].para()->drop_cap, cases[k].lines) << k;
+    EXPECT_EQ(back->blocks[k].para()->align, cases[k].align) << k;
+  }
+  // Into the document and out again: the paragraph's drop cap.
+  const brivel::doc::Document document = document_of(*back);
+  ASSERT_TRUE(document.body[0]->para());
+  EXPECT_EQ(document.body[0]->para()->props->drop_cap, std::optional<uint8_t>(3));
+  EXPECT_FALSE(document.body[3]->para()->props->drop_cap);
+}
+
 }  // namespace

@@ -493,6 +493,15 @@ TEST(RtfWriter, SaysWhatItLeavesOut) {
     (void)para.insert_object(para.text.size(), doc::InlineObject(std::move(image)), doc::CharPropsRef());
   }
   EXPECT_EQ(rtf::left_out(document), (std::vector<std::string>{"2 pictures that can't be written as PNG or JPEG"}));
+
+  // Drop caps: the text is written, the dropped initials are said.
+  doc::Document dropped = doc::Document::from_text("Drop\nanother\nthird");
+  for (const uint32_t k : {0u, 2u}) {
+    doc::ParaProps props = dropped.body[k]->para()->props;
+    props.drop_cap = 3;
+    dropped.body[k].make_mut().para()->props = props;
+  }
+  EXPECT_EQ(rtf::left_out(dropped), (std::vector<std::string>{"the drop caps of 2 paragraphs"}));
 }
 
 }  // namespace writer_test

@@ -7,9 +7,11 @@
 // and the room of border spaces, text box insets and boxes that grow to fit
 // their text, symbol-font characters and bullets, characters that no font
 // covers, line numbers in columns, page borders measured from the text,
-// drop caps taller than their paragraph, triple borders and lines taller
-// than the page below a border. Fonts come from fonts-dejavu-core and
-// fonts-liberation only.
+// drop caps taller than their paragraph, triple borders, lines taller
+// than the page below a border, and pages that show all their body text
+// (tall headers and footers, a continuous break into a landscape section,
+// a floating box larger than the page, columns wider than the body). Fonts
+// come from fonts-dejavu-core and fonts-liberation only.
 
 #include "layout/display/draw.h"
 #include "layout/display/options.h"
@@ -540,6 +542,134 @@ TEST(layout_repro, LineTallerThanThePageBelowABorder) {
           on.push_back(p);
     EXPECT_EQ(on, std::vector<size_t>{block}) << "paragraph " << block;
   }
+}
+
+// The words of every body paragraph that no page shows within its box
+// (the byte ranges of the lines placed inside the page, and the first line
+// placed outside one), in text order.
+std::vector<std::string> body_words_off_pages(const Laid& laid) {
+  constexpr float SLACK = 0.5f;
+  std::map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> shown;
+  std::vector<std::string> off;
+  for (size_t p = 0; p < laid.layout.pages.size(); ++p) {
+    const page::Page& pg = laid.layout.pages[p];
+    for (const page::Placed& placed : pg.items) {
+      const auto* piece = std::get_if<page::Lines>(&placed.item);
+      if (piece == nullptr || !piece->story.is_body() || piece->path.size() != 1 || !piece->layout) continue;
+      const auto& lines = piece->layout->lines;
+      if (piece->first_line >= lines.size()) continue;
+      for (uint32_t i = piece->first_line; i < piece->end_line && i < lines.size(); ++i) {
+        const para::Line& line = lines[i];
+        const float top = piece->origin.y + line.top - lines[piece->first_line].top;
+        const float left = piece->origin.x + (line.has_xs() ? line.front_x() : 0.0f);
+        const float right = piece->origin.x + (line.has_xs() ? line.back_x() : 0.0f);
+        if (top >= -SLACK && top + line.height <= pg.h + SLACK && left >= -SLACK && right <= pg.w + SLACK)
+          shown[piece->path[0]].emplace_back(line.start, line.end);
+      }
+    }
+  }
+  for (size_t k = 0; k < laid.doc.body.size(); ++k) {
+    const doc::Paragraph* para = laid.doc.body[k]->para();
+    if (para == nullptr) continue;
+    const std::string& text = para->text;
+    for (size_t at = 0; at < text.size();) {
+      if (text[at] == ' ' || static_cast<unsigned char>(text[at]) >= 0x80) {
+        ++at;
+        continue;
+      }
+      size_t end = at;
+      while (end < text.size() && text[end] != ' ' && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+      bool found = false;
+      for (const auto& [from, to] : shown[static_cast<uint32_t>(k)]) found = found || (from <= at && end <= to);
+      if (!found) off.push_back(text.substr(at, end - at));
+      at = end;
+    }
+  }
+  return off;
+}
+
+// Our words of page `p` (as `our_words` gives those of page 1).
+std::vector<OurWord> our_words_on(const Laid& laid, size_t p) {
+  std::vector<OurWord> out;
+  if (p < laid.layout.pages.size())
+    collect_words(ld::page_display(laid.doc, laid.layout.pages[p], ld::DisplayOptions::pdf(false)), out);
+  return out;
+}
+
+// The top of the first line of a header or footer.
+std::optional<float> first_story_line(const std::vector<page::Placed>& items) {
+  for (const page::Placed& p : items)
+    if (const auto* l = std::get_if<page::Lines>(&p.item)) return l->origin.y;
+  return std::nullopt;
+}
+
+// Pages that show all their body text, as LibreOffice lays the files out
+// (its page counts are the fixtures' NAME.pages): a header or footer taller
+// than the page leaves the body a fifth of the height between the header's
+// and the footer's distances from the page edges (LibreOffice's rule: the
+// header takes at most four fifths of it); a continuous section break into
+// a landscape section starts a new, landscape page with that section's
+// header; a paragraph whose floating box is larger than the page goes on to
+// the next page, the box staying where it was anchored; columns wider than
+// the body are shrunk into it, the space between them kept.
+TEST(layout_repro, PagesShowAllTheirBodyText) {
+  NEED_FONTS();
+  const char* names[] = {"tall_header", "tall_footer", "tall_header_footer", "continuous_landscape", "float_columns",
+                         "wide_columns"};
+  for (const char* name : names) {
+    const Laid laid = lay_out(name);
+    const size_t lo_pages = std::stoul(test::read_file(test::data_path(std::string("repro/") + name + ".pages")));
+    EXPECT_EQ(laid.layout.pages.size(), lo_pages) << name;
+    const std::vector<std::string> off = body_words_off_pages(laid);
+    EXPECT_TRUE(off.empty()) << name << ": " << off.size() << " words on no page, the first " << off.front();
+  }
+
+  // The body's first line and the footer's top where LibreOffice has them:
+  // a pdftotext box of a Liberation Serif 12 pt word starts 0.2 pt below
+  // its line's top.
+  struct Edge {
+    const char* name;
+    const char* body_word;   // LibreOffice's first body word on page 1
+    const char* story_word;  // its footer's first word, or none
+  };
+  const Edge edges[] = {{"tall_header", "word0", nullptr},
+                        {"tall_footer", "word0", "footer"},
+                        {"tall_header_footer", "word0", "footer"}};
+  for (const Edge& e : edges) {
+    const Laid laid = lay_out(e.name);
+    ASSERT_FALSE(laid.layout.pages.empty()) << e.name;
+    const std::vector<Word> lo = lo_words(e.name);
+    const auto first = our_word(our_words(laid), e.body_word);
+    ASSERT_TRUE(first) << e.name;
+    EXPECT_NEAR(first->baseline, baseline_of(lo_word(lo, e.body_word), 12), 1.0f) << e.name;
+    if (e.story_word == nullptr) continue;
+    const std::optional<float> footer = first_story_line(laid.layout.pages[0].footer_items);
+    ASSERT_TRUE(footer) << e.name;
+    EXPECT_NEAR(*footer, lo_word(lo, e.story_word).y0 - 0.2f, 1.0f) << e.name;
+  }
+
+  // The landscape section on a landscape page of its own, under its header.
+  const Laid turned = lay_out("continuous_landscape");
+  ASSERT_EQ(turned.layout.pages.size(), 2u);
+  EXPECT_FLOAT_EQ(turned.layout.pages[1].w, 792);
+  EXPECT_FLOAT_EQ(turned.layout.pages[1].h, 612);
+  EXPECT_NE(turned.layout.pages[0].header, turned.layout.pages[1].header);
+  EXPECT_TRUE(our_word(our_words_on(turned, 1), "LASTWORD."));
+
+  // The box on page 1, the text anchoring it on page 2, as LibreOffice has
+  // them.
+  const Laid boxed = lay_out("float_columns");
+  ASSERT_GE(boxed.layout.pages.size(), 2u);
+  bool box_on_first = false;
+  for (const page::Placed& p : boxed.layout.pages[0].items) box_on_first = box_on_first || std::holds_alternative<page::Boxed<page::Shape>>(p.item);
+  EXPECT_TRUE(box_on_first);
+  EXPECT_TRUE(our_word(our_words_on(boxed, 1), "anchored"));
+
+  // The second column where LibreOffice starts it.
+  const Laid wide = lay_out("wide_columns");
+  const auto second = our_word(our_words(wide), "col280");
+  ASSERT_TRUE(second);
+  EXPECT_NEAR(second->x, lo_word(lo_words("wide_columns"), "col280").x0, 2.0f);
 }
 
 }  // namespace

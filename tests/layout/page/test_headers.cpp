@@ -5,6 +5,7 @@
 
 #include "box_fixture.h"
 
+#include "layout/page/box.h"
 #include "layout/page/decor.h"
 
 #include "doc/object/inline_object.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace brivel::layout::page {
@@ -47,6 +50,124 @@ TEST(Headers, BodyTopAndFootTop) {
   ASSERT_FALSE(l.pages[0].header_items.empty());
   EXPECT_FLOAT_EQ(std::get<Lines>(l.pages[0].header_items.front().item).origin.y, 36);
   EXPECT_FLOAT_EQ(std::get<Lines>(l.pages[0].header_items.front().item).origin.x, 72);
+}
+
+// A header or footer taller than its share of the page leaves the body a
+// fifth of the height between the header's distance from the top edge and
+// the footer's from the bottom edge (the margins standing in for a story
+// the page does not show); the header reaches at most four fifths down and
+// is cut off there.
+TEST(Headers, TallStoriesLeaveTheBodyRoom) {
+  constexpr float MAX = std::numeric_limits<float>::max();
+  struct Case {
+    const char* name;
+    float margin_top;
+    bool header;
+    float reach;
+    bool footer;
+    float foot_top;
+    float top, foot;  // expected
+  };
+  const Case cases[] = {
+      {"no header or footer", 72, false, 72, false, MAX, 72, MAX},
+      {"a short header and footer", 72, true, 76, true, 700, 76, 700},
+      // 36 down to 720: at most 36 + 0.8 × 684.
+      {"a tall header", 72, true, 2000, false, MAX, 583.2f, MAX},
+      // 72 down to 756: the body keeps 0.2 × 684 below the top margin.
+      {"a tall footer", 72, false, 72, true, -500, 72, 208.8f},
+      // 36 down to 756: four fifths for the header, a fifth for the body.
+      {"both tall", 72, true, 2000, true, -500, 612, 756},
+      {"a 400 pt header over a tall footer", 72, true, 436, true, -500, 436, 580},
+      {"a top margin deeper than the header's share stays", 650, true, 2000, false, MAX, 650, MAX},
+  };
+  for (const Case& c : cases) {
+    doc::SectionProps p;  // 612 × 792, margins 72, header and footer distances 36
+    p.margin_top = c.margin_top;
+    const BodyRoom room = bounded_room(p, c.header, c.reach, c.footer, c.foot_top);
+    EXPECT_NEAR(room.top, c.top, 0.01f) << c.name;
+    EXPECT_NEAR(room.foot_top, c.foot, 0.01f) << c.name;
+  }
+
+  // In a whole layout: 80 header lines (1600 pt) and 40 body lines; the
+  // body starts at 583.2 and every page shows 6 of its lines.
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  doc::Document d;
+  d.body = test::line_blocks(40);
+  d.last_section.headers.default_ = *d.add_part(doc::PartKind::Header, test::line_blocks(80, "header"));
+  const DocLayout l = test::lay_out(d);
+  ASSERT_EQ(l.pages.size(), 7u);
+  for (const Page& page : l.pages) {
+    size_t lines = 0;
+    for (const Placed& p : page.items)
+      if (const auto* piece = std::get_if<Lines>(&p.item); piece && piece->story.is_body()) {
+        EXPECT_GE(piece->origin.y, 583.2f - 0.01f);
+        EXPECT_LE(piece->origin.y + 20, 720 + 0.01f);
+        ++lines;
+      }
+    EXPECT_EQ(lines, &page == &l.pages.back() ? 4u : 6u);
+    // The header stops where the body's room begins: 27 of its lines.
+    EXPECT_EQ(page.header_items.size(), 27u);
+    for (const Placed& p : page.header_items) EXPECT_LE(v_span(p).second, 583.2f + 0.01f);
+  }
+  // The footer stands from its bounded top down.
+  d.last_section.headers = {};
+  d.last_section.footers.default_ = *d.add_part(doc::PartKind::Footer, test::line_blocks(80, "footer"));
+  const DocLayout f = test::lay_out(d);
+  ASSERT_FALSE(f.pages.empty());
+  ASSERT_FALSE(f.pages[0].footer_items.empty());
+  EXPECT_NEAR(std::get<Lines>(f.pages[0].footer_items.front().item).origin.y, 208.8f, 0.01f);
+  EXPECT_NEAR(first_body_line(f.pages[0]), 72, 0.01f);
+}
+
+// A header that shows the same on every page is laid out once for every
+// place it stands at; one with a page number, once per page.
+TEST(Headers, SameHeaderLaidOutOncePerPlace) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  doc::Document d;
+  const uint32_t plain = *d.add_part(doc::PartKind::Header, test::line_blocks(3, "plain"));
+  doc::Paragraph numbered = test::line("page ");
+  ASSERT_TRUE(numbered.insert_object(5, doc::InlineObject(doc::obj::Field{"PAGE", "1", false, false}), {}));
+  doc::BlockList blocks;
+  blocks.push_back(doc::para_block(std::move(numbered)));
+  const uint32_t paged = *d.add_part(doc::PartKind::Header, std::move(blocks));
+  test::CtxFor c(d);
+  const doc::SectionProps p;
+  HeaderMemo memo;
+  const BoxLayout a = memo.box(c.ctx, plain, d.parts.at(plain), 468, 0, BoxOrigin{&p, 72, 36});
+  const BoxLayout b = memo.box(c.ctx, plain, d.parts.at(plain), 468, 0, BoxOrigin{&p, 72, 36});
+  EXPECT_EQ(memo.laid(), 1u);
+  EXPECT_EQ(a.items.size(), 3u);
+  EXPECT_EQ(b.items.size(), a.items.size());
+  EXPECT_FLOAT_EQ(b.height, 60);
+  memo.box(c.ctx, plain, d.parts.at(plain), 468, 0, BoxOrigin{&p, 72, 500});  // another place
+  memo.box(c.ctx, plain, d.parts.at(plain), 468, 1, BoxOrigin{&p, 72, 36});   // another section
+  EXPECT_EQ(memo.laid(), 3u);
+  for (uint32_t page = 1; page <= 2; ++page) {
+    c.ctx.fields.page = page;
+    memo.box(c.ctx, paged, d.parts.at(paged), 468, 0, BoxOrigin{&p, 72, 36});
+  }
+  EXPECT_EQ(memo.laid(), 5u);
+
+  // In a whole layout every page shows the plain header alike, and the
+  // numbered one with its own number.
+  d.body = test::line_blocks(100);
+  d.last_section.headers.default_ = plain;
+  const DocLayout l = test::lay_out(d);
+  ASSERT_GT(l.pages.size(), 2u);
+  for (const Page& page : l.pages) {
+    ASSERT_EQ(page.header_items.size(), 3u);
+    EXPECT_FLOAT_EQ(std::get<Lines>(page.header_items[2].item).origin.y, 76);
+  }
+  d.last_section.headers.default_ = paged;
+  const DocLayout n = test::lay_out(d);
+  ASSERT_GT(n.pages.size(), 2u);
+  for (size_t i = 0; i < n.pages.size(); ++i) {
+    ASSERT_EQ(n.pages[i].header_items.size(), 1u);
+    std::string shown;
+    for (const para::Atomic& atom : std::get<Lines>(n.pages[i].header_items[0].item).layout->sides().atomics)
+      shown += atom.text;
+    EXPECT_EQ(shown, std::to_string(i + 1));
+  }
 }
 
 TEST(Headers, ChoiceAndInheritance) {

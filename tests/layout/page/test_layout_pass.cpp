@@ -103,6 +103,45 @@ TEST(LayoutPass, SectionStartsAndPageNumbers) {
   }
 }
 
+// A continuous section break into paper of another size or orientation
+// starts a new page of that paper (lines laid out for a landscape page
+// would be cut at a portrait page's edge), and two columns above it are not
+// balanced; on paper of the same size the section goes on on the page.
+TEST(LayoutPass, ContinuousIntoOtherPaperStartsAPage) {
+  ASSERT_TRUE(PAGES_WITHOUT_SYSTEM_FONTS);
+  struct Case {
+    const char* name;
+    float w, h;
+    std::vector<size_t> texts;  // lines on each page
+  };
+  const Case cases[] = {
+      {"same paper", 612, 792, {4}},
+      {"landscape", 792, 612, {3, 1}},
+      {"another size", 612, 1008, {3, 1}},
+  };
+  for (const Case& c : cases) {
+    doc::Document d = lines(4);
+    doc::SectionProps two;
+    two.columns.count = 2;
+    end_section(d, 2, two);
+    d.last_section.start = doc::SectionStart::Continuous;
+    d.last_section.page_w = c.w;
+    d.last_section.page_h = c.h;
+    const DocLayout l = lay_out(d);
+    ASSERT_EQ(l.pages.size(), c.texts.size()) << c.name;
+    for (size_t i = 0; i < l.pages.size(); ++i) EXPECT_EQ(lines_on(l.pages[i]), c.texts[i]) << c.name << " page " << i;
+    EXPECT_EQ(l.pages.back().w, c.w) << c.name;
+    EXPECT_EQ(l.pages.back().h, c.h) << c.name;
+    // Balanced above a continuous section on the same paper (two lines
+    // beside one), else the three lines fill the first column.
+    std::vector<float> xs;
+    for (const Placed& p : l.pages[0].items)
+      if (const auto* piece = std::get_if<Lines>(&p.item); piece && piece->path[0] < 3) xs.push_back(piece->origin.x);
+    ASSERT_EQ(xs.size(), 3u) << c.name;
+    EXPECT_EQ(xs[2] != xs[0], c.texts.size() == 1) << c.name;
+  }
+}
+
 TEST(LayoutPass, PageGeometryByView) {
   // No blocks: one empty page of the default setup.
   doc::Document empty;

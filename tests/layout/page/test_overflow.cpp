@@ -21,6 +21,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -215,6 +218,11 @@ struct Shown {
 std::optional<Shown> item_on(const DocLayout& l, Item item, const doc::Document& d) {
   for (size_t p = 0; p < l.pages.size(); ++p) {
     for (const Placed& placed : l.pages[p].items) {
+      // The floating box stands where its paragraph was anchored; the
+      // paragraph's text, which no room is left for beside or below it,
+      // goes on with the text after it.
+      if (const Shape* shape = item_as<Shape>(placed); shape && item == Item::FloatingTextBox)
+        return Shown{p, shape->rect.x, shape->rect.h};
       if (const auto* c = std::get_if<Cell>(&placed.item); c && item == Item::TableRow && c->story.is_body())
         return Shown{p, c->rect.x, c->rect.h};
       const auto* lines = std::get_if<Lines>(&placed.item);
@@ -337,7 +345,9 @@ TEST(Overflow, FirstOnThePageTakesItWhateverComesAbove) {
 // Random pages, margins, columns (balanced or not), borders, spacing and
 // keep rules around lines, objects, table rows and footnotes of random
 // heights: every layout ends, with at most two rounds of the page loops for
-// each piece placed and no more pages than pieces placed and blocks.
+// each piece placed (and a few for each paragraph whose floating picture
+// leaves its text no room on the page) and no more pages than pieces placed
+// and blocks.
 TEST(Overflow, RandomPagesAndHeightsAlwaysFinish) {
   ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
   std::mt19937 random(160);
@@ -363,6 +373,9 @@ TEST(Overflow, RandomPagesAndHeightsAlwaysFinish) {
     }
     const float page = s.page_h;
     const int blocks = 1 + pick(6);
+    // Paragraphs with a floating picture: one that leaves its text no room
+    // on the page moves it on through the page's columns to the next page.
+    uint64_t floating = 0;
     for (int k = 0; k < blocks; ++k) {
       const int kind = pick(5);
       if (kind == 3) {
@@ -393,6 +406,7 @@ TEST(Overflow, RandomPagesAndHeightsAlwaysFinish) {
         if (chance(0.3)) {
           picture.float_.wrap = doc::Wrap::TopAndBottom;
           picture.float_.v_rel = doc::Anchor::Paragraph;
+          ++floating;
         }
         p = line("pictured");
         EXPECT_TRUE(p.insert_object(0, doc::InlineObject(std::move(picture)), {}));
@@ -430,8 +444,202 @@ TEST(Overflow, RandomPagesAndHeightsAlwaysFinish) {
     }
     const DocLayout l = test::lay_out(d);
     const uint64_t placed = placed_of(l);
-    EXPECT_LE(l.steps, 2 * placed) << "round " << round;
+    EXPECT_LE(l.steps, 2 * placed + floating * (s.columns.count + 2)) << "round " << round;
     EXPECT_LE(l.pages.size(), placed + static_cast<uint64_t>(blocks) + 1) << "round " << round;
+  }
+}
+
+// Where a body paragraph's words are found: the byte ranges of the lines
+// placed within their page's box, and the first line found outside it.
+struct Found {
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;
+  std::string outside;
+};
+
+std::map<uint32_t, Found> body_lines_on_pages(const DocLayout& l) {
+  constexpr float SLACK = 0.5f;
+  std::map<uint32_t, Found> out;
+  for (size_t p = 0; p < l.pages.size(); ++p) {
+    const Page& page = l.pages[p];
+    for (const Placed& placed : page.items) {
+      const auto* piece = std::get_if<Lines>(&placed.item);
+      if (piece == nullptr || !piece->story.is_body() || piece->path.size() != 1 || !piece->layout) continue;
+      const auto& lines = piece->layout->lines;
+      if (piece->first_line >= lines.size()) continue;
+      const float first_top = lines[piece->first_line].top;
+      Found& found = out[piece->path[0]];
+      for (uint32_t i = piece->first_line; i < piece->end_line && i < lines.size(); ++i) {
+        const para::Line& line = lines[i];
+        const float top = piece->origin.y + line.top - first_top;
+        const float left = piece->origin.x + (line.has_xs() ? line.front_x() : 0.0f);
+        const float right = piece->origin.x + (line.has_xs() ? line.back_x() : 0.0f);
+        if (top >= -SLACK && top + line.height <= page.h + SLACK && left >= -SLACK && right <= page.w + SLACK) {
+          found.ranges.emplace_back(line.start, line.end);
+        } else if (found.outside.empty()) {
+          found.outside = "page " + std::to_string(p + 1) + " (" + std::to_string(page.w) + " x " +
+                          std::to_string(page.h) + "): a line at x " + std::to_string(left) + " to " +
+                          std::to_string(right) + ", y " + std::to_string(top) + " to " +
+                          std::to_string(top + line.height);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Every word of every body paragraph on a page, within the page's box (a
+// word wider than the room beside a float may be broken over lines).
+void expect_every_word_on_a_page(const doc::Document& d, const DocLayout& l) {
+  const std::map<uint32_t, Found> found = body_lines_on_pages(l);
+  for (size_t k = 0; k < d.body.size(); ++k) {
+    const doc::Paragraph* p = d.body[k]->para();
+    if (p == nullptr) continue;
+    const auto it = found.find(static_cast<uint32_t>(k));
+    if (it != found.end() && !it->second.outside.empty())
+      ADD_FAILURE() << "paragraph " << k << ": " << it->second.outside;
+    std::vector<bool> covered(p->text.size(), false);
+    if (it != found.end())
+      for (const auto& [from, to] : it->second.ranges)
+        for (size_t b = from; b < to && b < covered.size(); ++b) covered[b] = true;
+    for (size_t at = 0; at < p->text.size();) {
+      if (p->text[at] == ' ') {
+        ++at;
+        continue;
+      }
+      if (p->text.compare(at, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0) {
+        at += doc::OBJECT_ANCHOR.size();
+        continue;
+      }
+      size_t end = at;
+      while (end < p->text.size() && p->text[end] != ' ' &&
+             p->text.compare(end, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) != 0)
+        ++end;
+      bool shown = true;
+      for (size_t b = at; b < end; ++b) shown = shown && covered[b];
+      if (!shown) {
+        ADD_FAILURE() << "paragraph " << k << ": \"" << p->text.substr(at, end - at) << "\" is on no page";
+        return;
+      }
+      at = end;
+    }
+  }
+}
+
+std::string words(int from, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += (i == 0 ? "w" : " w") + std::to_string(from + i);
+  return out;
+}
+
+// Random pages with what once pushed body text off them: a header or footer
+// taller than the page, a continuous section break into another page size
+// or orientation, a floating box larger than the page in a section of
+// columns, and columns wider than the body. Every word of the body is on a
+// page, within the page's box. BRIVEL_LAYOUT_ROUNDS=n lays out n documents
+// (from the seed BRIVEL_LAYOUT_SEED, else a random one) instead of the
+// usual; BRIVEL_LAYOUT_DUMP prints the pieces of a failing layout.
+TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  int rounds = 120;
+  uint64_t seed = 167;
+  if (const char* more = std::getenv("BRIVEL_LAYOUT_ROUNDS")) {
+    rounds = std::atoi(more);
+    const char* given = std::getenv("BRIVEL_LAYOUT_SEED");
+    seed = given != nullptr ? std::strtoull(given, nullptr, 10) : static_cast<uint64_t>(std::random_device{}());
+  }
+  std::printf("seed %llu, %d rounds\n", static_cast<unsigned long long>(seed), rounds);
+  std::mt19937_64 random(seed);
+  const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const auto page_setup = [&](doc::SectionProps& s) {
+    s.page_w = uniform(300, 900);
+    s.page_h = uniform(250, 1200);
+    s.margin_top = uniform(18, s.page_h * 0.15f);
+    s.margin_bottom = uniform(18, s.page_h * 0.15f);
+    s.margin_left = uniform(18, s.page_w * 0.15f);
+    s.margin_right = uniform(18, s.page_w * 0.15f);
+    s.header = uniform(0, s.margin_top);
+    s.footer = uniform(0, s.margin_bottom);
+    s.columns.count = static_cast<uint32_t>(1 + pick(3));
+    s.columns.space = uniform(0, 36);
+    if (s.columns.count > 1 && chance(0.3)) {
+      // Explicit widths adding up to more than the body (all alike: a
+      // paragraph going on into a narrower column keeps the lines of the
+      // wider one).
+      const float body = s.page_w - s.margin_left - s.margin_right;
+      const float width = uniform(0.5f, 1.5f) * body;
+      for (uint32_t c = 0; c < s.columns.count; ++c) s.columns.widths.emplace_back(width, uniform(0, 36));
+    }
+  };
+  const auto tall_story = [&](doc::Document& d, doc::PartKind kind, float page_h) {
+    const auto count = static_cast<size_t>(uniform(1, 2.2f * page_h / 20));
+    return *d.add_part(kind, test::line_blocks(count, "tall story line"));
+  };
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+    doc::Document d;
+    d.body.clear();
+    doc::SectionProps first;
+    page_setup(first);
+    const int blocks = 2 + pick(6);
+    int word = 0;
+    for (int k = 0; k < blocks; ++k) {
+      const int count = 1 + pick(60);
+      doc::Paragraph p = test::line(words(word, count));
+      word += count;
+      if (chance(0.25)) {
+        // A floating box larger than the page (or nearly), beside or
+        // above the text.
+        doc::obj::Shape box;
+        box.w = uniform(0.5f, 3) * first.page_w;
+        box.h = uniform(0.8f, 3) * first.page_h;
+        box.fill = doc::Rgb{250, 230, 120};
+        box.float_.wrap = chance(0.5) ? doc::Wrap::Square : doc::Wrap::TopAndBottom;
+        box.float_.h_rel = chance(0.5) ? doc::Anchor::Column : doc::Anchor::Page;
+        box.float_.v_rel = chance(0.5) ? doc::Anchor::Paragraph : doc::Anchor::Page;
+        box.float_.x = uniform(-100, 50);
+        box.float_.y = uniform(-50, 50);
+        EXPECT_TRUE(p.insert_object(0, doc::InlineObject(std::move(box)), {}));
+      }
+      d.body.push_back(doc::para_block(std::move(p)));
+    }
+    if (chance(0.5)) first.headers.default_ = tall_story(d, doc::PartKind::Header, first.page_h);
+    if (chance(0.4)) first.footers.default_ = tall_story(d, doc::PartKind::Footer, first.page_h);
+    d.last_section = first;
+    // A continuous break into another page size or orientation.
+    if (chance(0.4)) {
+      const size_t k = static_cast<size_t>(pick(blocks - 1));
+      doc::Paragraph* p = d.body[k].make_mut().para();
+      ASSERT_NE(p, nullptr);
+      p->section = first;
+      doc::SectionProps second = first;
+      if (chance(0.5)) std::swap(second.page_w, second.page_h);
+      else page_setup(second);
+      second.start = doc::SectionStart::Continuous;
+      second.headers = {};
+      second.footers = {};
+      if (chance(0.5)) second.headers.default_ = tall_story(d, doc::PartKind::Header, second.page_h);
+      d.last_section = second;
+    }
+    const DocLayout l = test::lay_out(d);
+    expect_every_word_on_a_page(d, l);
+    if (HasFailure()) {
+      if (std::getenv("BRIVEL_LAYOUT_DUMP")) {
+        for (size_t p = 0; p < l.pages.size(); ++p)
+          for (const Placed& placed : l.pages[p].items)
+            if (const auto* piece = std::get_if<Lines>(&placed.item); piece && piece->story.is_body())
+              std::printf("page %zu %gx%g block %u lines %u-%u of %zu at %g,%g bytes %u-%u\n", p, l.pages[p].w,
+                          l.pages[p].h, piece->path[0], piece->first_line, piece->end_line,
+                          piece->layout->lines.size(), piece->origin.x, piece->origin.y,
+                          piece->layout->lines[piece->first_line].start,
+                          piece->layout->lines[piece->end_line - 1].end);
+        for (size_t k = 0; k < d.body.size(); ++k)
+          std::printf("block %zu: %zu bytes, %zu objects, section %d\n", k, d.body[k]->para()->text.size(),
+                      d.body[k]->para()->objects.size(), d.body[k]->para()->section ? 1 : 0);
+      }
+      break;
+    }
   }
 }
 

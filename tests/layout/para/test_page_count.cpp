@@ -74,13 +74,17 @@ TEST(Paginate, BreaksStartPages) {
 TEST(Paginate, SectionStarts) {
   struct Case {
     doc::SectionStart start;
+    bool same_paper;
     size_t pages;
   };
   const Case cases[] = {
-      {doc::SectionStart::Continuous, 1},
-      {doc::SectionStart::NextPage, 2},
-      {doc::SectionStart::EvenPage, 2},
-      {doc::SectionStart::OddPage, 3},  // page 2 would be even: a blank page comes first
+      // A continuous section goes on on the page of the section before it,
+      // unless its paper is of another size.
+      {doc::SectionStart::Continuous, true, 1},
+      {doc::SectionStart::Continuous, false, 2},
+      {doc::SectionStart::NextPage, false, 2},
+      {doc::SectionStart::EvenPage, false, 2},
+      {doc::SectionStart::OddPage, false, 3},  // page 2 would be even: a blank page comes first
   };
   for (const Case& c : cases) {
     doc::Document d = lines(2);
@@ -89,11 +93,14 @@ TEST(Paginate, SectionStarts) {
     first.page_h = 700;
     d.body[0].make_mut().para()->section = first;
     d.last_section.start = c.start;
+    if (c.same_paper) {
+      d.last_section.page_w = 500;
+      d.last_section.page_h = 700;
+    }
     const Pagination p = paginate(d);
     ASSERT_EQ(p.pages.size(), c.pages) << static_cast<int>(c.start);
     EXPECT_EQ(p.pages[0], (PageSize{500, 700}));
-    // A continuous section goes on on the page of the section before it.
-    const PageSize last = c.start == doc::SectionStart::Continuous ? PageSize{500, 700} : PageSize{612, 792};
+    const PageSize last = c.same_paper ? PageSize{500, 700} : PageSize{612, 792};
     EXPECT_EQ(p.pages.back(), last);
   }
 }

@@ -16,6 +16,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace brivel::engine::cmd::compare {
@@ -39,12 +43,255 @@ bool anchors_object(const doc::Paragraph& para) {
   return !para.objects.empty() || para.text.find(doc::OBJECT_ANCHOR) != std::string::npos;
 }
 
+// A text without its object anchors.
+std::string without_anchors(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size();) {
+    if (text.substr(k, doc::OBJECT_ANCHOR.size()) == doc::OBJECT_ANCHOR) {
+      k += doc::OBJECT_ANCHOR.size();
+    } else {
+      out += text[k++];
+    }
+  }
+  return out;
+}
+
+// The original paragraph laid over the text of the revised one, whose
+// objects (comment marks, bookmarks) stand elsewhere or differ but whose
+// text is the same: the revised text and objects with the original's
+// paragraph properties, mark and the formatting of each character (the
+// anchors keep their own). Nothing when the texts without anchors differ.
+std::optional<doc::Paragraph> laid_over(const doc::Paragraph& original, const doc::Paragraph& revised) {
+  if (without_anchors(original.text) != without_anchors(revised.text)) return std::nullopt;
+  // The formatting of each byte of the original's text without anchors.
+  std::vector<const doc::CharPropsRef*> formats;
+  formats.reserve(original.text.size());
+  uint64_t at = 0;
+  for (const doc::Run& run : original.runs) {
+    for (uint64_t k = at; k < at + run.len && k < original.text.size(); ++k) {
+      const bool anchor = original.text.compare(k, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0 ||
+                          (k >= 1 && original.text.compare(k - 1, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0) ||
+                          (k >= 2 && original.text.compare(k - 2, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0);
+      if (!anchor) formats.push_back(&run.props);
+    }
+    at += run.len;
+  }
+  doc::Paragraph out = revised;
+  out.props = original.props;
+  out.mark = original.mark;
+  out.runs.clear();
+  size_t plain = 0;
+  at = 0;
+  for (const doc::Run& run : revised.runs) {
+    for (uint64_t k = at; k < at + run.len;) {
+      const bool anchor = revised.text.compare(k, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0;
+      const uint64_t len = anchor ? doc::OBJECT_ANCHOR.size() : 1;
+      const doc::CharPropsRef& props = anchor || plain >= formats.size() ? run.props : *formats[plain];
+      if (!anchor) ++plain;
+      if (!out.runs.empty() && out.runs.back().props == props) {
+        out.runs.back().len += len;
+      } else {
+        out.runs.push_back(doc::Run{len, props});
+      }
+      k += len;
+    }
+    at += run.len;
+  }
+  out.normalize();
+  return out;
+}
+
 std::string block_key(const CompareOptions& options, const doc::Block& block) {
-  if (const doc::Paragraph* para = block.para()) return options.key(para->plain_text());
+  if (const doc::Paragraph* para = block.para()) {
+    // A paragraph that ends a section never matches one that does not:
+    // the break is part of what it is.
+    std::string key = options.key(para->plain_text());
+    if (para->section) key.append("\0section", 8);
+    return key;
+  }
   std::string key("\0table\0", 7);
   key += options.key(block_text(block, 0));
   return key;
 }
+
+// Which blocks of a run of differing blocks face each other: the
+// original's d blocks against the revised document's a blocks. Two
+// paragraphs are merged word by word only when they are the same
+// paragraph edited: at least half their words in common, or one of them
+// empty, or the run is one paragraph against one. The pairs keep the order
+// of both sides and are chosen for the most words in common (in a run too
+// long for that, the k-th block faces the k-th when they are alike). The
+// blocks between two pairs are written whole, an original one (deleted)
+// and a revised one (inserted) in turn. At the end of the body the last
+// paragraphs of both sides are merged whatever they hold: each side's last
+// paragraph ends its body, and only a merged paragraph can be the last on
+// both sides.
+class Pairing {
+ public:
+  // One block of output: the original's block, the revised one's, or both
+  // merged (indices into the run).
+  struct Step {
+    std::optional<size_t> original;
+    std::optional<size_t> revised;
+  };
+
+  Pairing(const CompareOptions& options, std::span<const doc::Block* const> originals,
+          std::span<const doc::Block* const> revised, bool ends_body)
+      : m_options(options), m_originals(originals), m_revised(revised), m_ends_body(ends_body) {}
+
+  std::vector<Step> steps() {
+    size_t d = m_originals.size();
+    size_t a = m_revised.size();
+    std::vector<Step> out;
+    if (d == 0 || a == 0) {
+      whole(out, 0, d, 0, a);
+      return out;
+    }
+    const bool last_merged = m_ends_body && mergeable(*m_originals[d - 1], *m_revised[a - 1]);
+    if (last_merged) {
+      --d;
+      --a;
+    }
+    if (d == 1 && a == 1 && mergeable(*m_originals[0], *m_revised[0])) {
+      out.push_back(Step{0, 0});
+    } else if (d > 0 && a > 0) {
+      for (size_t k = 0; k < d; ++k) m_bag_o.push_back(bag(*m_originals[k]));
+      for (size_t k = 0; k < a; ++k) m_bag_r.push_back(bag(*m_revised[k]));
+      if (d * a > MAX_CELLS) {
+        in_order(out, d, a);
+      } else {
+        best_pairs(out, d, a);
+      }
+    } else {
+      whole(out, 0, d, 0, a);
+    }
+    if (last_merged) out.push_back(Step{d, a});
+    return out;
+  }
+
+ private:
+  // The blocks [k0, k1) of the original and [l0, l1) of the revised side
+  // written whole, one of each in turn.
+  static void whole(std::vector<Step>& out, size_t k0, size_t k1, size_t l0, size_t l1) {
+    while (k0 < k1 || l0 < l1) {
+      if (k0 < k1) out.push_back(Step{k0++, std::nullopt});
+      if (l0 < l1) out.push_back(Step{std::nullopt, l0++});
+    }
+  }
+
+  // The k-th block against the k-th, merged when alike.
+  void in_order(std::vector<Step>& out, size_t d, size_t a) const {
+    for (size_t k = 0; k < std::max(d, a); ++k) {
+      if (k < d && k < a && score(k, k) > 0) {
+        out.push_back(Step{k, k});
+      } else {
+        whole(out, k, std::min(k + 1, d), k, std::min(k + 1, a));
+      }
+    }
+  }
+
+  // The pairs of most words in common, in the order of both sides.
+  void best_pairs(std::vector<Step>& out, size_t d, size_t a) const {
+    // best[k][l]: the most words in common pairing the blocks from k and l
+    // on; a pair counts one more than its words, so that a pair with an
+    // empty paragraph counts too.
+    const size_t w = a + 1;
+    std::vector<uint64_t> best((d + 1) * w, 0);
+    std::vector<uint64_t> pair_score(d * a, 0);
+    for (size_t k = d; k-- > 0;) {
+      for (size_t l = a; l-- > 0;) {
+        const uint64_t here = score(k, l);
+        pair_score[k * a + l] = here;
+        uint64_t v = std::max(best[(k + 1) * w + l], best[k * w + l + 1]);
+        if (here > 0) v = std::max(v, best[(k + 1) * w + l + 1] + here);
+        best[k * w + l] = v;
+      }
+    }
+    size_t k = 0;
+    size_t l = 0;
+    size_t k_from = 0;
+    size_t l_from = 0;
+    while (k < d && l < a) {
+      const uint64_t here = pair_score[k * a + l];
+      if (here > 0 && best[k * w + l] == best[(k + 1) * w + l + 1] + here) {
+        whole(out, k_from, k, l_from, l);
+        out.push_back(Step{k++, l++});
+        k_from = k;
+        l_from = l;
+      } else if (best[k * w + l] == best[(k + 1) * w + l]) {
+        ++k;
+      } else {
+        ++l;
+      }
+    }
+    whole(out, k_from, d, l_from, a);
+  }
+
+  // Runs longer than this (original blocks times revised blocks) are
+  // paired in order.
+  static constexpr size_t MAX_CELLS = size_t{1} << 16;
+
+  // Only paragraphs are merged, and only those that anchor no object.
+  static bool mergeable(const doc::Block& block) {
+    const doc::Paragraph* para = block.para();
+    return para && !anchors_object(*para);
+  }
+  // Two blocks that may be merged: paragraphs that anchor no object and
+  // both end a section or neither does (a merged paragraph has one break,
+  // which cannot be there on one side only).
+  static bool mergeable(const doc::Block& original, const doc::Block& revised) {
+    return mergeable(original) && mergeable(revised) &&
+           original.para()->section.has_value() == revised.para()->section.has_value();
+  }
+
+  // The words of a mergeable paragraph as sorted numbers (trailing spaces
+  // dropped), or nothing for any other block.
+  std::optional<std::vector<uint32_t>> bag(const doc::Block& block) {
+    if (!mergeable(block)) return std::nullopt;
+    std::vector<uint32_t> out;
+    for (const std::string& token : tokens(block.para()->text, false)) {
+      std::string key = m_options.key(token);
+      while (!key.empty() && key.back() == ' ') key.pop_back();
+      if (key.empty()) continue;
+      out.push_back(m_words.try_emplace(std::move(key), static_cast<uint32_t>(m_words.size())).first->second);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // 0 for blocks not to be merged; otherwise one more than the words they
+  // have in common.
+  uint64_t score(size_t k, size_t l) const {
+    const std::optional<std::vector<uint32_t>>& x = m_bag_o[k];
+    const std::optional<std::vector<uint32_t>>& y = m_bag_r[l];
+    if (!x || !y || !mergeable(*m_originals[k], *m_revised[l])) return 0;
+    if (x->empty() || y->empty()) return 1;
+    uint64_t common = 0;
+    for (size_t i = 0, j = 0; i < x->size() && j < y->size();) {
+      if ((*x)[i] == (*y)[j]) {
+        ++common;
+        ++i;
+        ++j;
+      } else if ((*x)[i] < (*y)[j]) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+    // At least half the words of both together.
+    if (4 * common < x->size() + y->size()) return 0;
+    return common + 1;
+  }
+
+  const CompareOptions& m_options;
+  std::span<const doc::Block* const> m_originals;
+  std::span<const doc::Block* const> m_revised;
+  bool m_ends_body;
+  std::vector<std::optional<std::vector<uint32_t>>> m_bag_o;
+  std::vector<std::optional<std::vector<uint32_t>>> m_bag_r;
+  std::unordered_map<std::string, uint32_t> m_words;
+};
 
 enum class Mark : uint8_t { Inserted, Deleted };
 
@@ -333,6 +580,14 @@ class Shifts {
     const bool after_para = before && !before->mark->ins && !before->mark->del;
     std::vector<Kind> kinds;
     for (size_t k = first; k < end; ++k) kinds.push_back(kind(k));
+    // A break moved up onto a paragraph that ends a section would take
+    // the section along when resolved; so would one moved off a paragraph
+    // of the run that ends one.
+    const bool sections = ends_section(first, end) || (before && before->section);
+    if (sections && end < view.size() && view[end]->para()) {
+      forward(first, end, kinds);
+      return;
+    }
     // The paragraph the first ones join, on the side where they go, past
     // the tables that go on that side too.
     size_t next = end;
@@ -365,6 +620,48 @@ class Shifts {
     props.fmt_change = doc::PropChange<doc::ParaProps>{m_format_revision(), kinds[0] == Kind::Deleted ? own : theirs};
     changed.props = doc::ParaPropsRef(std::move(props));
     changed.rev = doc::para::next_rev();
+  }
+
+  bool ends_section(size_t first, size_t end) const {
+    for (size_t k = first; k < end; ++k) {
+      if (std::as_const(m_blocks)[k]->para()->section) return true;
+    }
+    return false;
+  }
+
+  // The properties a paragraph shows on one side: a change recorded in
+  // them gives the original's.
+  static doc::ParaProps shown(const doc::Paragraph& para, bool accepted) {
+    if (!accepted && para.props->fmt_change) return para.props->fmt_change->old->formatting();
+    return para.props->formatting();
+  }
+
+  // A run next to a section break, before a paragraph: a section break
+  // goes with its own paragraph mark, so no break moves here. Each paragraph keeps its own break marked, and is joined, on the
+  // side where it goes, into the next paragraph that stays there; it shows
+  // that paragraph's properties on that side, as a tracked paragraph
+  // change, and the joined paragraph keeps them and the section break of
+  // its own mark.
+  void forward(size_t first, size_t end, const std::vector<Kind>& kinds) {
+    std::vector<std::optional<doc::ParaProps>> theirs(end - first);
+    for (size_t k = first; k < end; ++k) {
+      const Kind going = kinds[k - first];
+      size_t into = k + 1;
+      while (into < end && kinds[into - first] == going) ++into;
+      const doc::Paragraph& joined = *std::as_const(m_blocks)[into]->para();
+      theirs[k - first] = shown(joined, going == Kind::Deleted);
+    }
+    for (size_t k = first; k < end; ++k) {
+      const doc::Paragraph& para = *std::as_const(m_blocks)[k]->para();
+      const doc::ParaProps own = para.props->formatting();
+      if (own == *theirs[k - first] || para.props->fmt_change) continue;
+      const bool deleted = kinds[k - first] == Kind::Deleted;
+      doc::Paragraph& changed = *m_blocks[k].make_mut().para();
+      doc::ParaProps props = deleted ? *theirs[k - first] : own;
+      props.fmt_change = doc::PropChange<doc::ParaProps>{m_format_revision(), deleted ? own : *theirs[k - first]};
+      changed.props = doc::ParaPropsRef(std::move(props));
+      changed.rev = doc::para::next_rev();
+    }
   }
 
   void clear(size_t at) {
@@ -457,6 +754,9 @@ void adopt_definitions(doc::Document& original, doc::Document& revised) {
   for (const doc::AbstractNum& a : original.numbering.abstracts) next_abstract = std::max(next_abstract, after_highest(a.id));
   uint32_t next_list = 1;
   for (const doc::Num& n : original.numbering.nums) next_list = std::max(next_list, after_highest(n.id));
+  // Ids the revised paragraphs keep (a list both documents lack keeps its
+  // id) are never given to another list.
+  for (const auto& [id, to] : lists) next_list = std::max(next_list, after_highest(id));
   bool renamed = false;
   for (auto& [id, to] : lists) {
     to = id;
@@ -569,11 +869,15 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
       const doc::Paragraph* rp = r->para();
       const bool same_formatting =
           op && rp && op->runs == rp->runs && op->props == rp->props && op->mark == rp->mark;
-      if (op && rp && options.formatting && op->text == rp->text && !same_formatting) {
+      // Texts alike but for where their objects stand (comment marks,
+      // bookmarks): the original's formatting laid over the revised text.
+      const std::optional<doc::Paragraph> over =
+          op && rp && options.formatting && op->text != rp->text ? laid_over(*op, *rp) : std::nullopt;
+      if (op && rp && options.formatting && (op->text == rp->text || over) && !same_formatting) {
         doc::Paragraph copy = *rp;
         const size_t revisions_before = document.revisions.size();
         fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
-        recorder.para(*op, copy);
+        recorder.para(over ? *over : *op, copy);
         if (document.revisions.size() != revisions_before || !(copy == *rp)) {
           ++changes;
           out.push_back(doc::para_block(std::move(copy)));
@@ -607,22 +911,23 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
       ((*script)[k] == Op::Delete ? deletes : inserts) += 1;
       ++k;
     }
-    const size_t pairs = std::max(deletes, inserts);
-    changes += pairs;
-    for (size_t n = 0; n < pairs; ++n) {
-      const doc::Block* o = n < deletes ? &*o_blocks[oi + n] : nullptr;
-      const doc::Block* r = n < inserts ? &*r_blocks[ri + n] : nullptr;
-      const doc::Paragraph* op = o ? o->para() : nullptr;
-      const doc::Paragraph* rp = r ? r->para() : nullptr;
-      if (op && rp && !anchors_object(*op) && !anchors_object(*rp)) {
+    changes += std::max(deletes, inserts);
+    std::vector<const doc::Block*> o_run;
+    std::vector<const doc::Block*> r_run;
+    for (size_t n = 0; n < deletes; ++n) o_run.push_back(&*o_blocks[oi + n]);
+    for (size_t n = 0; n < inserts; ++n) r_run.push_back(&*r_blocks[ri + n]);
+    const bool ends_body = oi + deletes == o_blocks.size() && ri + inserts == r_blocks.size();
+    for (const Pairing::Step& step : Pairing(options, o_run, r_run, ends_body).steps()) {
+      if (step.original && step.revised) {
         fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
-        auto para = merged(options, *op, *rp, ids, recorder);
+        auto para = merged(options, *o_run[*step.original]->para(), *r_run[*step.revised]->para(), ids, recorder);
         if (!para) return std::unexpected(std::move(para).error());
         out.push_back(doc::para_block(std::move(*para)));
-        continue;
+      } else if (step.original) {
+        out.push_back(doc::make_block(mark_block(*o_run[*step.original], mark_deleted, 0)));
+      } else {
+        out.push_back(doc::make_block(mark_block(*r_run[*step.revised], mark_inserted, 0)));
       }
-      if (o) out.push_back(doc::make_block(mark_block(*o, mark_deleted, 0)));
-      if (r) out.push_back(doc::make_block(mark_block(*r, mark_inserted, 0)));
     }
     oi += deletes;
     ri += inserts;

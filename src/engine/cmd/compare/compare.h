@@ -9,13 +9,15 @@
 // text (a table's key starts with NUL, "table", NUL, so it never matches a
 // paragraph). Blocks that match are taken from the revised document, with
 // their formatting differences recorded as tracked formatting changes. In a
-// run of differing blocks, the k-th original block is paired with the k-th
-// revised one: two paragraphs are merged token by token (words cut after
-// each space, or characters), every other pair is written whole, the
-// original marked deleted and the revised marked inserted. A paragraph
-// that anchors an object (a picture, a field) is never merged, so nothing
-// but text is ever rebuilt; merged tokens keep the run formatting of their
-// own paragraph.
+// run of differing blocks, an original paragraph is paired with the revised
+// paragraph it shares most words with (at least half of them) and the two
+// are merged token by token (words cut after each space, or characters);
+// every other block is written whole, the original marked deleted and the
+// revised marked inserted. A paragraph that ends a section is matched and
+// merged only with one that ends a section too. A paragraph that anchors
+// an object (a picture, a field) is never merged, so nothing but text is
+// ever rebuilt; merged tokens keep the run formatting of their own
+// paragraph.
 //
 // What the answers give back: accepting every change gives the revised
 // body, rejecting every change the original, paragraph styles and list
@@ -26,14 +28,16 @@
 // removes a paragraph break by joining its paragraph with the next, the
 // joined one keeping the first one's properties, so the breaks of
 // paragraphs removed or added whole are marked on the paragraph before
-// them (see Shifts in compare.cpp). The styles and lists the revised
+// them (see Shifts in compare.cpp), except next to a section break, which
+// goes with its own mark. The styles and lists the revised
 // paragraphs use come along when the original lacks them or means
 // something else by a list's id.
 //
-// The script's work is bounded: after the common prefix and suffix are
-// trimmed, at most WINDOW elements a side are aligned (a quadratic fill,
-// keeping one bit per cell); what lies beyond is written as plain
-// deletions and insertions.
+// The script's work stays near linear: after the common prefix and suffix
+// are trimmed, short lists are aligned exactly (a quadratic fill, keeping
+// one bit per cell); longer ones are first cut at elements found once on
+// each side, and a long stretch without any is aligned a window at a
+// time.
 
 #include "doc/block/block.h"
 #include "doc/fwd.h"
@@ -56,7 +60,7 @@ namespace brivel::engine::cmd::compare {
 /// second (the revised).
 enum class Op : uint8_t { Keep = 0, Delete = 1, Insert = 2 };
 
-/// Elements of each side the script aligns after trimming.
+/// The most elements of each side aligned in one quadratic fill.
 inline constexpr size_t WINDOW = 4000;
 /// Tables nested this deep contribute no text and are copied unmarked.
 inline constexpr uint32_t MAX_DEPTH = 16;
@@ -76,8 +80,9 @@ struct CompareOptions {
 };
 
 /// The script from `first` to `second`: the common prefix kept, the middle
-/// aligned in a window, the common suffix kept; ties delete before they
-/// insert. Nothing when the memory of the alignment cannot be allocated.
+/// aligned (exactly when short, through anchors when long),
+/// the common suffix kept; ties delete before they insert. Nothing when the
+/// memory of the alignment cannot be allocated.
 std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::span<const std::string> second);
 
 /// A block's text: a paragraph's plain text, a table's block texts row by

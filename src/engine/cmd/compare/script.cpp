@@ -8,6 +8,7 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -108,40 +109,146 @@ doc::Block mark_block(const doc::Block& block, const std::function<void(doc::Cha
   return doc::Block(std::move(copy));
 }
 
-std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::span<const std::string> second) {
-  const size_t x_size = first.size();
-  const size_t y_size = second.size();
-  size_t prefix = 0;
-  while (prefix < x_size && prefix < y_size && first[prefix] == second[prefix]) ++prefix;
-  size_t suffix = 0;
-  while (suffix < x_size - prefix && suffix < y_size - prefix &&
-         first[x_size - 1 - suffix] == second[y_size - 1 - suffix]) {
-    ++suffix;
+namespace {
+
+// The edit script of id lists, built region by region into `ops`.
+//
+// A region small enough is aligned exactly: a quadratic fill of the
+// longest common subsequence, one bit per cell. A larger one would cost
+// too much that way, and cutting it at a window would leave everything
+// beyond the window unaligned (two long documents that differ in a few
+// places would come out as thousands of changes). So a larger region is
+// first cut at anchors, elements found exactly once on each side, kept in
+// the order both sides have them (the longest increasing run of their
+// places); the stretches between anchors are aligned the same way, each on
+// its own. A large region with no anchor at all is aligned through a
+// window of SLIDE elements a side that slides along it, half a window at a
+// time. The work stays near linear in the sizes for lists that differ in
+// few places and is bounded by the size times the window otherwise.
+class Aligner {
+  // The largest region aligned exactly in one fill.
+  static constexpr size_t EXACT_CELLS = size_t{1} << 20;
+  // The window that slides along a long region without anchors.
+  static constexpr size_t SLIDE = std::min<size_t>(WINDOW, 1024);
+
+ public:
+  Aligner(std::span<const uint32_t> xs, std::span<const uint32_t> ys, size_t ids, std::vector<Op>& ops)
+      : m_xs(xs), m_ys(ys), m_ops(ops), m_count_x(ids, 0), m_count_y(ids, 0), m_place_y(ids, 0) {}
+
+  // Aligns xs[x0, x1) with ys[y0, y1). False when memory runs out.
+  bool align(size_t x0, size_t x1, size_t y0, size_t y1) {
+    size_t prefix = 0;
+    while (x0 + prefix < x1 && y0 + prefix < y1 && m_xs[x0 + prefix] == m_ys[y0 + prefix]) ++prefix;
+    size_t suffix = 0;
+    while (suffix < x1 - x0 - prefix && suffix < y1 - y0 - prefix && m_xs[x1 - 1 - suffix] == m_ys[y1 - 1 - suffix]) {
+      ++suffix;
+    }
+    m_ops.insert(m_ops.end(), prefix, Op::Keep);
+    x0 += prefix;
+    y0 += prefix;
+    x1 -= suffix;
+    y1 -= suffix;
+    if (!middle(x0, x1, y0, y1)) return false;
+    m_ops.insert(m_ops.end(), suffix, Op::Keep);
+    return true;
   }
-  const size_t middle_x = x_size - prefix - suffix;
-  const size_t middle_y = y_size - prefix - suffix;
 
-  std::vector<Op> ops;
-  ops.reserve(x_size + y_size);
-  ops.insert(ops.end(), prefix, Op::Keep);
-  size_t i = 0;
-  size_t j = 0;
-  if (middle_x > 0 && middle_y > 0) {
-    const size_t m = std::min(middle_x, WINDOW);
-    const size_t n = std::min(middle_y, WINDOW);
-    // Keys become small numbers first, so the quadratic fill compares
-    // integers, not texts.
-    std::unordered_map<std::string_view, uint32_t> ids;
-    std::vector<uint32_t> xs(m);
-    std::vector<uint32_t> ys(n);
-    for (size_t k = 0; k < m; ++k) xs[k] = ids.try_emplace(first[prefix + k], ids.size()).first->second;
-    for (size_t k = 0; k < n; ++k) ys[k] = ids.try_emplace(second[prefix + k], ids.size()).first->second;
+ private:
+  bool middle(size_t x0, size_t x1, size_t y0, size_t y1) {
+    if (x0 == x1 || y0 == y1) {
+      m_ops.insert(m_ops.end(), x1 - x0, Op::Delete);
+      m_ops.insert(m_ops.end(), y1 - y0, Op::Insert);
+      return true;
+    }
+    const size_t m = x1 - x0;
+    const size_t n = y1 - y0;
+    if (m <= WINDOW && n <= WINDOW && m * n <= EXACT_CELLS) return exact(x0, m, y0, n);
+    const std::vector<std::pair<size_t, size_t>> marks = anchors(x0, x1, y0, y1);
+    if (marks.empty()) return sliding(x0, x1, y0, y1);
+    size_t x = x0;
+    size_t y = y0;
+    for (const auto& [ax, ay] : marks) {
+      if (!align(x, ax, y, ay)) return false;
+      m_ops.push_back(Op::Keep);
+      x = ax + 1;
+      y = ay + 1;
+    }
+    return align(x, x1, y, y1);
+  }
 
-    // The longest common subsequence of the suffixes X[a..] and Y[b..],
-    // filled from the bottom-right corner row by row. Two rows of counts
-    // suffice for the fill; the walk back needs only, for each cell whose
-    // elements differ, which neighbour is longer, so that choice is kept
-    // as one bit per cell (2 MiB at most, where the counts would take 64).
+  // The elements found once on each side of the region, in the longest
+  // run whose places increase on both sides.
+  std::vector<std::pair<size_t, size_t>> anchors(size_t x0, size_t x1, size_t y0, size_t y1) {
+    for (size_t k = x0; k < x1; ++k) ++m_count_x[m_xs[k]];
+    for (size_t k = y0; k < y1; ++k) {
+      ++m_count_y[m_ys[k]];
+      m_place_y[m_ys[k]] = k;
+    }
+    // Places on the second side, in the order of the first.
+    std::vector<std::pair<size_t, size_t>> unique;
+    for (size_t k = x0; k < x1; ++k) {
+      const uint32_t id = m_xs[k];
+      if (m_count_x[id] == 1 && m_count_y[id] == 1) unique.emplace_back(k, m_place_y[id]);
+    }
+    for (size_t k = x0; k < x1; ++k) m_count_x[m_xs[k]] = 0;
+    for (size_t k = y0; k < y1; ++k) m_count_y[m_ys[k]] = 0;
+    // Patience: tails[l] is the entry ending the best run of length l + 1
+    // found so far; each entry remembers the one before it.
+    std::vector<size_t> tails;
+    std::vector<size_t> before(unique.size(), SIZE_MAX);
+    for (size_t k = 0; k < unique.size(); ++k) {
+      const size_t y = unique[k].second;
+      const auto at = std::lower_bound(tails.begin(), tails.end(), y,
+                                       [&](size_t entry, size_t value) { return unique[entry].second < value; });
+      if (at != tails.begin()) before[k] = *(at - 1);
+      if (at == tails.end()) {
+        tails.push_back(k);
+      } else {
+        *at = k;
+      }
+    }
+    std::vector<std::pair<size_t, size_t>> out(tails.size());
+    size_t k = tails.empty() ? SIZE_MAX : tails.back();
+    for (size_t n = out.size(); n-- > 0; k = before[k]) out[n] = unique[k];
+    return out;
+  }
+
+  // A region with no anchors, aligned a window at a time: the script of
+  // each window is kept up to half of it on a side the window cuts short,
+  // and the next window starts there.
+  bool sliding(size_t x0, size_t x1, size_t y0, size_t y1) {
+    while (x0 < x1 && y0 < y1) {
+      const size_t m = std::min(x1 - x0, SLIDE);
+      const size_t n = std::min(y1 - y0, SLIDE);
+      const size_t stop_x = m < x1 - x0 ? std::max<size_t>(m / 2, 1) : SIZE_MAX;
+      const size_t stop_y = n < y1 - y0 ? std::max<size_t>(n / 2, 1) : SIZE_MAX;
+      const std::optional<std::pair<size_t, size_t>> used = exact_until(x0, m, y0, n, stop_x, stop_y);
+      if (!used) return false;
+      x0 += used->first;
+      y0 += used->second;
+    }
+    m_ops.insert(m_ops.end(), x1 - x0, Op::Delete);
+    m_ops.insert(m_ops.end(), y1 - y0, Op::Insert);
+    return true;
+  }
+
+  // The exact script of xs[x0, x0 + m) and ys[y0, y0 + n), both wholly.
+  bool exact(size_t x0, size_t m, size_t y0, size_t n) {
+    const auto used = exact_until(x0, m, y0, n, SIZE_MAX, SIZE_MAX);
+    if (!used) return false;
+    m_ops.insert(m_ops.end(), m - used->first, Op::Delete);
+    m_ops.insert(m_ops.end(), n - used->second, Op::Insert);
+    return true;
+  }
+
+  // The longest common subsequence of xs[x0, x0 + m) and ys[y0, y0 + n),
+  // walked from the start until either side is used up or has reached its
+  // stop; ties delete before they insert. The elements used on each side.
+  std::optional<std::pair<size_t, size_t>> exact_until(size_t x0, size_t m, size_t y0, size_t n, size_t stop_x,
+                                                       size_t stop_y) {
+    // The fill runs from the bottom-right corner row by row. Two rows of
+    // counts suffice; the walk needs only, for each cell whose elements
+    // differ, which neighbour is longer, kept as one bit per cell.
     const size_t words = (n + 63) / 64;
     std::vector<uint64_t> deletes_first;
     std::vector<uint32_t> below;
@@ -153,15 +260,15 @@ std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::
     } catch (const std::bad_alloc&) {
       return std::nullopt;
     }
+    const uint32_t* ys = m_ys.data() + y0;
     for (size_t a = m; a-- > 0;) {
       uint64_t* bits = deletes_first.data() + a * words;
-      const uint32_t key = xs[a];
+      const uint32_t key = m_xs[x0 + a];
       row[n] = 0;
       for (size_t b = n; b-- > 0;) {
         if (key == ys[b]) {
           row[b] = below[b + 1] + 1;
         } else if (below[b] >= row[b + 1]) {
-          // A tie deletes before it inserts.
           row[b] = below[b];
           bits[b / 64] |= uint64_t{1} << (b % 64);
         } else {
@@ -170,23 +277,51 @@ std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::
       }
       std::swap(row, below);
     }
-    while (i < m && j < n) {
-      if (xs[i] == ys[j]) {
-        ops.push_back(Op::Keep);
+    size_t i = 0;
+    size_t j = 0;
+    while (i < m && j < n && i < stop_x && j < stop_y) {
+      if (m_xs[x0 + i] == ys[j]) {
+        m_ops.push_back(Op::Keep);
         ++i;
         ++j;
       } else if ((deletes_first[i * words + j / 64] >> (j % 64)) & 1) {
-        ops.push_back(Op::Delete);
+        m_ops.push_back(Op::Delete);
         ++i;
       } else {
-        ops.push_back(Op::Insert);
+        m_ops.push_back(Op::Insert);
         ++j;
       }
     }
+    return std::pair{i, j};
   }
-  ops.insert(ops.end(), middle_x - i, Op::Delete);
-  ops.insert(ops.end(), middle_y - j, Op::Insert);
-  ops.insert(ops.end(), suffix, Op::Keep);
+
+  std::span<const uint32_t> m_xs;
+  std::span<const uint32_t> m_ys;
+  std::vector<Op>& m_ops;
+  // Per id, for finding anchors; all zero between uses.
+  std::vector<uint32_t> m_count_x;
+  std::vector<uint32_t> m_count_y;
+  std::vector<size_t> m_place_y;
+};
+
+}  // namespace
+
+std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::span<const std::string> second) {
+  // Keys become small numbers first, so the alignment compares integers,
+  // not texts.
+  std::unordered_map<std::string_view, uint32_t> ids;
+  std::vector<uint32_t> xs(first.size());
+  std::vector<uint32_t> ys(second.size());
+  for (size_t k = 0; k < xs.size(); ++k) xs[k] = ids.try_emplace(first[k], ids.size()).first->second;
+  for (size_t k = 0; k < ys.size(); ++k) ys[k] = ids.try_emplace(second[k], ids.size()).first->second;
+  std::vector<Op> ops;
+  try {
+    ops.reserve(xs.size() + ys.size());
+    Aligner aligner(xs, ys, ids.size(), ops);
+    if (!aligner.align(0, xs.size(), 0, ys.size())) return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
   return ops;
 }
 

@@ -377,10 +377,15 @@ CmdResult<json::Value> paste(Session& session, const json::Value& params) {
   } else {
     return std::unexpected(CmdError::failed("the clipboard is empty"));
   }
-  if (auto inserted = paste::insert(session, std::move(fragment)); !inserted) {
-    return std::unexpected(std::move(inserted).error());
+  auto inserted = paste::insert(session, std::move(fragment));
+  if (!inserted) return std::unexpected(std::move(inserted).error());
+  json::Value result = sel_result(session);
+  if (!inserted->empty()) {
+    json::Value warnings = json::Value::array();
+    for (std::string& line : *inserted) warnings.push(json::Value(std::move(line)));
+    result.set("warnings", std::move(warnings));
   }
-  return sel_result(session);
+  return result;
 }
 
 CmdResult<json::Value> paste_clip(Session& session, doc::Fragment fragment) {

@@ -160,6 +160,9 @@ CmdResult<json::Value> mark_entry(Session& session, const json::Value& params) {
   std::vector<doc::Pos> places;
   doc::Path prefix;
   find_places(d.body, prefix, word, instr, places, 0);
+  // An entry found inside a check box goes beside it: a box holds only its
+  // symbol. A paragraph gets one entry, so moving it disturbs no other.
+  for (doc::Pos& at : places) at = controls::past_check_boxes(session, at);
   const doc::CharPropsRef props(hidden());
   for (const doc::Pos& at : places) {
     auto para = d.para_mut(at.story, at.path);

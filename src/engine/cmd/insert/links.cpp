@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -288,6 +289,25 @@ std::optional<uint64_t> named_object(const doc::Paragraph& para, std::string_vie
   return {};
 }
 
+// When the selection holds only whole check boxes (and nothing else of the
+// paragraph): the place just after the last of them.
+std::optional<doc::Pos> only_check_boxes(const Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  if (start == end || start.story != end.story || start.path != end.path) return std::nullopt;
+  const doc::Paragraph* para = session.doc.para(start.story, start.path);
+  if (!para) return std::nullopt;
+  doc::Pos at = start;
+  while (at.off < end.off) {
+    const auto object = para->object_at(at.off);
+    if (!object || !object->first->as<doc::InlineObject::ControlStart>()) return std::nullopt;
+    const doc::Pos inside{at.story, at.path, at.off + doc::OBJECT_ANCHOR.size()};
+    const doc::Pos after = controls::past_check_boxes(session, inside);
+    if (after == inside || after.path != at.path || after.off <= at.off) return std::nullopt;
+    at = after;
+  }
+  return at == end ? std::optional<doc::Pos>(at) : std::nullopt;
+}
+
 }  // namespace
 
 CmdResult<json::Value> link(Session& session, const json::Value& params) {
@@ -308,8 +328,11 @@ CmdResult<json::Value> link(Session& session, const json::Value& params) {
     c.link = url;
     c.style = std::string(HYPERLINK_STYLE);
   };
-  // A check box holds only its symbol: the link goes beside it.
+  // A check box holds only its symbol: the link goes beside it, and a
+  // selection of nothing but whole boxes is a place after them, where the
+  // link's text goes.
   controls::leave_check_boxes(session);
+  if (const std::optional<doc::Pos> after = only_check_boxes(session)) session.sel = Selection::caret(*after);
 
   if (!session.sel.is_collapsed()) {
     const auto [start, end] = session.sel.ordered();

@@ -53,8 +53,8 @@ json::Value path_json(const doc::Path& path) {
 CmdResult<json::Value> table(Session& session, const json::Value& params) {
   const uint32_t rows = count(params, "rows", MAX_ROWS);
   const uint32_t cols = count(params, "cols", MAX_COLS);
-  // Sized to the caret's section, where the table goes.
-  doc::Table made = doc::Table::make(rows, cols, text_width(session));
+  // Sized to where the table goes: the caret's section, or the cell it is in.
+  doc::Table made = doc::Table::make(rows, cols, table_room(session, session.sel.ordered().first));
 
   // The style is looked up before anything changes. A built-in style the
   // document lacks is copied in, so that the table has its look and a

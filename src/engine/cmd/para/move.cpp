@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,9 +66,12 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
 // neighbouring paragraph, both halves under one move's revisions; so
 // accepting gives the moved order and rejecting the order as it was. What
 // moves and what it moves past are paragraphs as they read: paragraphs
-// whose deleted break joins them to the next count as one.
+// whose deleted break joins them to the next count as one. In Outline view
+// the neighbour is a shown block with what is hidden under it, given as
+// `unit` (its first and last block).
 [[nodiscard]] CmdResult<json::Value> move_tracked(Session& session, const doc::Pos& start, size_t first, size_t last,
-                                                  bool down) {
+                                                  bool down,
+                                                  std::optional<std::pair<size_t, size_t>> unit = std::nullopt) {
   doc::Document& d = session.doc;
   const doc::StoryRef story = start.story;
   const doc::Path& base = start.path;
@@ -87,12 +91,12 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   if (down) {
     if (last + 1 >= list->size()) return std::unexpected(failed("already at the bottom"));
     lo = last + 1;
-    hi = lo;
+    hi = unit ? std::clamp(unit->second, lo, list->size() - 1) : lo;
     while (joins(hi)) ++hi;
   } else {
     if (first == 0) return std::unexpected(failed("already at the top"));
     hi = first - 1;
-    lo = hi;
+    lo = unit ? std::min(unit->first, hi) : hi;
     while (lo > 0 && joins(lo - 1)) --lo;
   }
   if (!para_at(down ? lo : hi)) return std::unexpected(failed("a table is in the way"));
@@ -317,6 +321,14 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     shift = static_cast<ptrdiff_t>(q - hi);
   }
 
+  if (session.doc.settings.track_changes) {
+    // The same move as in the other views, recorded: the unit is marked
+    // moved away and inserted past the neighbouring unit.
+    const std::pair<size_t, size_t> neighbour =
+        direction == Move::Up ? std::pair{lo, first - 1} : std::pair{hi + 1, range_hi};
+    return move_tracked(session, doc::Pos::body(static_cast<uint32_t>(first), 0), first, hi,
+                        direction == Move::Down, neighbour);
+  }
   auto container = session.doc.container_mut(doc::StoryRef::body(), doc::Path::top(static_cast<uint32_t>(first)));
   if (!container) return std::unexpected(CmdError::from(container.error()));
   doc::BlockList& list = **container;

@@ -8,6 +8,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/moves/moves.h"
+#include "engine/cmd/note_places.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
@@ -164,22 +165,22 @@ void rename_media(doc::InlineObject& object, const std::map<std::string, std::st
     formats::html::ReadReport report;
     auto read = formats::html::read_text(*content, formats::html::ImageLoader(), {}, &report);
     if (!read) return std::unexpected(CmdError::failed(fmt::format("the pasted HTML is too large: {}", read.error())));
-    if (auto inserted = insert(session, adopt(session, std::move(*read))); !inserted) {
-      return std::unexpected(std::move(inserted).error());
-    }
+    auto inserted = insert(session, adopt(session, std::move(*read)));
+    if (!inserted) return std::unexpected(std::move(inserted).error());
     notes = formats::html::report_notes(report);
+    notes.insert(notes.end(), inserted->begin(), inserted->end());
   } else if (format == "rtf") {
     formats::rtf::ReadReport report;
     auto read = formats::rtf::import(*content, &report);
     if (!read) return std::unexpected(CmdError::failed(fmt::format("bad RTF: {}", read.error())));
-    if (auto inserted = insert(session, adopt(session, std::move(*read))); !inserted) {
-      return std::unexpected(std::move(inserted).error());
-    }
+    auto inserted = insert(session, adopt(session, std::move(*read)));
+    if (!inserted) return std::unexpected(std::move(inserted).error());
     notes = report.lines();
+    notes.insert(notes.end(), inserted->begin(), inserted->end());
   } else {
-    if (auto inserted = insert(session, *session.clipboard); !inserted) {
-      return std::unexpected(std::move(inserted).error());
-    }
+    auto inserted = insert(session, *session.clipboard);
+    if (!inserted) return std::unexpected(std::move(inserted).error());
+    notes = std::move(*inserted);
   }
   json::Value result = sel_result(session);
   result.set("pastedAs", json::Value(format));
@@ -322,11 +323,12 @@ void mark_inserted_breaks(doc::Document& doc, const doc::Pos& at, const doc::Pos
   }
 }
 
-CmdResult<void> insert(Session& session, doc::Fragment fragment) {
+CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragment) {
   if (auto prepared = controls::prepare_edit(session); !prepared) return std::unexpected(std::move(prepared).error());
   auto deleted = delete_selection(session);
   if (!deleted) return std::unexpected(std::move(deleted).error());
   const doc::Pos at = std::move(*deleted);
+  std::vector<std::string> left_out = fit_notes_to(session.doc, at.story, fragment.blocks);
 
   const bool tracking = session.doc.settings.track_changes;
   uint32_t revision = 0;
@@ -348,11 +350,11 @@ CmdResult<void> insert(Session& session, doc::Fragment fragment) {
   if (tracking && target && end.path != at.path) {
     const doc::Paragraph* first = fragment.blocks.empty() ? nullptr : fragment.blocks.front().para();
     if (auto kept = keep_answers(session, at, end, props_before, mark_before, first ? &*first->props : nullptr); !kept) {
-      return kept;
+      return std::unexpected(std::move(kept).error());
     }
   }
   session.sel = Selection::caret(end);
-  return {};
+  return left_out;
 }
 
 std::optional<std::string> source(const Session& session, const json::Value& params, std::string_view format) {

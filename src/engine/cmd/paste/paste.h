@@ -24,8 +24,9 @@ std::span<const CommandSpec> specs();
 
 /// Inserts the fragment at the selection (replacing it; tracked as an
 /// insertion, or as the end of a pending move, when tracking is on); the
-/// caret ends after the pasted content.
-[[nodiscard]] CmdResult<void> insert(Session& session, doc::Fragment fragment);
+/// caret ends after the pasted content. Returns the lines that say what
+/// was left out (note references where notes can't go).
+[[nodiscard]] CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragment);
 
 /// Calls `visit` on every paragraph of the block, tables descended (each
 /// cell block unshared first), up to 64 levels deep.

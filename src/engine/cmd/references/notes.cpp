@@ -9,6 +9,7 @@
 #include "doc/style/num_format.h"
 #include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/field_code.h"
+#include "engine/cmd/note_places.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/references/support.h"
 #include "engine/cmd/sections.h"
@@ -52,16 +53,6 @@ std::string without_anchors(std::string_view text) {
     at = found == std::string_view::npos ? text.size() : found + doc::OBJECT_ANCHOR.size();
   }
   return out;
-}
-
-// A reference mark in a header or footer would show on every page, and one
-// in a note or comment would point from a story that has no place for notes
-// of its own; other programs drop or refuse both. The main text and text
-// boxes hold notes.
-bool takes_notes(const doc::Document& d, doc::StoryRef story) {
-  if (story.is_body()) return true;
-  const auto part = d.parts.find(story.id);
-  return part == d.parts.end() || part->second.kind == doc::PartKind::TextBox;
 }
 
 std::optional<doc::NumFormat> format_named(std::string_view name) {

@@ -55,6 +55,20 @@ std::optional<std::pair<Kind, uint32_t>> mark_kind(const doc::Document& doc, con
   return std::nullopt;
 }
 
+// A run or mark inserted by one revision and deleted by another (a second
+// author deleting what the first inserted): two changes, each its own
+// author's, resolved alone.
+template <typename Props>
+bool two_marks(const Props& props) {
+  return props.ins && props.del && *props.ins != *props.del;
+}
+
+// The deletion kind of such a run or mark.
+template <typename Props>
+std::pair<Kind, uint32_t> deletion_kind(const doc::Document& doc, const Props& props) {
+  return std::pair{is_move(doc, *props.del) ? Kind::MoveFrom : Kind::Delete, *props.del};
+}
+
 // A change of one paragraph, its ends as offsets in it: the list is made
 // paragraph by paragraph, and positions (with their paths) are made only
 // for the changes a command keeps.
@@ -70,6 +84,7 @@ struct Found {
   /// the paragraph opens (else a run's text).
   bool mark = false;
   bool row = false;
+  ChangePiece::Side side = ChangePiece::Side::Both;
 };
 
 Found format_found(uint64_t start, uint64_t end, std::vector<json::Value> props, uint32_t rev) {
@@ -122,7 +137,14 @@ void para_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Foun
     const uint64_t start = pos;
     pos += run.len;
     if (!props.ins && !props.del && !props.fmt_change) continue;
-    if (auto kind = mark_kind(doc, props)) out.push_back(tracked_found(start, pos, false, *kind));
+    if (two_marks(props)) {
+      out.push_back(tracked_found(start, pos, false, *mark_kind(doc, props)));
+      out.back().side = ChangePiece::Side::Insertion;
+      out.push_back(tracked_found(start, pos, false, deletion_kind(doc, props)));
+      out.back().side = ChangePiece::Side::Deletion;
+    } else if (auto kind = mark_kind(doc, props)) {
+      out.push_back(tracked_found(start, pos, false, *kind));
+    }
     if (props.fmt_change) {
       std::vector<json::Value> diff = fr::char_diff(props);
       const uint32_t rev = props.fmt_change->rev;
@@ -140,6 +162,12 @@ void para_changes(const doc::Document& doc, const ParaVisit& v, std::vector<Foun
     const bool next = v.next_is_para();
     out.push_back(tracked_found(len, next ? 0 : len, next, *kind));
     out.back().mark = true;
+    if (two_marks(*para.mark)) {
+      out.back().side = ChangePiece::Side::Insertion;
+      out.push_back(tracked_found(len, next ? 0 : len, next, deletion_kind(doc, *para.mark)));
+      out.back().mark = true;
+      out.back().side = ChangePiece::Side::Deletion;
+    }
   }
   if (para.section && (*para.section).fmt_change) {
     out.push_back(format_found(len, len, fr::section_diff(*para.section), (*para.section).fmt_change->rev));
@@ -290,7 +318,8 @@ class GroupBuilder {
       }
       const ChangePiece::Part part = f.row ? ChangePiece::Part::Row
                                            : f.mark ? ChangePiece::Part::Mark : ChangePiece::Part::Text;
-      ChangePiece piece{v.path, f.start, f.mark || f.row ? f.start : f.end, part, f.rev.value_or(0)};
+      const ChangePiece::Side side = f.side;
+      ChangePiece piece{v.path, f.start, f.mark || f.row ? f.start : f.end, part, f.rev.value_or(0), side};
       Change c = to_change(v.path, std::move(f));
       const auto join = [&](size_t at) {
         ChangeGroup& g = m_out[at];
@@ -315,18 +344,45 @@ class GroupBuilder {
           if (!inside && last.part == ChangePiece::Part::Mark && !last.path.empty() &&
               last.path.with_last(last.path.last() + 1) == table) {
             m_joined_table = table;
+            m_table_group = m_open;
           }
         }
         // The rows of a table added or removed with the paragraphs before
-        // it, at any depth in it, are part of that change.
+        // it, at any depth in it, join the change that took in the table;
+        // other changes inside its rows (another author's) do not end it.
         const bool in_joined = m_joined_table && (*m_joined_table == table || in_row(table, *m_joined_table));
-        if (in_joined && m_open && same_origin(m_doc, m_out[*m_open].change, c)) {
-          join(*m_open);
-          m_open_row = m_open;
+        if (in_joined && m_table_group && same_origin(m_doc, m_out[*m_table_group].change, c)) {
+          join(*m_table_group);
+          m_open_row = m_table_group;
           continue;
         }
         m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
         m_open_row = m_out.size() - 1;
+        continue;
+      }
+      const auto continues = [&](const std::optional<size_t>& open) {
+        return open && m_out[*open].change.end == c.start && same_origin(m_doc, m_out[*open].change, c);
+      };
+      if (side == ChangePiece::Side::Deletion) {
+        // A deletion inside another author's insertion stands beside that
+        // insertion, which goes on past it: it continues only a deletion of
+        // its own author's, inside the insertion or just before it, or the
+        // row it deletes whole.
+        if (m_open_row && in_row(v.path, m_row) && same_origin(m_doc, m_out[*m_open_row].change, c)) {
+          join(*m_open_row);
+          m_inner = m_open_row;
+        } else if (continues(m_inner)) {
+          join(*m_inner);
+        } else if (continues(m_open)) {
+          join(*m_open);
+          m_inner = m_open;
+        } else if (continues(m_before)) {
+          join(*m_before);
+          m_inner = m_before;
+        } else {
+          m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
+          m_inner = m_out.size() - 1;
+        }
         continue;
       }
       if (m_open_row && in_row(v.path, m_row) && same_origin(m_doc, m_out[*m_open_row].change, c)) {
@@ -335,16 +391,23 @@ class GroupBuilder {
       }
       // And so is what the cells of such a table gained or lost with it,
       // past any table nested in them.
-      if (m_joined_table && in_row(v.path, *m_joined_table) && m_open &&
-          same_origin(m_doc, m_out[*m_open].change, c)) {
+      if (m_joined_table && in_row(v.path, *m_joined_table) && m_table_group &&
+          same_origin(m_doc, m_out[*m_table_group].change, c)) {
+        join(*m_table_group);
+        continue;
+      }
+      if (continues(m_open)) {
         join(*m_open);
         continue;
       }
-      if (m_open && m_out[*m_open].change.end == c.start && same_origin(m_doc, m_out[*m_open].change, c)) {
-        join(*m_open);
+      if (continues(m_inner)) {
+        // The deletion goes on past the end of the insertion it was in.
+        join(*m_inner);
+        m_open = m_inner;
         continue;
       }
       m_out.push_back(ChangeGroup{std::move(c), {std::move(piece)}, &v.para});
+      m_before = m_open;
       m_open = m_out.size() - 1;
     }
   }
@@ -356,8 +419,15 @@ class GroupBuilder {
   // inserted or deleted whole that takes in what its cells hold alike.
   std::optional<size_t> m_open;
   std::optional<size_t> m_open_row;
+  // The deletion of a second author inside an insertion, which the
+  // deletion of a next piece may continue; and the change open before the
+  // last one began, which such a deletion may continue from before the
+  // insertion it is in.
+  std::optional<size_t> m_inner;
+  std::optional<size_t> m_before;
   doc::Path m_row;
   std::optional<doc::Path> m_joined_table;
+  std::optional<size_t> m_table_group;
 };
 
 // Where the list may be begun other than at the start. A change goes on
@@ -686,13 +756,29 @@ CmdResult<json::Value> nav_change(Session& session, int direction) {
   // as the next change that qualifies, then comes round from the other end.
   std::optional<Change> hit;
   const auto any = [](const Change&) { return true; };
-  if (direction >= 1) {
+  // A change may lie inside another (a second author's deletion inside an
+  // insertion, a run's change inside a paragraph's), or cover just what
+  // another covers: from the selection of one the walk goes on to the next
+  // in list order when that starts inside it, and back to the one before
+  // when that ends inside it, where the rule below would pass them by.
+  // Which of several changes over one range is selected shows in the
+  // selection's direction: the first forwards, any later one backwards.
+  if (s != e && s.story.is_body() && e.story.is_body()) {
+    const std::vector<ChangeGroup> near = change_groups_near(doc, top_block(s));
+    const std::optional<size_t> cur = selected_in(near, session.sel);
+    if (cur && direction >= 1 && *cur + 1 < near.size() && near[*cur + 1].change.start < e) {
+      hit = near[*cur + 1].change;
+    } else if (cur && direction < 1 && *cur > 0 && near[*cur - 1].change.end > s) {
+      hit = near[*cur - 1].change;
+    }
+  }
+  if (!hit && direction >= 1) {
     // A change that starts before the selection's end never qualifies.
     if (e.story.is_body()) {
       hit = first_from(doc, top_block(e), [&](const Change& c) { return c.start >= e && (c.start > s || c.end > e); });
     }
     if (!hit) hit = first_from(doc, 0, any);
-  } else {
+  } else if (!hit) {
     // A change that starts after the selection's start never qualifies:
     // its end lies after it too. Past the body, every change may.
     const size_t from = s.story.is_body() ? top_block(s) : doc.body.size();
@@ -701,7 +787,29 @@ CmdResult<json::Value> nav_change(Session& session, int direction) {
   }
   if (!hit) return sel_result(session);
   session.sel = Selection{hit->start, hit->end};
+  if (hit->start != hit->end && hit->start.story.is_body()) {
+    const std::vector<ChangeGroup> near = change_groups_near(doc, top_block(hit->start));
+    const auto same = [&](const ChangeGroup& g) { return g.change.start == hit->start && g.change.end == hit->end; };
+    const auto first = std::find_if(near.begin(), near.end(), same);
+    const bool is_first = first != near.end() && first->change.kind == hit->kind && first->change.rev == hit->rev &&
+                          first->change.props == hit->props;
+    if (!is_first) session.sel = Selection{hit->end, hit->start};
+  }
   return sel_result(session);
+}
+
+std::optional<size_t> selected_in(const std::vector<ChangeGroup>& groups, const Selection& sel) {
+  const auto [s, e] = sel.ordered();
+  if (s == e) return std::nullopt;
+  const auto exact = [&](const ChangeGroup& g) { return g.change.start == s && g.change.end == e; };
+  const bool backwards = e == sel.anchor;
+  std::optional<size_t> out;
+  for (size_t j = 0; j < groups.size(); ++j) {
+    if (!exact(groups[j])) continue;
+    out = j;
+    if (!backwards) break;
+  }
+  return out;
 }
 
 std::vector<ChangeGroup> change_groups_near(const doc::Document& doc, size_t block) {

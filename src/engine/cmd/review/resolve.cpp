@@ -305,6 +305,50 @@ bool same_edit(const doc::Document& doc, uint32_t a, uint32_t b) {
 // What a collapsed selection resolves.
 enum class At { Run, Mark, Para };
 
+// Resolves one of the two marks of a piece inserted by one author and
+// deleted by another, as its own change: the other mark, and any recorded
+// formatting, stay for their own answer. Accepting the deletion or
+// rejecting the insertion removes the piece (or joins at the mark); the
+// other answers clear only this side's mark.
+[[nodiscard]] CmdResult<void> resolve_side(doc::Document& doc, doc::StoryRef story, const ChangePiece& piece,
+                                           bool accept) {
+  const bool insertion = piece.side == ChangePiece::Side::Insertion;
+  const bool remove = insertion != accept;
+  auto found = doc.para_mut(story, piece.path);
+  if (!found) return fail<void>(found.error());
+  doc::Paragraph* para = *found;
+  const auto clear = [insertion](doc::CharProps& props) {
+    if (insertion) {
+      props.ins.reset();
+    } else {
+      props.del.reset();
+    }
+  };
+  if (piece.part == ChangePiece::Part::Text) {
+    if (remove) {
+      if (auto done = para->delete_range(piece.from, piece.to); !done) return fail<void>(done.error());
+      return {};
+    }
+    if (auto done = para->format(piece.from, piece.to, clear); !done) return fail<void>(done.error());
+    return {};
+  }
+  if (remove) {
+    auto joined = moves::remove_mark(doc, story, piece.path);
+    if (!joined) return std::unexpected(std::move(joined).error());
+    if (*joined) return {};
+    // The last paragraph of its container: the mark stays, unmarked.
+    auto again = doc.para_mut(story, piece.path);
+    if (!again) return fail<void>(again.error());
+    para = *again;
+    para->mark.make_mut().ins.reset();
+    para->mark.make_mut().del.reset();
+  } else {
+    clear(para->mark.make_mut());
+  }
+  para->rev = doc::para::next_rev();
+  return {};
+}
+
 }  // namespace
 
 CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc::Path& path, uint64_t from,
@@ -393,10 +437,18 @@ CmdResult<void> resolve_group(doc::Document& doc, const ChangeGroup& group, bool
     for (size_t i = k; i-- > first;) {
       const ChangePiece& piece = group.pieces[i];
       if (piece.part != ChangePiece::Part::Text) continue;
+      if (piece.side != ChangePiece::Side::Both) {
+        if (auto done = resolve_side(doc, story, piece, accept); !done) return done;
+        continue;
+      }
       if (auto done = resolve_para(doc, story, path, piece.from, piece.to, false, false, accept); !done) return done;
     }
     for (size_t i = first; i < k; ++i) {
       if (group.pieces[i].part != ChangePiece::Part::Mark) continue;
+      if (group.pieces[i].side != ChangePiece::Side::Both) {
+        if (auto done = resolve_side(doc, story, group.pieces[i], accept); !done) return done;
+        continue;
+      }
       const doc::Paragraph* para = doc.para(story, path);
       if (!para) return fail<void>(doc::DocError::no_paragraph(path.to_string()));
       const uint64_t len = para->text.size();
@@ -420,11 +472,15 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   // One listed insertion, deletion or move is resolved whole: the one whose
   // piece holds the caret, or the one the selection spans exactly (as the
   // walk selects it).
-  const auto resolve_whole = [&](const auto& holds) -> std::optional<CmdResult<json::Value>> {
+  // A selection made backwards over a range that several changes cover
+  // stands for the last of them (see `selected_in`).
+  const bool backwards = !collapsed && session.sel.anchor == end;
+  const auto resolve_whole = [&](const auto& holds, bool last = false) -> std::optional<CmdResult<json::Value>> {
     if (!start.story.is_body()) return std::nullopt;
     // Whatever holds the selection's start is among the changes near it.
     const std::vector<ChangeGroup> groups = change_groups_near(doc, start.path.empty() ? 0 : start.path[0]);
-    for (const ChangeGroup& g : groups) {
+    for (size_t k = 0; k < groups.size(); ++k) {
+      const ChangeGroup& g = groups[last ? groups.size() - 1 - k : k];
       if (g.pieces.empty() || !holds(g)) continue;
       const doc::Pos at = g.change.start;
       if (auto done = resolve_group(doc, g, accept); !done) return std::unexpected(std::move(done).error());
@@ -441,7 +497,8 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   };
   std::optional<At> at;
   if (!collapsed) {
-    if (auto done = resolve_whole([&](const ChangeGroup& g) { return g.change.start == start && g.change.end == end; })) {
+    if (auto done = resolve_whole([&](const ChangeGroup& g) { return g.change.start == start && g.change.end == end; },
+                                  backwards)) {
       return std::move(*done);
     }
   }

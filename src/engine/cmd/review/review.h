@@ -69,11 +69,16 @@ struct Change {
 /// to = the text's length), or the row the paragraph opens.
 struct ChangePiece {
   enum class Part : uint8_t { Text, Mark, Row };
+  /// Which of the piece's marks the change is: both (a piece marked once),
+  /// or one of the two marks of a piece inserted by one author and deleted
+  /// by another, each that author's own change, resolved alone.
+  enum class Side : uint8_t { Both, Insertion, Deletion };
   doc::Path path;
   uint64_t from = 0;
   uint64_t to = 0;
   Part part = Part::Text;
   uint32_t rev = 0;
+  Side side = Side::Both;
 };
 
 /// A change of the list with what it covers. One edit is one change: the
@@ -105,6 +110,12 @@ std::vector<ChangeGroup> change_groups(const doc::Document& doc);
 /// body; no change starting elsewhere touches these blocks. Empty for a
 /// block beyond the body.
 std::vector<ChangeGroup> change_groups_near(const doc::Document& doc, size_t block);
+/// The change of `groups` that a selection made by the walk stands for:
+/// one whose range it covers exactly, the first such when it was made
+/// forwards, the last when backwards (several changes may cover one range,
+/// as an insertion and another author's deletion of all of it); none for
+/// a collapsed selection or no such change.
+std::optional<size_t> selected_in(const std::vector<ChangeGroup>& groups, const Selection& sel);
 /// The insertion or deletion of the paragraph mark at (story, path).
 std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story, const doc::Path& path);
 /// A change as the Reviewing Pane lists it.

@@ -1,6 +1,6 @@
 // Converting between tables and text, and the quick tables of
-// Insert › Tables. Only text passes through a conversion: formatting,
-// styles and objects other than the text they give stay behind.
+// Insert › Tables. Text to table moves the paragraphs into the cells with
+// all they hold; table to text keeps only the text.
 
 #include "doc/block/block.h"
 #include "doc/document/document.h"
@@ -14,6 +14,8 @@
 #include "engine/session.h"
 #include "base/try.h"
 #include "unicode/unicode.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -35,6 +37,66 @@ std::vector<std::string_view> pieces(std::string_view text, char separator) {
     out.push_back(text.substr(from, at - from));
     from = at + 1;
   }
+}
+
+// The offsets of the separators that divide a paragraph into cells: those
+// in its own text, not inside a content control or a field, whose pieces
+// must stay whole.
+std::vector<uint64_t> separators(const doc::Paragraph& para, char separator) {
+  std::vector<uint64_t> out;
+  const std::vector<uint64_t> anchors = para.object_offsets();
+  size_t next_anchor = 0;
+  uint32_t depth = 0;
+  for (uint64_t off = 0; off < para.text.size(); ++off) {
+    if (next_anchor < anchors.size() && anchors[next_anchor] == off) {
+      if (next_anchor < para.objects.size()) {
+        const doc::InlineObject& object = para.objects[next_anchor];
+        if (object.as<doc::InlineObject::ControlStart>() || object.as<doc::InlineObject::FieldStart>()) ++depth;
+        if ((object.as<doc::InlineObject::ControlEnd>() || object.as<doc::InlineObject::FieldEnd>()) && depth > 0) {
+          --depth;
+        }
+      }
+      ++next_anchor;
+    }
+    if (depth == 0 && para.text[off] == separator) out.push_back(off);
+  }
+  return out;
+}
+
+// The paragraph cut at the separators into at most `cols` pieces, each
+// trimmed of white space at both ends; every run, object and anchor stays
+// with its piece, and the separators past the last column stay in the last
+// piece's text.
+CmdResult<std::vector<doc::Paragraph>> cut_at(doc::Paragraph para, const std::vector<uint64_t>& cuts, size_t cols) {
+  const size_t used = std::min(cuts.size(), cols - 1);
+  std::vector<doc::Paragraph> pieces;
+  pieces.reserve(used + 1);
+  for (size_t k = used; k-- > 0;) {
+    auto tail = para.split_off(cuts[k] + 1);
+    if (!tail) return std::unexpected(CmdError::from(tail.error()));
+    pieces.push_back(std::move(*tail));
+    if (auto cut = para.delete_range(cuts[k], cuts[k] + 1); !cut) return std::unexpected(CmdError::from(cut.error()));
+  }
+  pieces.push_back(std::move(para));
+  std::reverse(pieces.begin(), pieces.end());
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    doc::Paragraph& piece = pieces[k];
+    // A cell holds no section break (the caller keeps it), and a list item
+    // stays one item: its number goes with the first cell only.
+    piece.section.reset();
+    if (k > 0 && piece.props->numbering) piece.props.make_mut().numbering.reset();
+    const std::string_view text = piece.text;
+    const std::string_view kept = unicode::trim(text);
+    const uint64_t head = static_cast<uint64_t>(kept.data() - text.data());
+    const uint64_t tail = head + kept.size();
+    if (tail < text.size()) {
+      if (auto cut = piece.delete_range(tail, text.size()); !cut) return std::unexpected(CmdError::from(cut.error()));
+    }
+    if (head > 0) {
+      if (auto cut = piece.delete_range(0, head); !cut) return std::unexpected(CmdError::from(cut.error()));
+    }
+  }
+  return pieces;
 }
 
 void put_text(doc::Cell& cell, std::string_view text) {
@@ -82,6 +144,7 @@ CmdResult<json::Value> to_text(Session& session, const json::Value& params) {
   const Caret at = TRY(caret(session));
   const std::string_view name = p::str(params, "separator").value_or("tab");
   const std::string_view separator = name == "comma" ? "," : name == "paragraph" ? "\n" : "\t";
+  TRY(refuse_untracked(session, "converting a table to text"));
   const doc::Table* found = session.doc.table(at.story, at.table);
   if (!found) return std::unexpected(CmdError::failed("no table"));
   const doc::Table copy = *found;
@@ -107,6 +170,7 @@ CmdResult<json::Value> to_text(Session& session, const json::Value& params) {
 
 CmdResult<json::Value> from_text(Session& session, const json::Value& params) {
   const char separator = p::str(params, "separator") == "comma" ? ',' : '\t';
+  TRY(refuse_untracked(session, "converting text to a table"));
   const auto [start, end] = session.sel.ordered();
   doc::Path list = start.path;
   list.pop();
@@ -117,23 +181,36 @@ CmdResult<json::Value> from_text(Session& session, const json::Value& params) {
   }
   const uint32_t first = start.path.last();
   const uint32_t last = end.path.last();
-  std::vector<std::string> lines;
+  std::vector<doc::Paragraph> lines;
+  std::vector<std::vector<uint64_t>> cuts;
+  size_t cols = 1;
+  // A section break ends with the converted paragraphs; it is kept on a
+  // paragraph after the table. Two would have to merge, which is refused.
+  decltype(doc::Paragraph::section) section;
   for (uint32_t k = first; k <= last; ++k) {
     const doc::Block* block = session.doc.block(start.story, start.path.with_last(k));
-    if (const doc::Paragraph* para = block ? block->para() : nullptr) lines.push_back(para->plain_text());
+    const doc::Paragraph* para = block ? block->para() : nullptr;
+    if (!para) continue;
+    if (para->section) {
+      if (section) return std::unexpected(CmdError::failed("the selection holds more than one section break"));
+      section = para->section;
+    }
+    cuts.push_back(separators(*para, separator));
+    cols = std::max(cols, cuts.back().size() + 1);
+    lines.push_back(*para);
   }
-  size_t cols = 1;
-  for (const std::string& line : lines) {
-    cols = std::max<size_t>(cols, static_cast<size_t>(std::count(line.begin(), line.end(), separator)) + 1);
+  if (lines.size() > doc::MAX_TABLE_ROWS) {
+    return std::unexpected(CmdError::failed(
+        fmt::format("a table holds at most {} rows; the selection has {} paragraphs", doc::MAX_TABLE_ROWS, lines.size())));
   }
   cols = std::min<size_t>(cols, doc::MAX_GRID_COLS);
   const size_t rows = std::max<size_t>(1, lines.size());
-  doc::Table table = doc::Table::make(static_cast<uint32_t>(std::min<size_t>(rows, doc::MAX_TABLE_ROWS)),
-                                      static_cast<uint32_t>(cols), text_width(session));
-  for (size_t i = 0; i < lines.size() && i < table.rows.size(); ++i) {
-    const std::vector<std::string_view> cells = pieces(lines[i], separator);
-    for (size_t j = 0; j < cells.size() && j < table.rows[i].cells.size(); ++j) {
-      put_text(table.rows[i].cells[j], unicode::trim(cells[j]));
+  doc::Table table = doc::Table::make(static_cast<uint32_t>(rows), static_cast<uint32_t>(cols),
+                                      table_room(session, start));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<doc::Paragraph> cells = TRY(cut_at(std::move(lines[i]), cuts[i], cols));
+    for (size_t j = 0; j < cells.size(); ++j) {
+      table.rows[i].cells[j].blocks = doc::BlockList{doc::para_block(std::move(cells[j]))};
     }
   }
   for (uint32_t k = last + 1; k-- > first;) {
@@ -142,6 +219,12 @@ CmdResult<json::Value> from_text(Session& session, const json::Value& params) {
   }
   auto inserted = session.doc.insert_block(start.story, start.path.with_last(first), doc::Block(std::move(table)));
   if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
+  if (section) {
+    doc::Paragraph holder;
+    holder.section = std::move(section);
+    auto kept = session.doc.insert_block(start.story, start.path.with_last(first + 1), doc::Block(std::move(holder)));
+    if (!kept) return std::unexpected(CmdError::from(kept.error()));
+  }
   doc::Path caret_path = start.path.with_last(first);
   for (int k = 0; k < 3; ++k) caret_path.push(0);
   session.sel = Selection::caret(doc::Pos{start.story, caret_path, 0});
@@ -154,7 +237,8 @@ CmdResult<json::Value> quick_table(Session& session, const json::Value& params) 
   size_t cols = 1;
   for (const auto& row : quick.rows) cols = std::max(cols, row.size());
   doc::Table table =
-      doc::Table::make(static_cast<uint32_t>(quick.rows.size()), static_cast<uint32_t>(cols), text_width(session));
+      doc::Table::make(static_cast<uint32_t>(quick.rows.size()), static_cast<uint32_t>(cols),
+                       table_room(session, session.sel.ordered().first));
   // The style is built in; a document opened from a file may lack it.
   use_builtin_style(session.doc, quick.style);
   table.props.style = std::string(quick.style);

@@ -102,6 +102,7 @@ CmdResult<json::Value> sort_table(Session& session, const json::Value& params) {
   const bool descending = p::boolean(params, "descending").value_or(false);
   const std::optional<bool> header = p::boolean(params, "header");
   const Caret at = TRY(caret(session));
+  TRY(refuse_untracked(session, "sorting a table"));
   auto found = session.doc.table_mut(at.story, at.table);
   if (!found) return std::unexpected(CmdError::from(found.error()));
   doc::Table& t = **found;

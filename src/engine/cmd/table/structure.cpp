@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
 #include <set>
 
 namespace brivel::engine::cmd::table {
@@ -55,6 +56,7 @@ bool tracking(const Session& session) { return session.doc.settings.track_change
 
 [[nodiscard]] CmdResult<json::Value> insert_col(Session& session, bool right) {
   const Caret at = TRY(caret(session));
+  TRY(refuse_untracked(session, "inserting a column"));
   doc::Table* t = TRY(table_of(session, at));
   const bool has_row = at.row < t->rows.size();
   const uint64_t g = has_row ? t->grid_col(at.row, at.cell) : 0;
@@ -92,6 +94,12 @@ bool tracking(const Session& session) { return session.doc.settings.track_change
 }
 
 }  // namespace
+
+CmdResult<void> refuse_untracked(const Session& session, std::string_view what) {
+  if (!tracking(session)) return {};
+  return std::unexpected(
+      CmdError::failed(fmt::format("{} can't be tracked: turn off Track Changes to make this change", what)));
+}
 
 CmdResult<doc::Table*> table_mut_of(Session& session, doc::StoryRef story, const doc::Path& path) {
   auto t = session.doc.table_mut(story, path);
@@ -216,6 +224,7 @@ CmdResult<json::Value> del_col(Session& session, const json::Value&) {
   }
   if (cols.empty()) cols.insert(t->grid_col(at.row, at.cell));
   if (cols.size() >= grid) return remove_table(session, at);
+  TRY(refuse_untracked(session, "deleting a column"));
   for (auto it = cols.rbegin(); it != cols.rend(); ++it) t->delete_col(static_cast<size_t>(*it));
   if (t->rows.empty()) return remove_table(session, at);
   repair_vmerge(*t);
@@ -233,6 +242,7 @@ CmdResult<json::Value> del_cells(Session& session, const json::Value&) {
   if (at.row < t->rows.size()) {
     auto& cells = t->rows[at.row].cells;
     if (cells.size() >= 2 && at.cell < cells.size()) {
+      TRY(refuse_untracked(session, "deleting a cell"));
       cells.erase(cells.begin() + at.cell);
       repair_vmerge(*t);
     }
@@ -242,6 +252,7 @@ CmdResult<json::Value> del_cells(Session& session, const json::Value&) {
 
 CmdResult<json::Value> merge(Session& session, const json::Value&) {
   const Caret at = TRY(caret(session));
+  TRY(refuse_untracked(session, "merging cells"));
   const std::vector<CellRef> cells = selected_cells(session);
   if (cells.size() < 2) return std::unexpected(CmdError::failed("select two or more cells to merge"));
   uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
@@ -270,6 +281,7 @@ CmdResult<json::Value> split(Session& session, const json::Value& params) {
     }
   }
   const Caret at = TRY(caret(session));
+  TRY(refuse_untracked(session, "splitting a cell"));
   doc::Table* t = TRY(table_of(session, at));
   t->split_cell(at.row, at.cell, n);
   repair_vmerge(*t);
@@ -279,6 +291,7 @@ CmdResult<json::Value> split(Session& session, const json::Value& params) {
 CmdResult<json::Value> split_table(Session& session, const json::Value&) {
   const Caret at = TRY(caret(session));
   if (at.row == 0) return std::unexpected(CmdError::failed("can't split at the first row"));
+  TRY(refuse_untracked(session, "splitting a table"));
   doc::Table* t = TRY(table_of(session, at));
   doc::Table lower;
   lower.props = t->props;

@@ -168,7 +168,16 @@ std::string_view detail::smart_quote(const Session& s, std::string_view typed) {
   if (p.off != 0) {
     const doc::Paragraph* a = s.doc.para(p.story, p.path);
     if (!a || p.off > a->text.size() || !a->is_boundary(p.off)) return typed;
-    opening = opens_quote(unicode::decode_utf8_before(a->text, p.off).cp);
+    // The character before as a reader sees it: text marked deleted is
+    // passed over.
+    uint64_t end = p.off;
+    const std::vector<doc::RunRange> runs = a->run_ranges();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+      if (run->range.start >= end) continue;
+      if (!run->props->del) break;
+      end = run->range.start;
+    }
+    if (end != 0) opening = opens_quote(unicode::decode_utf8_before(a->text, end).cp);
   }
   if (double_quote) return opening ? "\u201C" : "\u201D";
   return opening ? "\u2018" : "\u2019";

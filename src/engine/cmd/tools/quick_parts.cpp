@@ -83,6 +83,7 @@ CmdResult<json::Value> quick_parts(Session& session, const json::Value& params) 
     session.quick_parts.insert_or_assign(std::string(*name), std::move(part));
   }
   if (auto name = p::str(params, "delete")) session.quick_parts.erase(std::string(*name));
+  std::vector<std::string> left_out;
   if (auto name = p::str(params, "insert")) {
     const auto it = session.quick_parts.find(std::string(*name));
     if (it == session.quick_parts.end())
@@ -90,12 +91,19 @@ CmdResult<json::Value> quick_parts(Session& session, const json::Value& params) 
     // Replaces the selection as typing does (a tracked deletion, and the
     // part a tracked insertion, when changes are tracked); the entry itself
     // is never changed by being inserted.
-    if (auto inserted = paste::insert(session, fitting(session, it->second)); !inserted)
-      return std::unexpected(std::move(inserted).error());
+    auto inserted = paste::insert(session, fitting(session, it->second));
+    if (!inserted) return std::unexpected(std::move(inserted).error());
+    left_out = std::move(*inserted);
   }
   json::Value names = json::Value::array();
   for (const auto& [name, part] : session.quick_parts) names.push(json::Value(name));
-  return json::Value::object({{"parts", std::move(names)}});
+  json::Value result = json::Value::object({{"parts", std::move(names)}});
+  if (!left_out.empty()) {
+    json::Value warnings = json::Value::array();
+    for (std::string& line : left_out) warnings.push(json::Value(std::move(line)));
+    result.set("warnings", std::move(warnings));
+  }
+  return result;
 }
 
 }  // namespace brivel::engine::cmd::tools
