@@ -238,14 +238,27 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   const auto joined_props = [&](const doc::Path& path, const doc::ParaPropsRef& next) {
     return in_list(path, end.path) ? end_shown : next;
   };
-  // The range takes its first paragraph whole when nothing before it there
-  // is left to read: only deleted text.
-  bool start_whole = true;
-  if (const doc::Paragraph* first = document.para(start.story, start.path)) {
-    for (const doc::RunRange& run : first->run_ranges()) {
-      if (run.range.start < start.off && !run.props->del) start_whole = false;
-    }
+  // The paragraph the reader sees the range start in begins at the first
+  // of the paragraphs before the start joined to it by deleted breaks: it
+  // is the one left, and whose properties show, once accepted. The range
+  // takes it whole when nothing before the start there is left to read.
+  doc::Path head = start.path;
+  while (!head.empty() && head.last() > 0) {
+    const doc::Paragraph* before = document.para(start.story, head.with_last(head.last() - 1));
+    if (!before || !before->mark->del) break;
+    head = head.with_last(head.last() - 1);
   }
+  bool start_whole = true;
+  for (doc::Path path = head;; path = path.with_last(path.last() + 1)) {
+    const doc::Paragraph* para = document.para(start.story, path);
+    if (!para) break;
+    for (const doc::RunRange& run : para->run_ranges()) {
+      if ((path != start.path || run.range.start < start.off) && !run.props->del) start_whole = false;
+    }
+    if (path == start.path) break;
+  }
+  const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
+                                                          : doc::ParaPropsRef();
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -286,10 +299,18 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
         if (document.table(start.story, next)) {
           const doc::Paragraph* now = document.para(start.story, path);
           if (!now || now->mark->del) continue;
+          const doc::ParaPropsRef own_props = now->props;
           auto para = document.para_mut(start.story, path);
           if (!para) return std::unexpected(CmdError::from(para.error()));
           (*para)->mark.make_mut().del = revision;
           restamp(**para);
+          // Taken whole with the table, the paragraph shows, once
+          // accepted, the one the range ends in, as below.
+          if (path != start.path || start_whole) {
+            if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, own_props)); !taken) {
+              return std::unexpected(std::move(taken).error());
+            }
+          }
           continue;
         }
       }
@@ -352,6 +373,16 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       }
     }
   }
+  // Taken from its start up to a later paragraph of its list, the
+  // paragraph seen at the start goes whole once accepted: what is left
+  // shows the end paragraph's properties, as deleting untracked leaves it.
+  // The first paragraph before the start that it is joined to is the one
+  // left then, so it takes them.
+  if (head != start.path && start_whole && start.path != end.path && in_list(start.path, end.path)) {
+    if (auto taken = take_props(session, start.story, head, head_props, end_shown); !taken) {
+      return std::unexpected(std::move(taken).error());
+    }
+  }
   return start;
 }
 
@@ -364,6 +395,15 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   const doc::Paragraph* next = has_next_para(session.doc, story, path)
                                    ? session.doc.para(story, path.with_last(path.last() + 1))
                                    : nullptr;
+  // A table after it with every row deleted goes once accepted: the
+  // paragraph then joins the one after that table.
+  if (!next && !path.empty()) {
+    const doc::Table* table = session.doc.table(story, path.with_last(path.last() + 1));
+    if (table && !table->rows.empty() &&
+        std::ranges::all_of(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); })) {
+      next = session.doc.para(story, path.with_last(path.last() + 2));
+    }
+  }
   const doc::ParaPropsRef next_props = next ? next->props : own_props;
   const uint32_t revision = new_revision(session, doc::RevisionKind::Delete);
   auto para = session.doc.para_mut(story, path);
@@ -410,7 +450,18 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
 
   const std::optional<uint32_t> mark_ins = para->mark->ins;
   const std::optional<uint32_t> mark_del = para->mark->del;
-  const bool at_end = pos.off >= para->text.size();
+  // At the end as the reader sees it: under tracking only deleted text
+  // may follow, and no paragraph joined to this one by its deleted break.
+  bool at_end = pos.off >= para->text.size();
+  if (tracking(session)) {
+    if (para->mark->del && has_next_para(document, pos.story, pos.path)) {
+      at_end = false;
+    } else if (!at_end) {
+      at_end = std::ranges::all_of(para->run_ranges(), [&](const doc::RunRange& run) {
+        return run.range.end <= pos.off || run.props->del.has_value();
+      });
+    }
+  }
   // Under tracking the paragraph may read as one with its neighbours
   // (deleted breaks between them): what comes after the new break is that
   // paragraph's rest, with its properties.

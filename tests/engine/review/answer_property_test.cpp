@@ -1,18 +1,31 @@
 // Random sequences of ordinary edits, each made twice: with tracking on
 // and without. Accepting every change must give the untracked result,
 // rejecting every change the document as it was; so must walking the list
-// and answering one change at a time, and so must the tracked document
-// saved as Word and read again. A failure names the seed and the shortest
-// sequence that still fails.
+// and answering one change at a time, answering one change and then all
+// the rest, and the tracked document saved as Word and read again. Saving
+// and reading again also comes in the middle of a sequence, as one of its
+// edits. Documents are compared block by block: text, paragraph style,
+// list and list level, every direct paragraph property, section breaks
+// and the shape of tables. A failure names the seed and the shortest
+// sequence that still fails, with the changes listed; the whole list and
+// selecting the document and answering it must give the same.
+//
+// FIXME: moves in Outline view, column insertion and deletion, AutoCorrect
+// and a second author are not among the edits yet; each is recorded or
+// read otherwise under tracking than the answers here expect.
 //
 // BRIVEL_REVIEW_SEQUENCES=n runs n sequences per fixture (the default
-// keeps the suite quick); BRIVEL_REVIEW_SEED=s runs only that seed.
+// keeps the suite quick); BRIVEL_REVIEW_SEED=s runs only that seed;
+// BRIVEL_REVIEW_FIXTURE=name only that fixture; BRIVEL_REVIEW_DUMP=file
+// writes the tracked document of a failure there, in the JSON form.
 
 #include "answers.h"
+#include "full_shape.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <fmt/format.h>
 #include <random>
 #include <string>
@@ -39,8 +52,16 @@ enum class Kind {
   RowDelete,
   MoveUp,
   MoveDown,
+  Style,
+  ListLevel,
+  ListToggle,
+  Align,
+  Indent,
+  PasteTable,
+  Undo,
+  SaveReopen,
 };
-constexpr int KINDS = 15;
+constexpr int KINDS = 23;
 
 struct Edit {
   Kind kind;
@@ -74,7 +95,28 @@ struct Target {
 struct Pair {
   Session& untracked;
   Session& tracked;
+  /// Whether both documents have been saved as Word and read again.
+  bool saved = false;
 };
+
+// A session over the document, as the sequences run: AutoCorrect off.
+// FIXME: AutoCorrect reads the words around the caret with deleted text
+// in them under tracking, so it may correct otherwise; it is off here,
+// where the answers are checked, not AutoCorrect.
+Session sequence_session(doc::Document d) {
+  Session s = session_over(std::move(d));
+  s.prefs.autocorrect.enabled = false;
+  return s;
+}
+
+// Runs a command in both sessions where their selections stand.
+std::string both_here(Pair& pair, std::string_view id, std::string_view p) {
+  const bool untracked_ok = pair.untracked.run(id, params(p)).has_value();
+  auto r = pair.tracked.run(id, params(p));
+  if (untracked_ok && !r) return fmt::format("{} failed with tracking on: {}", id, r.error().to_string());
+  if (!untracked_ok && r) return fmt::format("{} worked only with tracking on", id);
+  return "";
+}
 
 doc::Pos at(const Session& s, const Target& t) {
   const std::vector<Visible> v = visible(s.doc);
@@ -226,6 +268,65 @@ std::string apply(Pair& pair, const Edit& edit, std::string& log) {
       log = fmt::format("{} at {}", id, name(x));
       return both(pair, id, "{}", x, x);
     }
+    case Kind::Style: {
+      static const char* const STYLES[] = {"Heading1", "Heading2", "Title", "Normal", "Quote", "ListParagraph"};
+      const std::string style = STYLES[pick(rng, 6)];
+      const auto [a, b] = span(rng() % 2 == 0);
+      log = fmt::format("style {} over {}-{}", style, name(a), name(b));
+      return both(pair, "para.style", fmt::format(R"({{"style":"{}"}})", style), a, b);
+    }
+    case Kind::ListLevel: {
+      const auto [a, b] = span(rng() % 3 == 0);
+      const uint64_t level = pick(rng, 3);
+      log = fmt::format("list level {} over {}-{}", level, name(a), name(b));
+      return both(pair, "para.listLevel", fmt::format(R"({{"level":{}}})", level), a, b);
+    }
+    case Kind::ListToggle: {
+      static const char* const IDS[] = {"para.numbering", "para.bullets", "para.promote", "para.demote"};
+      const char* id = IDS[pick(rng, 4)];
+      const auto [a, b] = span(rng() % 3 == 0);
+      log = fmt::format("{} over {}-{}", id, name(a), name(b));
+      return both(pair, id, "{}", a, b);
+    }
+    case Kind::Align: {
+      static const char* const VALUES[] = {"left", "center", "right", "justify"};
+      const std::string value = VALUES[pick(rng, 4)];
+      const auto [a, b] = span(rng() % 3 == 0);
+      log = fmt::format("align {} over {}-{}", value, name(a), name(b));
+      return both(pair, "para.align", fmt::format(R"({{"value":"{}"}})", value), a, b);
+    }
+    case Kind::Indent: {
+      static const char* const IDS[] = {"para.indent", "para.outdent", "para.hangingIndent"};
+      const char* id = IDS[pick(rng, 3)];
+      const auto [a, b] = span(rng() % 3 == 0);
+      log = fmt::format("{} over {}-{}", id, name(a), name(b));
+      return both(pair, id, "{}", a, b);
+    }
+    case Kind::PasteTable: {
+      std::vector<size_t> cells;
+      for (size_t k = 0; k < u.size(); ++k) {
+        if (!u[k].container.empty()) cells.push_back(k);
+      }
+      if (cells.empty()) return "";
+      const Target in_table{cells[pick(rng, cells.size())], 0};
+      if (std::string fail = both(pair, "table.selectTable", "{}", in_table, in_table); !fail.empty()) return fail;
+      if (std::string fail = both_here(pair, "edit.copy", "{}"); !fail.empty()) return fail;
+      const Target x = spot();
+      log = fmt::format("copy the table at {}, paste at {}", name(in_table), name(x));
+      return both(pair, "edit.paste", "{}", x, x);
+    }
+    case Kind::Undo: {
+      log = "undo";
+      return both_here(pair, "edit.undo", "{}");
+    }
+    case Kind::SaveReopen: {
+      log = "save both as Word and open them again";
+      pair.untracked = sequence_session(docx_round_trip(pair.untracked.doc));
+      pair.tracked = sequence_session(docx_round_trip(pair.tracked.doc));
+      pair.saved = true;
+      if (!pair.tracked.doc.settings.track_changes) return "tracking is off after saving and opening again";
+      return "";
+    }
   }
   return "";
 }
@@ -262,6 +363,55 @@ doc::Document footnote_fixture() {
   return std::move(s.doc);
 }
 
+// Headings, a title, aligned and indented paragraphs, two lists (one of
+// two levels), a section break and a table: what the paragraph commands
+// and the answers' properties act on.
+doc::Document rich_fixture() {
+  Session s = session_over(test::document(
+      {"Report on the year", "Introduction", "The body of the introduction, set to the right.", "First point",
+       "Second point, a level down", "Third point", "Between the lists, indented.", "A bullet item",
+       "Another bullet item", "End of the first part.", "Second part", "Its text, centred and indented.",
+       "Closing words.", "The very end."}));
+  const auto style = [&](size_t k, const char* id) {
+    select(s, k, 0, k, 0);
+    ok(s, "para.style", fmt::format(R"({{"style":"{}"}})", id));
+  };
+  style(0, "Title");
+  style(1, "Heading1");
+  style(10, "Heading2");
+  select(s, 2, 0, 2, 3);
+  ok(s, "para.align", R"({"value":"right"})");
+  select(s, 3, 0, 5, 1);
+  ok(s, "para.numbering");
+  select(s, 4, 0, 4, 1);
+  ok(s, "para.listLevel", R"({"level": 1})");
+  select(s, 6, 0, 6, 0);
+  ok(s, "para.indents", R"({"left": 36, "firstLine": -18})");
+  select(s, 7, 0, 8, 1);
+  ok(s, "para.bullets");
+  select(s, 11, 0, 11, 0);
+  ok(s, "para.align", R"({"value":"center"})");
+  ok(s, "para.indent");
+  // The first part ends with its last paragraph.
+  doc::SectionProps section = s.doc.last_section;
+  section.start = doc::SectionStart::NextPage;
+  s.doc.body[9].make_mut().para()->section = section;
+  // A table between the closing words and the end.
+  s.sel = Selection::caret(doc::Pos::body(13, 0));
+  ok(s, "insert.table", R"({"rows": 2, "cols": 2})");
+  for (uint32_t r = 0; r < 2; ++r) {
+    for (uint32_t c = 0; c < 2; ++c) {
+      doc::Path cell = doc::Path::top(13);
+      cell.push(r);
+      cell.push(c);
+      cell.push(0);
+      s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), cell, 0});
+      ok(s, "text.insert", fmt::format(R"({{"text":"cell {}{}"}})", r, c));
+    }
+  }
+  return std::move(s.doc);
+}
+
 const std::vector<Fixture>& fixtures() {
   static const std::vector<Fixture> all = [] {
     std::vector<Fixture> out;
@@ -270,6 +420,7 @@ const std::vector<Fixture>& fixtures() {
     }
     out.push_back({"list", list_fixture()});
     out.push_back({"footnote", footnote_fixture()});
+    out.push_back({"rich", rich_fixture()});
     return out;
   }();
   return all;
@@ -292,32 +443,64 @@ bool has_deleted_table(const doc::BlockList& blocks, int depth) {
   return false;
 }
 
+// Answers one change, the `index`-th the walk from the start meets, then
+// all the rest the same way.
+doc::Document one_then_all(const doc::Document& d, size_t index, bool accept) {
+  Session s = session_over(d);
+  s.sel = Selection::caret(doc::Pos::body(0, 0));
+  for (size_t k = 0; k <= index; ++k) {
+    if (!s.run("review.nextChange", params("{}"))) break;
+  }
+  EXPECT_TRUE(s.run(accept ? "review.accept" : "review.reject", params("{}")));
+  EXPECT_TRUE(s.run(accept ? "review.acceptAll" : "review.rejectAll", params("{}")));
+  return std::move(s.doc);
+}
+
+// Answers every change of the document selected whole.
+doc::Document selected_whole(const doc::Document& d, bool accept) {
+  Session s = session_over(d);
+  EXPECT_TRUE(s.run("select.all", params("{}")));
+  auto r = s.run(accept ? "review.accept" : "review.reject", params("{}"));
+  EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
+  return std::move(s.doc);
+}
+
 // Runs one sequence; empty when every answer is right, else what failed,
 // with the edits made.
 std::string check(const doc::Document& original, const std::vector<Edit>& edits, bool final_checks) {
-  Session untracked = session_over(original);
-  Session tracked = session_over(original);
-  // FIXME: AutoCorrect reads the words around the caret with deleted text
-  // in them under tracking, so it may correct otherwise; it is off here,
-  // where the answers are checked, not AutoCorrect.
-  untracked.prefs.autocorrect.enabled = false;
-  tracked.prefs.autocorrect.enabled = false;
-  if (!tracked.run("review.trackChanges", params(R"({"value": true})"))) return "tracking did not start";
+  Session untracked = sequence_session(original);
+  Session tracked = sequence_session(original);
+  // Switched on in the document, not by a command, so that an undo in the
+  // sequence undoes the same edit in both.
+  tracked.doc.settings.track_changes = true;
   Pair pair{untracked, tracked};
-  const std::string before = shape(original);
+  std::string before = full_shape(original);
   std::string steps;
+  const auto differs = [&](const char* what, const std::string& got, const std::string& want) {
+    if (const char* dump = std::getenv("BRIVEL_REVIEW_DUMP")) {
+      std::ofstream(dump) << doc::write_document_file(tracked.doc);
+    }
+    std::string listed;
+    for (const cmd::review::Change& c : cmd::review::changes(tracked.doc)) {
+      listed += "; " + c.kind + " " + pos_text(c.start) + "-" + pos_text(c.end);
+    }
+    return steps + "  -> " + what + ":\n" + first_difference(got, want) + "    changes" +
+           (listed.empty() ? ": none" : ":" + listed.substr(1)) + "\n";
+  };
   for (const Edit& edit : edits) {
     std::string line;
     std::string fail = apply(pair, edit, line);
     if (!line.empty()) steps += "  " + line + "\n";
     if (!fail.empty()) return steps + "  -> " + fail;
-    const std::string want = shape(untracked.doc);
-    if (shape(resolved(tracked.doc, true)) != want) {
-      return steps + "  -> accept all differs from the untracked edit:\n" + shape(resolved(tracked.doc, true)) +
-             "  want:\n" + want;
+    // Once saved as Word, the original to come back is the original as
+    // Word keeps it.
+    if (pair.saved) before = full_shape(docx_round_trip(original));
+    const std::string want = full_shape(untracked.doc);
+    if (const std::string got = full_shape(resolved(tracked.doc, true)); got != want) {
+      return differs("accept all differs from the untracked edit", got, want);
     }
-    if (shape(resolved(tracked.doc, false)) != before) {
-      return steps + "  -> reject all differs from the original:\n" + shape(resolved(tracked.doc, false));
+    if (const std::string got = full_shape(resolved(tracked.doc, false)); got != before) {
+      return differs("reject all differs from the original", got, before);
     }
     // FIXME: a table deleted whole under tracking stays in the document
     // until accepted, and typing, Delete, Backspace and moving paragraphs
@@ -326,19 +509,38 @@ std::string check(const doc::Document& original, const std::vector<Edit>& edits,
     if (has_deleted_table(tracked.doc.body, 0)) break;
   }
   if (!final_checks) return "";
-  const std::string want = shape(untracked.doc);
-  if (shape(walked(tracked.doc, true)) != want) {
-    return steps + "  -> accepting change by change differs:\n" + shape(walked(tracked.doc, true));
+  const std::string want = full_shape(untracked.doc);
+  if (const std::string got = full_shape(walked(tracked.doc, true)); got != want) {
+    return differs("accepting change by change differs", got, want);
   }
-  if (shape(walked(tracked.doc, false)) != before) {
-    return steps + "  -> rejecting change by change differs:\n" + shape(walked(tracked.doc, false));
+  if (const std::string got = full_shape(walked(tracked.doc, false)); got != before) {
+    return differs("rejecting change by change differs", got, before);
+  }
+  if (const std::string got = full_shape(selected_whole(tracked.doc, true)); got != want) {
+    return differs("accepting the document selected whole differs", got, want);
+  }
+  if (const std::string got = full_shape(selected_whole(tracked.doc, false)); got != before) {
+    return differs("rejecting the document selected whole differs", got, before);
+  }
+  const size_t listed = cmd::review::changes(tracked.doc).size();
+  for (const size_t index : {size_t{0}, listed / 2, listed > 0 ? listed - 1 : 0}) {
+    if (index >= listed) break;
+    if (const std::string got = full_shape(one_then_all(tracked.doc, index, true)); got != want) {
+      return differs(fmt::format("accepting change {} of {}, then all, differs", index + 1, listed).c_str(), got, want);
+    }
+    if (const std::string got = full_shape(one_then_all(tracked.doc, index, false)); got != before) {
+      return differs(fmt::format("rejecting change {} of {}, then all, differs", index + 1, listed).c_str(), got,
+                     before);
+    }
   }
   const doc::Document reread = docx_round_trip(tracked.doc);
-  if (shape(resolved(reread, true)) != want) {
-    return steps + "  -> accept all after saving as Word differs:\n" + shape(resolved(reread, true));
+  const std::string want_saved = full_shape(docx_round_trip(untracked.doc));
+  if (const std::string got = full_shape(resolved(reread, true)); got != want_saved) {
+    return differs("accept all after saving as Word differs", got, want_saved);
   }
-  if (shape(resolved(reread, false)) != shape(docx_round_trip(original))) {
-    return steps + "  -> reject all after saving as Word differs:\n" + shape(resolved(reread, false));
+  const std::string before_saved = full_shape(docx_round_trip(original));
+  if (const std::string got = full_shape(resolved(reread, false)); got != before_saved) {
+    return differs("reject all after saving as Word differs", got, before_saved);
   }
   return "";
 }
@@ -375,11 +577,13 @@ uint64_t env_number(const char* name, uint64_t fallback) {
 }
 
 TEST(ReviewAnswers, RandomEditsResolveToTheEditAndToTheOriginal) {
-  const uint64_t count = env_number("BRIVEL_REVIEW_SEQUENCES", 100);
+  const uint64_t count = env_number("BRIVEL_REVIEW_SEQUENCES", 40);
   const uint64_t only = env_number("BRIVEL_REVIEW_SEED", 0);
   size_t failures = 0;
   size_t run = 0;
+  const char* only_fixture = std::getenv("BRIVEL_REVIEW_FIXTURE");
   for (const Fixture& fixture : fixtures()) {
+    if (only_fixture && *only_fixture && fixture.name != only_fixture) continue;
     for (uint64_t n = 1; n <= count; ++n) {
       const uint64_t seed = only ? only : n * 7919 + fixture.name.size();
       const std::vector<Edit> edits = sequence(seed);

@@ -341,6 +341,14 @@ CmdResult<json::Value> copy(Session& session, const json::Value&) {
   const std::optional<WholeRows> rows = whole_rows(session);
   doc::Fragment fragment = rows ? rows_fragment(session, *rows) : session.doc.copy_range(start, end);
   moves::drop_deleted(fragment.blocks);
+  // A copy that starts in a paragraph joined to the ones before it by
+  // deleted breaks starts in the paragraph those make up, with the
+  // properties it shows.
+  if (!rows && !fragment.blocks.empty() && start.story == end.story) {
+    if (doc::Paragraph* first = fragment.blocks.front().para(); first && session.doc.para(start.story, start.path)) {
+      first->props = accepted_props(session.doc, start.story, start.path);
+    }
+  }
   // A copy that ends at the start of a paragraph ends with an empty piece
   // of it, carrying its properties as the paragraph reads.
   if (!rows && end.off == 0 && start.path != end.path && !fragment.blocks.empty()) {

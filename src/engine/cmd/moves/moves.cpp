@@ -82,9 +82,16 @@ void drop_deleted_in(std::vector<doc::Block>& blocks, int depth) {
     if (k + 1 < blocks.size() && blocks[k + 1].is_para()) {
       doc::Paragraph next = std::move(*blocks[k + 1].para());
       const doc::CharPropsRef next_mark = next.mark;
+      // The section break goes with the deleted mark that ends it.
+      OptBox<doc::SectionProps> next_section = next.section;
       para->append(std::move(next));
       para->mark = next_mark;
+      para->section = std::move(next_section);
       blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    } else if (k + 1 < blocks.size() && para->text.empty() && !para->section) {
+      // Emptied and deleted with its break before a table, the paragraph
+      // goes, as accepting the deletion removes it.
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k));
     } else {
       para->mark.make_mut().del.reset();
     }

@@ -35,7 +35,10 @@ bool is_list_item(const doc::ParaProps& props) { return props.numbering && props
 uint8_t level_above(const Session& session, doc::StoryRef story, const doc::Path& path) {
   std::optional<doc::Path> at = session.doc.prev_para(story, path);
   while (at) {
-    if (const doc::Paragraph* para = session.doc.para(story, *at)) {
+    // Paragraphs joined to the one before by deleted marks show its
+    // properties, not their own.
+    const doc::Paragraph* para = session.doc.para(story, *at);
+    if (para && first_joined(session.doc, story, *at) == *at) {
       if (const std::optional<uint8_t> level = heading_level(session.doc, para->props)) return *level;
     }
     at = session.doc.prev_para(story, *at);
@@ -98,7 +101,7 @@ CmdResult<void> set_heading(Session& session, doc::StoryRef story, const doc::Pa
 CmdResult<json::Value> outline_step(Session& session, Step step) {
   const bool promoting = step == Step::Promote;
   const std::vector<std::pair<size_t, uint8_t>> noted = hidden_sub_headings(session);
-  const auto [start, end] = session.sel.ordered();
+  const auto [start, end] = shown_range(session);
   const std::vector<doc::Path> paths = session.doc.paths_between(start, end);
   const uint8_t above = promoting ? level_above(session, start.story, start.path) : 1;
 

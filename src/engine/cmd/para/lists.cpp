@@ -96,8 +96,8 @@ CmdResult<json::Value> list(Session& session, const json::Value& params, doc::Li
 
   const KindTest test{doc::levels_for(kind), strict};
   const doc::Numbering& numbering = session.doc.numbering;
-  const auto [start, end] = session.sel.ordered();
-  const std::vector<doc::Path> paths = session.doc.para_paths_in(start, end);
+  const auto [start, end] = shown_range(session);
+  const std::vector<doc::Path> paths = shown_paths(session);
   const bool all_match = !paths.empty() && std::ranges::all_of(paths, [&](const doc::Path& path) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
     const auto item = para ? item_of(para->props) : std::nullopt;
@@ -107,7 +107,7 @@ CmdResult<json::Value> list(Session& session, const json::Value& params, doc::Li
 
   std::optional<uint32_t> num;
   if (auto before = session.doc.prev_para(start.story, start.path)) {
-    const doc::Paragraph* para = session.doc.para(start.story, *before);
+    const doc::Paragraph* para = session.doc.para(start.story, first_joined(session.doc, start.story, *before));
     const auto item = para ? item_of(para->props) : std::nullopt;
     if (item && test.matches(numbering, item->num)) num = item->num;
   }

@@ -100,10 +100,26 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     while (lo > 0 && joins(lo - 1)) --lo;
   }
   if (!para_at(down ? lo : hi)) return std::unexpected(failed("a table is in the way"));
+  if (down) {
+    // Paragraphs deleted whole, text and break, before a table or at the
+    // end are not there for a reader: what lies past them is in the way.
+    const auto gone = [&](size_t i) {
+      const doc::Paragraph* p = para_at(i);
+      return p && p->mark->del &&
+             std::ranges::all_of(p->run_ranges(), [](const doc::RunRange& run) { return run.props->del.has_value(); });
+    };
+    bool all_gone = true;
+    for (size_t i = lo; i <= hi; ++i) all_gone = all_gone && gone(i);
+    if (all_gone) {
+      if (hi + 1 >= list->size()) return std::unexpected(failed("already at the bottom"));
+      return std::unexpected(failed("a table is in the way"));
+    }
+  }
   for (size_t i = std::min(first, lo); i <= std::max(last, hi); ++i) {
     const doc::Paragraph* p = para_at(i);
     if (!p) return std::unexpected(failed("tables don't move while changes are tracked"));
-    if (p->section) return std::unexpected(failed("paragraphs don't move across a section break"));
+    // A deleted break takes its section break with it once accepted.
+    if (p->section && !p->mark->del) return std::unexpected(failed("paragraphs don't move across a section break"));
   }
 
   // The paragraphs as they read now: what the other half inserts.
@@ -122,11 +138,30 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   } else if (first > 0 && para_at(first - 1)) {
     from = doc::Pos{story, base.with_last(static_cast<uint32_t>(first - 1)), length(first - 1)};
   }
+  // Marked from the end of the paragraph before, that paragraph stays as
+  // it is: the paragraphs after it are what goes. A deletion from an empty
+  // paragraph's end would read as taking that paragraph whole, with the
+  // properties of what follows; it keeps its own (and so does the first
+  // paragraph joined to it, which shows them).
+  std::vector<std::pair<doc::Path, doc::ParaPropsRef>> kept;
+  if (from.path != base.with_last(static_cast<uint32_t>(first))) {
+    const doc::Path stays = from.path;
+    for (const doc::Path& path : {first_joined(d, story, stays), stays}) {
+      if (const doc::Paragraph* p = d.para(story, path)) kept.emplace_back(path, p->props);
+    }
+  }
   std::vector<doc::Revision>& revisions = d.revisions;
   const auto moved_from = static_cast<uint32_t>(revisions.size());
   revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, session.user_name, session.now_iso()));
   if (auto marked = track_delete_as(session, from, to, moved_from); !marked) {
     return std::unexpected(std::move(marked).error());
+  }
+  for (const auto& [path, props] : kept) {
+    auto p = d.para_mut(story, path);
+    if (!p) return std::unexpected(CmdError::from(p.error()));
+    if ((*p)->props == props) continue;
+    (*p)->props = props;
+    (*p)->rev = doc::para::next_rev();
   }
   uint32_t moved_to = 0;
   if (moves::in_use(d, moved_from)) {
@@ -157,7 +192,10 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   list = d.container(story, base);
   if (!list) return std::unexpected(failed("bad range"));
   size_t at = 0;
-  if (down || (lo > 0 && para_at(lo - 1))) {
+  // A paragraph that ends a section keeps its break, the section's end:
+  // the moved paragraphs go after it as at the start of a list.
+  const bool after_section_end = !down && lo > 0 && para_at(lo - 1) && para_at(lo - 1)->section;
+  if (down || (lo > 0 && para_at(lo - 1) && !after_section_end)) {
     // After a paragraph Q: Q's break becomes the inserted one and the last
     // moved paragraph ends with the break Q had, so rejecting joins
     // everything back onto Q.

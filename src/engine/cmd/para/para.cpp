@@ -175,8 +175,54 @@ const std::array<CommandSpec, 57> SPECS = {{
 
 std::span<const CommandSpec> specs() { return SPECS; }
 
+namespace {
+
+// Whether the paragraph at the path ends with a deleted mark that joins it
+// to the next paragraph of its list.
+bool joined_to_next(const doc::Document& d, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* para = d.para(story, path);
+  if (!para || !para->mark->del || path.empty()) return false;
+  const doc::Block* next = d.block(story, path.with_last(path.last() + 1));
+  return next && next->is_para();
+}
+
+}  // namespace
+
+doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path path) {
+  while (!path.empty() && path.last() > 0 && joined_to_next(d, story, path.with_last(path.last() - 1))) {
+    path = path.with_last(path.last() - 1);
+  }
+  return path;
+}
+
+std::pair<doc::Pos, doc::Pos> shown_range(const Session& session) {
+  auto [start, end] = session.sel.ordered();
+  const doc::Document& d = session.doc;
+  const std::vector<doc::Path> targets = d.para_paths_in(start, end);
+  if (targets.empty() || start.story != end.story) return {start, end};
+  const doc::Path first = first_joined(d, start.story, targets.front());
+  doc::Path last = targets.back();
+  while (joined_to_next(d, end.story, last)) last = last.with_last(last.last() + 1);
+  if (first != targets.front()) start = doc::Pos{start.story, first, 0};
+  if (last != targets.back()) {
+    const doc::Paragraph* para = d.para(end.story, last);
+    end = doc::Pos{end.story, last, para ? para->text.size() : 0};
+  }
+  return {start, end};
+}
+
+std::vector<doc::Path> shown_paths(const Session& session) {
+  const auto [start, end] = shown_range(session);
+  const doc::Document& d = session.doc;
+  std::vector<doc::Path> out;
+  for (doc::Path& path : d.para_paths_in(start, end)) {
+    if (first_joined(d, start.story, path) == path) out.push_back(std::move(path));
+  }
+  return out;
+}
+
 CmdResult<json::Value> fmt(Session& session, const std::function<void(doc::ParaProps&)>& edit) {
-  const auto [start, end] = session.sel.ordered();
+  const auto [start, end] = shown_range(session);
   if (auto done = session.doc.format_paragraphs(start, end, edit); !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
@@ -196,6 +242,9 @@ doc::ResolvedPara cur(const Session& session) {
     const std::vector<doc::Path> targets = session.doc.para_paths_in(start, end);
     if (!targets.empty() && targets.back() != focus.path) path = targets.back();
   }
+  // What the reader sees there: the first of the paragraphs joined to it
+  // by deleted marks, whose properties stay once they are accepted.
+  path = first_joined(session.doc, focus.story, path);
   const doc::Paragraph* para = session.doc.para(focus.story, path);
   const doc::ParaProps none;
   return session.doc.styles->resolve_para_in(para ? *para->props : none, nullptr);

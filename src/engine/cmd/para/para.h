@@ -27,6 +27,7 @@
 #include <functional>
 #include <string_view>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace brivel::engine::cmd::para {
@@ -38,6 +39,24 @@ std::span<const CommandSpec> specs();
 /// taken for change and stamped, even when the edit leaves it alone);
 /// returns the selection.
 [[nodiscard]] CmdResult<json::Value> fmt(Session& session, const std::function<void(doc::ParaProps&)>& edit);
+
+/// The selection, ordered and widened to whole paragraphs as a reader sees
+/// them: paragraphs joined by deleted paragraph marks (tracked deletions,
+/// one paragraph once accepted) count as one, from the first of them to
+/// the last. The first is the one left when the deletions are accepted,
+/// with its properties; the others' come back only when they are rejected.
+/// So a paragraph command given the widened range acts on what the reader
+/// sees. The ends are unchanged where no deleted mark touches them.
+std::pair<doc::Pos, doc::Pos> shown_range(const Session& session);
+
+/// The first of the paragraphs joined to the one at the path by deleted
+/// marks (the path itself when none is).
+doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path path);
+
+/// The paths of the target paragraphs of `shown_range` that a reader sees
+/// as paragraphs of their own: of each run of paragraphs joined by deleted
+/// marks, the first. What toggles and decisions go by.
+std::vector<doc::Path> shown_paths(const Session& session);
 
 /// The resolved formatting of the current paragraph.
 doc::ResolvedPara cur(const Session& session);

@@ -338,15 +338,20 @@ class GroupBuilder {
         const bool first_row = m_row.last() == 0;
         if (first_row && m_open && same_origin(m_doc, m_out[*m_open].change, c)) {
           const ChangePiece& last = m_out[*m_open].pieces.back();
-          if (last.part == ChangePiece::Part::Mark && !last.path.empty() &&
+          // A table inside one already joined leaves the outer one the
+          // change's: what follows it in the outer table still belongs.
+          const bool inside = m_joined_table && in_row(table, *m_joined_table);
+          if (!inside && last.part == ChangePiece::Part::Mark && !last.path.empty() &&
               last.path.with_last(last.path.last() + 1) == table) {
             m_joined_table = table;
             m_table_group = m_open;
           }
         }
-        // Other changes inside the table's rows (another author's) do not
-        // end it: the rows join the change that took in the table.
-        if (m_joined_table == table && m_table_group && same_origin(m_doc, m_out[*m_table_group].change, c)) {
+        // The rows of a table added or removed with the paragraphs before
+        // it, at any depth in it, join the change that took in the table;
+        // other changes inside its rows (another author's) do not end it.
+        const bool in_joined = m_joined_table && (*m_joined_table == table || in_row(table, *m_joined_table));
+        if (in_joined && m_table_group && same_origin(m_doc, m_out[*m_table_group].change, c)) {
           join(*m_table_group);
           m_open_row = m_table_group;
           continue;
@@ -382,6 +387,13 @@ class GroupBuilder {
       }
       if (m_open_row && in_row(v.path, m_row) && same_origin(m_doc, m_out[*m_open_row].change, c)) {
         join(*m_open_row);
+        continue;
+      }
+      // And so is what the cells of such a table gained or lost with it,
+      // past any table nested in them.
+      if (m_joined_table && in_row(v.path, *m_joined_table) && m_table_group &&
+          same_origin(m_doc, m_out[*m_table_group].change, c)) {
+        join(*m_table_group);
         continue;
       }
       if (continues(m_open)) {

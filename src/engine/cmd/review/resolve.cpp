@@ -199,29 +199,107 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
 // Resolves the insertion or deletion of the row holding the paragraph at
 // the path: the row goes (the table with its last row), or its marks are
 // cleared. True when the row had one.
+// Whether two revisions come from one edit: the same one, or alike (an
+// edit read back from a file may have a revision for every piece).
+bool same_edit(const doc::Document& doc, uint32_t a, uint32_t b) {
+  if (a == b) return true;
+  if (a >= doc.revisions.size() || b >= doc.revisions.size()) return false;
+  const doc::Revision& x = doc.revisions[a];
+  const doc::Revision& y = doc.revisions[b];
+  return x.kind == y.kind && x.author == y.author && x.date == y.date && x.move_name == y.move_name;
+}
+
+[[nodiscard]] CmdResult<bool> resolve_row_at(doc::Document& doc, doc::StoryRef story, const doc::Path& table_path,
+                                             uint32_t row, bool accept) {
+  const doc::Table* table = doc.table(story, table_path);
+  if (!table || row >= table->rows.size()) return false;
+  const doc::RowProps& props = table->rows[row].props;
+  if (!props.ins && !props.del) return false;
+  const bool removed = row_removed(props, accept);
+  if (!removed) {
+    // The row stays, and so does what its cells gained or lost with it
+    // (the same edit): the row's change is answered whole, as one step
+    // answers it, wherever in the row the selection was.
+    const std::optional<uint32_t> ins = props.ins;
+    const std::optional<uint32_t> del = props.del;
+    std::vector<doc::Path> paths;
+    for (uint32_t c = 0; c < table->rows[row].cells.size(); ++c) {
+      doc::Path cell = table_path;
+      cell.push(row);
+      cell.push(c);
+      moves::para_paths_in(table->rows[row].cells[c].blocks, cell, paths);
+    }
+    const auto with_row = [&](const std::optional<uint32_t>& mark, const std::optional<uint32_t>& row_mark) {
+      return mark && row_mark && same_edit(doc, *mark, *row_mark);
+    };
+    for (const doc::Path& path : paths) {
+      const doc::Paragraph* seen = doc.para(story, path);
+      if (!seen) continue;
+      std::vector<doc::ByteRange> pieces;
+      for (const doc::RunRange& run : seen->run_ranges()) {
+        if (with_row(run.props->ins, ins) || with_row(run.props->del, del)) pieces.push_back(run.range);
+      }
+      if (pieces.empty()) continue;
+      auto para = doc.para_mut(story, path);
+      if (!para) return fail<bool>(para.error());
+      for (const doc::ByteRange& piece : pieces) {
+        auto done = (*para)->format(piece.start, piece.end, [&](doc::CharProps& run) {
+          if (with_row(run.ins, ins)) run.ins.reset();
+          if (with_row(run.del, del)) run.del.reset();
+        });
+        if (!done) return fail<bool>(done.error());
+      }
+    }
+    table = doc.table(story, table_path);
+    if (!table) return false;
+  }
+  if (removed && table->rows.size() == 1) {
+    if (auto gone = doc.remove_block(story, table_path); !gone) return fail<bool>(gone.error());
+    return true;
+  }
+  auto changed = doc.table_mut(story, table_path);
+  if (!changed) return fail<bool>(changed.error());
+  doc::Table& t = **changed;
+  if (removed) {
+    t.delete_row(row);
+  } else {
+    t.rows[row].props.ins.reset();
+    t.rows[row].props.del.reset();
+  }
+  return true;
+}
+
 [[nodiscard]] CmdResult<bool> resolve_row_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path,
                                                bool accept) {
   const auto cell_of = path.cell();
   if (path.size() < 4 || !cell_of) return false;
-  const doc::Table* table = doc.table(story, cell_of->table);
-  if (!table || cell_of->row >= table->rows.size()) return false;
-  const doc::RowProps& props = table->rows[cell_of->row].props;
-  if (!props.ins && !props.del) return false;
-  const bool removed = row_removed(props, accept);
-  if (removed && table->rows.size() == 1) {
-    if (auto gone = doc.remove_block(story, cell_of->table); !gone) return fail<bool>(gone.error());
-    return true;
+  return resolve_row_at(doc, story, cell_of->table, cell_of->row, accept);
+}
+
+// Resolves the insertion or deletion of every row around the paragraph at
+// `paths[k]` that no paragraph before it in `paths` lies in: with the
+// paragraphs taken from the last, the row's last one to be resolved. The
+// innermost first, so that a row removed never moves one still to come.
+[[nodiscard]] CmdResult<void> resolve_rows_ending(doc::Document& doc, doc::StoryRef story,
+                                                 const std::vector<doc::Path>& paths, size_t k, bool accept) {
+  const doc::Path& path = paths[k];
+  // A paragraph path [block, row, cell, block, row, cell, ..., block]: its
+  // rows are the prefixes of length 2, 5, ... up to its length less two.
+  for (size_t len = path.size() >= 4 ? path.size() - 2 : 0; len >= 2; len -= 3) {
+    const auto within = [&](const doc::Path& other) {
+      return other.size() >= len && std::equal(path.indices.begin(), path.indices.begin() + static_cast<ptrdiff_t>(len),
+                                                other.indices.begin());
+    };
+    if (k == 0 || !within(paths[k - 1])) {
+      const doc::Path table(std::vector<uint32_t>(path.indices.begin(),
+                                                  path.indices.begin() + static_cast<ptrdiff_t>(len) - 1));
+      if (auto done = resolve_row_at(doc, story, table, path.indices[len - 1], accept); !done) {
+        return std::unexpected(std::move(done).error());
+      }
+    }
+    if (len < 5) break;
   }
-  auto changed = doc.table_mut(story, cell_of->table);
-  if (!changed) return fail<bool>(changed.error());
-  doc::Table& t = **changed;
-  if (removed) {
-    t.delete_row(cell_of->row);
-  } else {
-    t.rows[cell_of->row].props.ins.reset();
-    t.rows[cell_of->row].props.del.reset();
-  }
-  return true;
+  return {};
 }
 
 // What a collapsed selection resolves.
@@ -527,6 +605,10 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
       if (auto cell = resolve_cell(doc, start.story, path, accept); !cell) {
         return std::unexpected(std::move(cell).error());
       }
+      // The rows the selection reaches into are resolved with what they
+      // hold: a row's text answered while the row itself stays marked
+      // would be taken away (or kept) later against the answer given.
+      if (auto rows = resolve_rows_ending(doc, start.story, paths, k, accept); !rows) return std::unexpected(rows.error());
     }
   }
   if (auto moved = moves::resolve(doc, names, accept); !moved) return std::unexpected(std::move(moved).error());

@@ -174,6 +174,39 @@ CmdResult<void> track_delete_rows(Session& session, doc::StoryRef story, const d
     doc::Table* t = TRY(table_mut_of(session, story, table_path));
     if (r < t->rows.size()) t->rows[r].props.del = revision;
   }
+  // With every row deleted the table goes once accepted, and a paragraph
+  // before it deleted whole (its text and its break) then joins the one
+  // after it: it shows that one's properties, as a tracked change of its
+  // own, as deleting both untracked leaves only the one after.
+  const doc::Table* now = session.doc.table(story, table_path);
+  if (!now || now->rows.empty() || table_path.empty() || table_path.last() == 0) return {};
+  if (!std::ranges::all_of(now->rows, [](const doc::Row& row) { return row.props.del.has_value(); })) return {};
+  const doc::Path before_path = table_path.with_last(table_path.last() - 1);
+  const doc::Paragraph* before = session.doc.para(story, before_path);
+  const doc::Paragraph* after = session.doc.para(story, table_path.with_last(table_path.last() + 1));
+  if (!before || !after || !before->mark->del) return {};
+  if (!std::ranges::all_of(before->run_ranges(), [](const doc::RunRange& run) { return run.props->del.has_value(); })) {
+    return {};
+  }
+  doc::ParaProps old = *before->props;
+  doc::ParaProps kept = *after->props;
+  std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;
+  const std::optional<Box<doc::NumChange>> num_change = old.num_change;
+  old.fmt_change.reset();
+  old.num_change.reset();
+  kept.fmt_change.reset();
+  kept.num_change.reset();
+  if (old == kept) return {};
+  if (!change) {
+    change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                             Box<doc::ParaProps>(std::move(old))};
+  }
+  kept.fmt_change = std::move(change);
+  kept.num_change = num_change;
+  auto para = session.doc.para_mut(story, before_path);
+  if (!para) return std::unexpected(CmdError::from(para.error()));
+  (*para)->props = doc::ParaPropsRef(std::move(kept));
+  (*para)->rev = doc::para::next_rev();
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "engine/session.h"
 #include "unicode/unicode.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -126,6 +127,14 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
   return std::nullopt;
 }
 
+// Whether a reader sees no text in the paragraph: none, or under tracking
+// only text marked deleted.
+bool reads_empty(const Session& s, const doc::Paragraph& para) {
+  if (para.text.empty()) return true;
+  if (!s.doc.settings.track_changes) return false;
+  return std::ranges::all_of(para.run_ranges(), [](const doc::RunRange& run) { return run.props->del.has_value(); });
+}
+
 // Backspace at offset 0 of paragraph `para` at `at`.
 [[nodiscard]] CmdResult<void> backspace_at_start(Session& s, const Pos& at, const doc::Paragraph& para) {
   doc::Document& d = s.doc;
@@ -182,7 +191,7 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
   const std::optional<doc::Path> last = last_para_in_table(*table, before_path);
   const doc::BlockList* container = d.container(at.story, at.path);
   const bool is_last_block = !container || at.path.last() + 1 >= container->size();
-  if (para.text.empty() && !is_last_block && d.settings.track_changes) {
+  if (reads_empty(s, para) && !is_last_block && d.settings.track_changes) {
     // Tracked, the empty paragraph's break is deleted: accepting removes
     // the paragraph, rejecting keeps it.
     auto marked = track_delete_mark(s, at.story, at.path);
@@ -212,8 +221,19 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
     s.unchanged = true;
     return {};
   }
-  const doc::Path next_path = at.path.with_last(at.path.last() + 1);
+  doc::Path next_path = at.path.with_last(at.path.last() + 1);
   const doc::Block* next = d.block(at.story, next_path);
+  // Under tracking, paragraphs deleted whole (text and break) before a
+  // table or at the end are not there for a reader: what follows them is
+  // what Delete meets.
+  while (next && d.settings.track_changes) {
+    const doc::Paragraph* gone = next->para();
+    const doc::Path after = next_path.with_last(next_path.last() + 1);
+    const doc::Block* beyond = d.block(at.story, after);
+    if (!gone || !gone->mark->del || !reads_empty(s, *gone) || (beyond && beyond->is_para())) break;
+    next_path = after;
+    next = beyond;
+  }
   if (!next) {
     s.unchanged = true;
     return {};
@@ -249,7 +269,7 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
     }
     first_shown = k == 0;
   }
-  if (!next->is_table() || !para.text.empty() || first_shown) {
+  if (!next->is_table() || !reads_empty(s, para) || first_shown) {
     s.unchanged = true;
     return {};
   }
@@ -265,6 +285,11 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
       doc::Path in_table = next_path;
       for (uint32_t k : {0u, 0u, 0u}) in_table.push(k);
       s.sel = Selection::caret(Pos{at.story, std::move(in_table), 0});
+      return {};
+    }
+    // Text another author deleted stays until answered.
+    if (!para.text.empty()) {
+      s.unchanged = true;
       return {};
     }
   }
