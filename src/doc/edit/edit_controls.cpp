@@ -146,4 +146,37 @@ std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc,
   return kept_control_anchors_of_story(doc, s, e);
 }
 
+// A comment's start and end each stand once in the story: one whose
+// partner is not among the anchors inside the range has it outside.
+std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e) {
+  struct Seen {
+    Path path;
+    uint64_t off = 0;
+    uint32_t id = 0;
+    bool start = false;
+  };
+  std::vector<Seen> seen;
+  if (s.story != e.story) return {};
+  for (const Path& path : doc.paths_between(s, e)) {
+    const Paragraph* p = doc.para(s.story, path);
+    if (!p || p->objects.empty()) continue;
+    const std::vector<uint64_t> anchors = p->object_offsets();
+    for (size_t n = 0; n < anchors.size() && n < p->objects.size(); ++n) {
+      const auto* start = p->objects[n].as<InlineObject::CommentStart>();
+      const auto* end = p->objects[n].as<InlineObject::CommentEnd>();
+      if (!start && !end) continue;
+      if (!inside(Pos{s.story, path, anchors[n]}, s, e)) continue;
+      seen.push_back(Seen{path, anchors[n], start ? start->id : end->id, start != nullptr});
+    }
+  }
+  std::vector<std::pair<Path, uint64_t>> kept;
+  for (const Seen& a : seen) {
+    const bool paired = std::any_of(seen.begin(), seen.end(), [&](const Seen& b) { return b.id == a.id && b.start != a.start; });
+    if (!paired) kept.emplace_back(a.path, a.off);
+  }
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  return kept;
+}
+
 }  // namespace brivel::doc

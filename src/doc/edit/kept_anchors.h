@@ -1,6 +1,7 @@
 #pragma once
-// Which content-control anchors a range deletion keeps: those inside the
-// range whose partner lies outside it, sorted and without repeats.
+// Which content-control and comment anchors a range deletion keeps: those
+// inside the range whose partner lies outside it, sorted and without
+// repeats.
 
 #include "doc/core/position.h"
 
@@ -17,5 +18,10 @@ std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc,
 /// The same, from the pairing of every control of the story: what the
 /// quicker rule for a range inside one paragraph must agree with.
 std::vector<std::pair<Path, uint64_t>> kept_control_anchors_of_story(const Document& doc, const Pos& s, const Pos& e);
+
+/// The comment anchors inside [s, e) (ordered, one story) whose partner
+/// lies outside it: deleting the text around one end of a comment keeps
+/// the comment whole, on what is left of its text.
+std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e);
 
 }  // namespace brivel::doc

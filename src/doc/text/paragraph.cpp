@@ -243,6 +243,9 @@ CharProps Paragraph::emptied_mark(const CharProps& text_props) const {
   // recorded on it, is no change of the paragraph break, which keeps its
   // own: otherwise resolving the text would resolve a break nobody changed.
   CharProps out = text_props;
+  // A break is never part of a link: the link belongs to the text alone,
+  // and no file can hold one on a break.
+  out.link.reset();
   out.ins = mark->ins;
   out.del = mark->del;
   out.fmt_change = mark->fmt_change;

@@ -72,17 +72,23 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     }
     void operator()(const o::FieldEnd&) const {
       wr.rev_open(w, props);
-      story::field_end_run(w, props);
+      wr.field_end(w, props);
       wr.rev_close(w, props);
     }
     // Content-control markers are written from the paragraph's plan.
     void operator()(const o::ControlStart&) const {}
     void operator()(const o::ControlEnd&) const {}
     void operator()(const o::NoteRef& ref) const { wr.note_ref(w, ref, props); }
+    // The markers below stand in the paragraph itself, inside the
+    // insertion, deletion or move that holds their anchor.
     void operator()(const o::BookmarkStart& b) const {
-      w.empty("w:bookmarkStart", {{"w:id", wr.bookmark_id(b.name)}, {"w:name", b.name}});
+      wr.tracked_marker(w, props, [&] {
+        w.empty("w:bookmarkStart", {{"w:id", wr.bookmark_id(b.name)}, {"w:name", b.name}});
+      });
     }
-    void operator()(const o::BookmarkEnd& b) const { w.empty("w:bookmarkEnd", {{"w:id", wr.bookmark_id(b.name)}}); }
+    void operator()(const o::BookmarkEnd& b) const {
+      wr.tracked_marker(w, props, [&] { w.empty("w:bookmarkEnd", {{"w:id", wr.bookmark_id(b.name)}}); });
+    }
     // A reply has no markers of its own in the model; the format anchors
     // it on its parent's range with a reference of its own, and readers
     // that don't follow the reply links see it only through those.
@@ -91,37 +97,49 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     // and a second start, end or reference of one id breaks the package.
     void operator()(const o::CommentStart& c) const {
       if (!wr.doc.comments.contains(c.id)) return;
+      std::vector<uint32_t> ids;
       const auto start = [&](uint32_t comment) {
-        if (wr.comment_starts_written.insert(comment).second)
-          w.empty("w:commentRangeStart", {{"w:id", std::to_string(comment)}});
+        if (wr.comment_starts_written.insert(comment).second) ids.push_back(comment);
       };
       start(c.id);
       for (uint32_t reply : wr.comment_replies(c.id)) start(reply);
+      if (ids.empty()) return;
+      wr.tracked_marker(w, props, [&] {
+        for (const uint32_t comment : ids) w.empty("w:commentRangeStart", {{"w:id", std::to_string(comment)}});
+      });
     }
     void operator()(const o::CommentEnd& c) const {
       if (!wr.doc.comments.contains(c.id)) return;
+      std::vector<uint32_t> ids;
       const auto end = [&](uint32_t comment) {
-        if (!wr.comment_ends_written.insert(comment).second) return;
-        const std::string id = std::to_string(comment);
-        w.empty("w:commentRangeEnd", {{"w:id", id}});
-        w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
-        w.empty("w:commentReference", {{"w:id", id}});
-        w.close("w:r");
+        if (wr.comment_ends_written.insert(comment).second) ids.push_back(comment);
       };
       end(c.id);
       for (uint32_t reply : wr.comment_replies(c.id)) end(reply);
+      if (ids.empty()) return;
+      wr.tracked_marker(w, props, [&] {
+        for (const uint32_t comment : ids) {
+          const std::string id = std::to_string(comment);
+          w.empty("w:commentRangeEnd", {{"w:id", id}});
+          w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
+          w.empty("w:commentReference", {{"w:id", id}});
+          w.close("w:r");
+        }
+      });
     }
     void operator()(const o::PermStart& p) const {
       const std::string id = std::to_string(p.id);
       std::vector<xml::AttrPair> attrs = {{"w:id", id}};
       if (!p.group.empty()) attrs.emplace_back("w:edGrp", p.group);
       if (!p.editor.empty()) attrs.emplace_back("w:ed", p.editor);
-      w.empty("w:permStart", attrs);
+      wr.tracked_marker(w, props, [&] { w.empty("w:permStart", attrs); });
     }
-    void operator()(const o::PermEnd& p) const { w.empty("w:permEnd", {{"w:id", std::to_string(p.id)}}); }
+    void operator()(const o::PermEnd& p) const {
+      wr.tracked_marker(w, props, [&] { w.empty("w:permEnd", {{"w:id", std::to_string(p.id)}}); });
+    }
     void operator()(const o::Equation& eq) const {
       const std::optional<doc::Math> numbered = math::resolve_numbers(eq.math, eq.display, wr.equation_numbers);
-      math::write_equation(w, eq.linear, eq.display, numbered ? *numbered : eq.math);
+      wr.tracked_marker(w, props, [&] { math::write_equation(w, eq.linear, eq.display, numbered ? *numbered : eq.math); });
     }
     void operator()(const o::Ruby& r) const { wr.write_ruby(w, r, props); }
     void operator()(const o::Opaque& op) const { wr.opaque(w, op, props); }
@@ -185,11 +203,11 @@ void Writer::simple_field(W& w, const doc::obj::Field& f, const doc::CharProps& 
   field_start(w, f.instr, f.locked, props);
   if (!f.result.empty()) {
     w.open("w:r");
-    props::rpr(w, props);
+    rpr(w, props);
     field_result(w, is_deleted(props), f.result);
     w.close("w:r");
   }
-  story::field_end_run(w, props);
+  field_end(w, props);
   rev_close(w, props);
 }
 
@@ -227,12 +245,12 @@ void Writer::enclosed_chars(W& w, const doc::eq::Enclosure& enclosure, bool lock
   };
 
   rev_open(w, props);
-  story::field_begin_run(w, locked, props);
+  field_begin(w, locked, props);
   instr_run(head_props, head);
   instr_run(props, ",");
   instr_run(middle_props, middle);
   instr_run(props, ")");
-  story::field_end_run(w, props);
+  field_end(w, props);
   rev_close(w, props);
 }
 

@@ -215,6 +215,22 @@ class Writer {
   void rpr(W& w, const doc::CharProps& props);
   /// The begin, instruction and separate runs of a complex field.
   void field_start(W& w, std::string_view instr, bool locked, const doc::CharProps& props);
+  /// The runs that begin (locked or not) and end a complex field, with
+  /// the recorded earlier state of their formatting when there is one.
+  void field_begin(W& w, bool locked, const doc::CharProps& props);
+  void field_end(W& w, const doc::CharProps& props);
+  /// A marker that stands in the paragraph itself (bookmark, comment and
+  /// permission markers, equations): inside the insertion, deletion or
+  /// move that holds its anchor, so that resolving the change after a save
+  /// takes or keeps it as it does the text around it.
+  template <typename F>
+  void tracked_marker(W& w, const doc::CharProps& props, F&& write) {
+    const Moves moved = moves_of(props);
+    if (!moved.empty()) move_ranges(w, moved);
+    rev_open(w, props);
+    write();
+    rev_close(w, props);
+  }
   /// A field's result text inside an open w:r.
   void field_result(W& w, bool deleted, std::string_view text);
   /// The decimal id of a bookmark name: 0, 1, 2, ... by first use.
@@ -339,9 +355,6 @@ class Writer {
 namespace story {
 /// The run that ends a complex field, with no properties.
 inline constexpr std::string_view FIELD_END_RUN = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-/// The plain runs that begin (locked or not) and end a complex field.
-void field_begin_run(W& w, bool locked, const doc::CharProps& props);
-void field_end_run(W& w, const doc::CharProps& props);
 /// A text element: w:delText inside a deletion, else w:t.
 void text_el(W& w, bool deleted, std::string_view text);
 /// The table of contents of a block list: the field paragraph and the
