@@ -486,9 +486,21 @@ void resolve_containers_deep(doc::BlockList& top, bool accept) {
     doc::BlockList& blocks = *stack.back();
     stack.pop_back();
     const doc::BlockList& view = blocks;
+    // Only tables and paragraphs that end a section have anything here:
+    // the list's notes find them without reading the blocks between, so
+    // that a long story of paragraphs costs a step per chunk, not a read
+    // of every block.
+    std::vector<size_t> found;
+    for (size_t i = view.next_table(0); i < view.size(); i = view.next_table(i + 1)) found.push_back(i);
+    const size_t tables = found.size();
+    for (size_t i = view.next_section_break(0); i < view.size(); i = view.next_section_break(i + 1)) {
+      found.push_back(i);
+    }
+    std::inplace_merge(found.begin(), found.begin() + static_cast<ptrdiff_t>(tables), found.end());
     // From the last block to the first, so that a table removed never
     // shifts a block still to come.
-    for (size_t i = view.size(); i-- > 0;) {
+    for (size_t k = found.size(); k-- > 0;) {
+      const size_t i = found[k];
       const doc::Block& block = *view[i];
       if (block.is_table()) {
         doc::Table& table = *blocks[i].make_mut().table();
