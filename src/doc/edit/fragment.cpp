@@ -14,6 +14,7 @@
 #include "doc/document/plain_text.h"
 
 #include <algorithm>
+#include <set>
 
 namespace brivel::doc {
 
@@ -133,6 +134,70 @@ std::string Fragment::plain_text() const {
   return out;
 }
 
+namespace {
+
+// Visits every paragraph of the blocks, those of table cells too.
+template <typename F>
+void each_fragment_para(std::vector<Block>& blocks, F&& visit);
+template <typename F>
+void each_fragment_para_in(BlockList& blocks, F& visit, uint32_t depth) {
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (depth > 64) return;
+    Block& b = blocks[i].make_mut();
+    if (Paragraph* p = b.para()) {
+      visit(*p);
+    } else if (Table* t = b.table()) {
+      for (Row& row : t->rows) {
+        for (Cell& cell : row.cells) each_fragment_para_in(cell.blocks, visit, depth + 1);
+      }
+    }
+  }
+}
+template <typename F>
+void each_fragment_para(std::vector<Block>& blocks, F&& visit) {
+  for (Block& b : blocks) {
+    if (Paragraph* p = b.para()) {
+      visit(*p);
+    } else if (Table* t = b.table()) {
+      for (Row& row : t->rows) {
+        for (Cell& cell : row.cells) each_fragment_para_in(cell.blocks, visit, 0);
+      }
+    }
+  }
+}
+
+// A comment marker whose partner was not copied goes: pasted, it would
+// give its comment a second start or end.
+void balance_comments(std::vector<Block>& blocks) {
+  std::set<uint32_t> starts;
+  std::set<uint32_t> ends;
+  bool any = false;
+  each_fragment_para(blocks, [&](Paragraph& p) {
+    for (const InlineObject& o : p.objects) {
+      if (const auto* s = o.as<InlineObject::CommentStart>()) {
+        starts.insert(s->id);
+        any = true;
+      }
+      if (const auto* e = o.as<InlineObject::CommentEnd>()) {
+        ends.insert(e->id);
+        any = true;
+      }
+    }
+  });
+  if (!any) return;
+  each_fragment_para(blocks, [&](Paragraph& p) {
+    const std::vector<uint64_t> anchors = p.object_offsets();
+    for (size_t n = std::min(anchors.size(), p.objects.size()); n-- > 0;) {
+      const auto* s = p.objects[n].as<InlineObject::CommentStart>();
+      const auto* e = p.objects[n].as<InlineObject::CommentEnd>();
+      const bool lone = (s && !ends.contains(s->id)) || (e && !starts.contains(e->id));
+      if (lone) (void)p.delete_range(anchors[n], anchors[n] + 3);
+    }
+  });
+}
+
+}  // namespace
+
 Fragment Document::copy_range(const Pos& a, const Pos& b) const {
   auto [s, e] = edit::order(a, b);
   Fragment out;
@@ -169,6 +234,7 @@ Fragment Document::copy_range(const Pos& a, const Pos& b) const {
   }
 
   control::balance_blocks(out.blocks);
+  balance_comments(out.blocks);
   out.parts = text_box_parts(out.blocks);
   return out;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Which content-control and comment anchors a range deletion keeps: those
+// Which content-control, comment and bookmark anchors a range deletion keeps: those
 // inside the range whose partner lies outside it, sorted and without
 // repeats.
 
@@ -19,9 +19,9 @@ std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc,
 /// quicker rule for a range inside one paragraph must agree with.
 std::vector<std::pair<Path, uint64_t>> kept_control_anchors_of_story(const Document& doc, const Pos& s, const Pos& e);
 
-/// The comment anchors inside [s, e) (ordered, one story) whose partner
-/// lies outside it: deleting the text around one end of a comment keeps
-/// the comment whole, on what is left of its text.
+/// The comment and bookmark anchors inside [s, e) (ordered, one story)
+/// whose partner lies outside it: deleting the text around one end of a
+/// comment or bookmark keeps it whole, on what is left of its text.
 std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e);
 
 }  // namespace brivel::doc

@@ -160,6 +160,9 @@ class Writer {
   /// are written.
   std::set<uint32_t> comment_starts_written;
   std::set<uint32_t> comment_ends_written;
+  /// The comment markers (id * 2, plus 1 for a start) that stand in text
+  /// that is not deleted, found at the first deleted comment marker met.
+  std::optional<std::set<uint64_t>> comments_live;
   std::set<uint32_t> used_shape_ids;
   /// w14:paraId of the paragraphs that need one, by record identity.
   std::unordered_map<const doc::Paragraph*, std::string> para_ids;
@@ -238,6 +241,12 @@ class Writer {
   /// The replies written beside a top-level comment's markers: every
   /// comment whose chain of parents leads to `id`, in id order.
   const std::vector<uint32_t>& comment_replies(uint32_t id);
+  /// Whether a comment marker in text with these properties gives way to
+  /// another marker of the comment: a tracked move holds the comment's
+  /// markers twice, in the text moved away (deleted) and in the text
+  /// moved in, and a file holds one range per comment, the one the text
+  /// moved in keeps.
+  bool comment_marker_gives_way(uint32_t id, bool is_start, const doc::CharProps& props);
   /// A drawn shape as "wps:wsp": `id` for a member of a group or canvas
   /// (absent for a shape that is the whole drawing), x and y its offset
   /// there, points; its text box written at `depth` + 1.

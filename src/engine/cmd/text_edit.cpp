@@ -245,7 +245,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       uint64_t a = std::max(run.range.start, from);
       const uint64_t b = std::min(run.range.end, to);
       const bool own = own_insertion(session, *run.props);
-      // A comment anchor whose partner stays is left out: the comment
+      // A comment or bookmark anchor whose partner stays is left out: it
       // keeps its range on what is left, as deleting untracked does.
       for (const auto& [at, off] : kept_comments) {
         if (at != path || off < a || off + 3 > b) continue;
