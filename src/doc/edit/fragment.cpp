@@ -7,6 +7,7 @@
 // a paste fails, and boxes that nothing shows are pruned after every
 // command.
 #include "doc/edit/fragment.h"
+#include "doc/edit/kept_anchors.h"
 
 #include "base/try.h"
 #include "doc/document/control.h"
@@ -166,37 +167,36 @@ void each_fragment_para(std::vector<Block>& blocks, F&& visit) {
   }
 }
 
-// A comment marker whose partner was not copied goes: pasted, it would
-// give its comment a second start or end.
-void balance_comments(std::vector<Block>& blocks) {
-  std::set<uint32_t> starts;
-  std::set<uint32_t> ends;
-  bool any = false;
+}  // namespace
+
+void drop_lone_range_markers(std::vector<Block>& blocks) {
+  // "c" and the id for a comment, "b" and the name for a bookmark.
+  const auto key_of = [](const InlineObject& o, bool& start) -> std::optional<std::string> {
+    start = o.is<InlineObject::CommentStart>() || o.is<InlineObject::BookmarkStart>();
+    if (const auto* c = o.as<InlineObject::CommentStart>()) return "c" + std::to_string(c->id);
+    if (const auto* c = o.as<InlineObject::CommentEnd>()) return "c" + std::to_string(c->id);
+    if (const auto* b = o.as<InlineObject::BookmarkStart>()) return "b" + b->name;
+    if (const auto* b = o.as<InlineObject::BookmarkEnd>()) return "b" + b->name;
+    return std::nullopt;
+  };
+  std::set<std::string> starts;
+  std::set<std::string> ends;
   each_fragment_para(blocks, [&](Paragraph& p) {
     for (const InlineObject& o : p.objects) {
-      if (const auto* s = o.as<InlineObject::CommentStart>()) {
-        starts.insert(s->id);
-        any = true;
-      }
-      if (const auto* e = o.as<InlineObject::CommentEnd>()) {
-        ends.insert(e->id);
-        any = true;
-      }
+      bool start = false;
+      if (auto key = key_of(o, start)) (start ? starts : ends).insert(std::move(*key));
     }
   });
-  if (!any) return;
+  if (starts.empty() && ends.empty()) return;
   each_fragment_para(blocks, [&](Paragraph& p) {
     const std::vector<uint64_t> anchors = p.object_offsets();
     for (size_t n = std::min(anchors.size(), p.objects.size()); n-- > 0;) {
-      const auto* s = p.objects[n].as<InlineObject::CommentStart>();
-      const auto* e = p.objects[n].as<InlineObject::CommentEnd>();
-      const bool lone = (s && !ends.contains(s->id)) || (e && !starts.contains(e->id));
-      if (lone) (void)p.delete_range(anchors[n], anchors[n] + 3);
+      bool start = false;
+      const auto key = key_of(p.objects[n], start);
+      if (key && !(start ? ends : starts).contains(*key)) (void)p.delete_range(anchors[n], anchors[n] + 3);
     }
   });
 }
-
-}  // namespace
 
 Fragment Document::copy_range(const Pos& a, const Pos& b) const {
   auto [s, e] = edit::order(a, b);
@@ -234,7 +234,7 @@ Fragment Document::copy_range(const Pos& a, const Pos& b) const {
   }
 
   control::balance_blocks(out.blocks);
-  balance_comments(out.blocks);
+  drop_lone_range_markers(out.blocks);
   out.parts = text_box_parts(out.blocks);
   return out;
 }

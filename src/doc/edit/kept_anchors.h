@@ -12,6 +12,7 @@
 namespace brivel::doc {
 
 class Document;
+struct Block;
 
 /// The anchors inside [s, e) (ordered, one story) to keep.
 std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc, const Pos& s, const Pos& e);
@@ -23,5 +24,10 @@ std::vector<std::pair<Path, uint64_t>> kept_control_anchors_of_story(const Docum
 /// whose partner lies outside it: deleting the text around one end of a
 /// comment or bookmark keeps it whole, on what is left of its text.
 std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e);
+
+/// Removes from copied blocks the comment and bookmark markers whose
+/// partner was not copied with them: put in elsewhere, each would give its
+/// comment or bookmark a second start or end.
+void drop_lone_range_markers(std::vector<Block>& blocks);
 
 }  // namespace brivel::doc

@@ -2,9 +2,9 @@
 // document in memory does: comment, bookmark and permission markers and
 // fields inside inserted, deleted or moved text, formatting changes over
 // fields, and the marks of paragraphs a paste or a move touched. Each side
-// passes once through the file, so what the format keeps or loses apart
-// from the tracking is the same on both: Accept All (or Reject All) and then
-// a save must read as a save and then Accept All (or Reject All).
+// passes through the file, so what the format keeps or loses apart from the
+// tracking is the same on both: Accept All (or Reject All) and then a save
+// must read as a save, Accept All (or Reject All) and a save again.
 
 #include "answers.h"
 
@@ -113,7 +113,9 @@ void expect_saved_resolves_alike(const doc::Document& tracked, const std::string
   for (const bool accept : {true, false}) {
     if (!accept && comment_moved(tracked)) continue;
     const std::string in_memory = picture(saved(resolved(tracked, accept)));
-    const std::string from_file = picture(resolved(reopened, accept));
+    // Saved again, as the side resolved in memory is: what the format
+    // cannot hold (a bookmark's end without its start) goes from both.
+    const std::string from_file = picture(saved(resolved(reopened, accept)));
     EXPECT_EQ(in_memory, from_file) << label << (accept ? ": Accept All" : ": Reject All")
                                     << " differs after a save and reopen";
   }
