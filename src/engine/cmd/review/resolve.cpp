@@ -492,11 +492,10 @@ void resolve_containers_deep(doc::BlockList& top, bool accept) {
     // of every block.
     std::vector<size_t> found;
     for (size_t i = view.next_table(0); i < view.size(); i = view.next_table(i + 1)) found.push_back(i);
-    const size_t tables = found.size();
     for (size_t i = view.next_section_break(0); i < view.size(); i = view.next_section_break(i + 1)) {
       found.push_back(i);
     }
-    std::inplace_merge(found.begin(), found.begin() + static_cast<ptrdiff_t>(tables), found.end());
+    std::sort(found.begin(), found.end());
     // From the last block to the first, so that a table removed never
     // shifts a block still to come.
     for (size_t k = found.size(); k-- > 0;) {
