@@ -188,7 +188,7 @@ const std::vector<Case>& cases() {
       {"move the commented paragraph", {caret(1, 0), "select.paragraph={}", "edit.cut={}", caret(4, 0), "edit.paste={}"}},
       {"move the linked paragraph", {caret(4, 0), "select.paragraph={}", "edit.cut={}", caret(0, 0), "edit.paste={}"}},
       // A formatting change over a field.
-      {"bold over the field", {range(3, 6, 3, 13), "format.bold={\"value\":true}"}},
+      {"bold over the field", {range(3, 6, 3, 14), "format.bold={\"value\":true}"}},
       {"italic over the whole field paragraph", {caret(3, 0), "select.paragraph={}", "format.italic={\"value\":true}"}},
       {"delete the field", {range(3, 4, 3, 16), "text.delete={}"}},
       // Markers made inside an insertion.
