@@ -150,7 +150,8 @@ std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc,
 // A comment's start and end each stand once in the story, and so do a
 // bookmark's: one whose partner is not among the anchors inside the range
 // has it outside.
-std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e) {
+std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e,
+                                                            bool live_only) {
   struct Seen {
     Path path;
     uint64_t off = 0;
@@ -181,6 +182,7 @@ std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc,
         continue;
       }
       if (!inside(Pos{s.story, path, anchors[n]}, s, e)) continue;
+      if (live_only && p->props_at(anchors[n] + 3).del) continue;
       seen.push_back(Seen{path, anchors[n], std::move(key), start});
     }
   }

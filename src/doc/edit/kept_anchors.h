@@ -22,8 +22,11 @@ std::vector<std::pair<Path, uint64_t>> kept_control_anchors_of_story(const Docum
 
 /// The comment and bookmark anchors inside [s, e) (ordered, one story)
 /// whose partner lies outside it: deleting the text around one end of a
-/// comment or bookmark keeps it whole, on what is left of its text.
-std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e);
+/// comment or bookmark keeps it whole, on what is left of its text. With
+/// `live_only`, markers already marked deleted count for nothing (a tracked
+/// deletion passes over them; they go when it is accepted anyway).
+std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e,
+                                                            bool live_only = false);
 
 /// Removes from copied blocks the comment and bookmark markers whose
 /// partner was not copied with them: put in elsewhere, each would give its

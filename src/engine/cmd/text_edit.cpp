@@ -229,7 +229,8 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       if (run.range.start < start.off && !run.props->del) start_whole = false;
     }
   }
-  const std::vector<std::pair<doc::Path, uint64_t>> kept_comments = doc::kept_comment_anchors(document, start, end);
+  const std::vector<std::pair<doc::Path, uint64_t>> kept_comments =
+      doc::kept_comment_anchors(document, start, end, true);
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
