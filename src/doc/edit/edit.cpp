@@ -85,7 +85,11 @@ std::expected<Pos, DocError> Document::delete_range(const Pos& a, const Pos& b) 
   auto [s, e] = edit::order(a, b);
   if (s.story != e.story) return std::unexpected(DocError::other("range spans stories"));
   if (s == e) return s;
-  const KeptAnchors kept = kept_control_anchors(*this, s, e);
+  KeptAnchors kept = kept_control_anchors(*this, s, e);
+  if (const KeptAnchors comments = kept_comment_anchors(*this, s, e); !comments.empty()) {
+    kept.insert(kept.end(), comments.begin(), comments.end());
+    std::sort(kept.begin(), kept.end());
+  }
 
   if (s.path == e.path) {
     Paragraph* p = TRY(para_mut(s.story, s.path));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 namespace brivel::doc {
 
@@ -144,6 +145,56 @@ std::vector<std::pair<Path, uint64_t>> kept_control_anchors(const Document& doc,
     if (auto kept = kept_control_anchors_in_para(doc, s, e)) return std::move(*kept);
   }
   return kept_control_anchors_of_story(doc, s, e);
+}
+
+// A comment's start and end each stand once in the story, and so do a
+// bookmark's: one whose partner is not among the anchors inside the range
+// has it outside.
+std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e,
+                                                            bool live_only) {
+  struct Seen {
+    Path path;
+    uint64_t off = 0;
+    std::string key;
+    bool start = false;
+  };
+  std::vector<Seen> seen;
+  if (s.story != e.story) return {};
+  for (const Path& path : doc.paths_between(s, e)) {
+    const Paragraph* p = doc.para(s.story, path);
+    if (!p || p->objects.empty()) continue;
+    const std::vector<uint64_t> anchors = p->object_offsets();
+    for (size_t n = 0; n < anchors.size() && n < p->objects.size(); ++n) {
+      const InlineObject& o = p->objects[n];
+      std::string key;
+      bool start = false;
+      if (const auto* c = o.as<InlineObject::CommentStart>()) {
+        key = "c" + std::to_string(c->id);
+        start = true;
+      } else if (const auto* c = o.as<InlineObject::CommentEnd>()) {
+        key = "c" + std::to_string(c->id);
+      } else if (const auto* b = o.as<InlineObject::BookmarkStart>()) {
+        key = "b" + b->name;
+        start = true;
+      } else if (const auto* b = o.as<InlineObject::BookmarkEnd>()) {
+        key = "b" + b->name;
+      } else {
+        continue;
+      }
+      if (!inside(Pos{s.story, path, anchors[n]}, s, e)) continue;
+      if (live_only && p->props_at(anchors[n] + 3).del) continue;
+      seen.push_back(Seen{path, anchors[n], std::move(key), start});
+    }
+  }
+  std::vector<std::pair<Path, uint64_t>> kept;
+  for (const Seen& a : seen) {
+    const bool paired =
+        std::any_of(seen.begin(), seen.end(), [&](const Seen& b) { return b.key == a.key && b.start != a.start; });
+    if (!paired) kept.emplace_back(a.path, a.off);
+  }
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  return kept;
 }
 
 }  // namespace brivel::doc

@@ -7,6 +7,7 @@
 // a paste fails, and boxes that nothing shows are pruned after every
 // command.
 #include "doc/edit/fragment.h"
+#include "doc/edit/kept_anchors.h"
 
 #include "base/try.h"
 #include "doc/document/control.h"
@@ -14,6 +15,7 @@
 #include "doc/document/plain_text.h"
 
 #include <algorithm>
+#include <set>
 
 namespace brivel::doc {
 
@@ -133,6 +135,69 @@ std::string Fragment::plain_text() const {
   return out;
 }
 
+namespace {
+
+// Visits every paragraph of the blocks, those of table cells too.
+template <typename F>
+void each_fragment_para(std::vector<Block>& blocks, F&& visit);
+template <typename F>
+void each_fragment_para_in(BlockList& blocks, F& visit, uint32_t depth) {
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (depth > 64) return;
+    Block& b = blocks[i].make_mut();
+    if (Paragraph* p = b.para()) {
+      visit(*p);
+    } else if (Table* t = b.table()) {
+      for (Row& row : t->rows) {
+        for (Cell& cell : row.cells) each_fragment_para_in(cell.blocks, visit, depth + 1);
+      }
+    }
+  }
+}
+template <typename F>
+void each_fragment_para(std::vector<Block>& blocks, F&& visit) {
+  for (Block& b : blocks) {
+    if (Paragraph* p = b.para()) {
+      visit(*p);
+    } else if (Table* t = b.table()) {
+      for (Row& row : t->rows) {
+        for (Cell& cell : row.cells) each_fragment_para_in(cell.blocks, visit, 0);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void drop_lone_range_markers(std::vector<Block>& blocks) {
+  // "c" and the id for a comment, "b" and the name for a bookmark.
+  const auto key_of = [](const InlineObject& o, bool& start) -> std::optional<std::string> {
+    start = o.is<InlineObject::CommentStart>() || o.is<InlineObject::BookmarkStart>();
+    if (const auto* c = o.as<InlineObject::CommentStart>()) return "c" + std::to_string(c->id);
+    if (const auto* c = o.as<InlineObject::CommentEnd>()) return "c" + std::to_string(c->id);
+    if (const auto* b = o.as<InlineObject::BookmarkStart>()) return "b" + b->name;
+    if (const auto* b = o.as<InlineObject::BookmarkEnd>()) return "b" + b->name;
+    return std::nullopt;
+  };
+  std::set<std::string> starts;
+  std::set<std::string> ends;
+  each_fragment_para(blocks, [&](Paragraph& p) {
+    for (const InlineObject& o : p.objects) {
+      bool start = false;
+      if (auto key = key_of(o, start)) (start ? starts : ends).insert(std::move(*key));
+    }
+  });
+  if (starts.empty() && ends.empty()) return;
+  each_fragment_para(blocks, [&](Paragraph& p) {
+    const std::vector<uint64_t> anchors = p.object_offsets();
+    for (size_t n = std::min(anchors.size(), p.objects.size()); n-- > 0;) {
+      bool start = false;
+      const auto key = key_of(p.objects[n], start);
+      if (key && !(start ? ends : starts).contains(*key)) (void)p.delete_range(anchors[n], anchors[n] + 3);
+    }
+  });
+}
+
 Fragment Document::copy_range(const Pos& a, const Pos& b) const {
   auto [s, e] = edit::order(a, b);
   Fragment out;
@@ -169,6 +234,7 @@ Fragment Document::copy_range(const Pos& a, const Pos& b) const {
   }
 
   control::balance_blocks(out.blocks);
+  drop_lone_range_markers(out.blocks);
   out.parts = text_box_parts(out.blocks);
   return out;
 }

@@ -72,17 +72,23 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     }
     void operator()(const o::FieldEnd&) const {
       wr.rev_open(w, props);
-      story::field_end_run(w, props);
+      wr.field_end(w, props);
       wr.rev_close(w, props);
     }
     // Content-control markers are written from the paragraph's plan.
     void operator()(const o::ControlStart&) const {}
     void operator()(const o::ControlEnd&) const {}
     void operator()(const o::NoteRef& ref) const { wr.note_ref(w, ref, props); }
+    // The markers below stand in the paragraph itself, inside the
+    // insertion, deletion or move that holds their anchor.
     void operator()(const o::BookmarkStart& b) const {
-      w.empty("w:bookmarkStart", {{"w:id", wr.bookmark_id(b.name)}, {"w:name", b.name}});
+      wr.tracked_marker(w, props, [&] {
+        w.empty("w:bookmarkStart", {{"w:id", wr.bookmark_id(b.name)}, {"w:name", b.name}});
+      });
     }
-    void operator()(const o::BookmarkEnd& b) const { w.empty("w:bookmarkEnd", {{"w:id", wr.bookmark_id(b.name)}}); }
+    void operator()(const o::BookmarkEnd& b) const {
+      wr.tracked_marker(w, props, [&] { w.empty("w:bookmarkEnd", {{"w:id", wr.bookmark_id(b.name)}}); });
+    }
     // A reply has no markers of its own in the model; the format anchors
     // it on its parent's range with a reference of its own, and readers
     // that don't follow the reply links see it only through those.
@@ -90,45 +96,80 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     // its own (a file saved before replies stood on their parent's range),
     // and a second start, end or reference of one id breaks the package.
     void operator()(const o::CommentStart& c) const {
-      if (!wr.doc.comments.contains(c.id)) return;
+      if (!wr.doc.comments.contains(c.id) || wr.comment_marker_gives_way(c.id, true, props)) return;
+      std::vector<uint32_t> ids;
       const auto start = [&](uint32_t comment) {
-        if (wr.comment_starts_written.insert(comment).second)
-          w.empty("w:commentRangeStart", {{"w:id", std::to_string(comment)}});
+        if (wr.comment_starts_written.insert(comment).second) ids.push_back(comment);
       };
       start(c.id);
       for (uint32_t reply : wr.comment_replies(c.id)) start(reply);
+      if (ids.empty()) return;
+      wr.tracked_marker(w, props, [&] {
+        for (const uint32_t comment : ids) w.empty("w:commentRangeStart", {{"w:id", std::to_string(comment)}});
+      });
     }
     void operator()(const o::CommentEnd& c) const {
-      if (!wr.doc.comments.contains(c.id)) return;
+      if (!wr.doc.comments.contains(c.id) || wr.comment_marker_gives_way(c.id, false, props)) return;
+      std::vector<uint32_t> ids;
       const auto end = [&](uint32_t comment) {
-        if (!wr.comment_ends_written.insert(comment).second) return;
-        const std::string id = std::to_string(comment);
-        w.empty("w:commentRangeEnd", {{"w:id", id}});
-        w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
-        w.empty("w:commentReference", {{"w:id", id}});
-        w.close("w:r");
+        if (wr.comment_ends_written.insert(comment).second) ids.push_back(comment);
       };
       end(c.id);
       for (uint32_t reply : wr.comment_replies(c.id)) end(reply);
+      if (ids.empty()) return;
+      wr.tracked_marker(w, props, [&] {
+        for (const uint32_t comment : ids) {
+          const std::string id = std::to_string(comment);
+          w.empty("w:commentRangeEnd", {{"w:id", id}});
+          w.raw("<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr>");
+          w.empty("w:commentReference", {{"w:id", id}});
+          w.close("w:r");
+        }
+      });
     }
     void operator()(const o::PermStart& p) const {
       const std::string id = std::to_string(p.id);
       std::vector<xml::AttrPair> attrs = {{"w:id", id}};
       if (!p.group.empty()) attrs.emplace_back("w:edGrp", p.group);
       if (!p.editor.empty()) attrs.emplace_back("w:ed", p.editor);
-      w.empty("w:permStart", attrs);
+      wr.tracked_marker(w, props, [&] { w.empty("w:permStart", attrs); });
     }
-    void operator()(const o::PermEnd& p) const { w.empty("w:permEnd", {{"w:id", std::to_string(p.id)}}); }
+    void operator()(const o::PermEnd& p) const {
+      wr.tracked_marker(w, props, [&] { w.empty("w:permEnd", {{"w:id", std::to_string(p.id)}}); });
+    }
     void operator()(const o::Equation& eq) const {
       std::vector<bool> auto_rows;
       const std::optional<doc::Math> numbered =
           math::resolve_numbers(eq.math, eq.display, wr.equation_numbers, &auto_rows);
-      math::write_equation(w, eq.linear, eq.display, numbered ? *numbered : eq.math, auto_rows);
+      wr.tracked_marker(w, props,
+                        [&] { math::write_equation(w, eq.linear, eq.display, numbered ? *numbered : eq.math, auto_rows); });
     }
     void operator()(const o::Ruby& r) const { wr.write_ruby(w, r, props); }
     void operator()(const o::Opaque& op) const { wr.opaque(w, op, props); }
   };
   std::visit(Row{*this, w, object, props, rels, depth}, object.value);
+}
+
+bool Writer::comment_marker_gives_way(uint32_t id, bool is_start, const doc::CharProps& props) {
+  if (!props.del) return false;
+  if (!comments_live) {
+    comments_live.emplace();
+    std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
+    for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
+    for (const doc::StoryRef story : stories) {
+      for (const doc::Path& path : doc.para_paths(story)) {
+        const doc::Paragraph* p = doc.para(story, path);
+        if (!p || p->objects.empty()) continue;
+        const std::vector<uint64_t> anchors = p->object_offsets();
+        for (size_t n = 0; n < anchors.size() && n < p->objects.size(); ++n) {
+          const auto* start = p->objects[n].as<doc::InlineObject::CommentStart>();
+          const auto* end = p->objects[n].as<doc::InlineObject::CommentEnd>();
+          if ((start || end) && !p->props_at(anchors[n] + 3).del) comments_live->insert(start ? uint64_t{start->id} * 2 + 1 : uint64_t{end->id} * 2);
+        }
+      }
+    }
+  }
+  return comments_live->contains(uint64_t{id} * 2 + (is_start ? 1 : 0));
 }
 
 const std::vector<uint32_t>& Writer::comment_replies(uint32_t id) {
@@ -187,11 +228,11 @@ void Writer::simple_field(W& w, const doc::obj::Field& f, const doc::CharProps& 
   field_start(w, f.instr, f.locked, props);
   if (!f.result.empty()) {
     w.open("w:r");
-    props::rpr(w, props);
+    rpr(w, props);
     field_result(w, is_deleted(props), f.result);
     w.close("w:r");
   }
-  story::field_end_run(w, props);
+  field_end(w, props);
   rev_close(w, props);
 }
 
@@ -229,12 +270,12 @@ void Writer::enclosed_chars(W& w, const doc::eq::Enclosure& enclosure, bool lock
   };
 
   rev_open(w, props);
-  story::field_begin_run(w, locked, props);
+  field_begin(w, locked, props);
   instr_run(head_props, head);
   instr_run(props, ",");
   instr_run(middle_props, middle);
   instr_run(props, ")");
-  story::field_end_run(w, props);
+  field_end(w, props);
   rev_close(w, props);
 }
 

@@ -147,9 +147,9 @@ void Writer::rpr(W& w, const doc::CharProps& props) {
   }
 }
 
-void story::field_begin_run(W& w, bool locked, const doc::CharProps& props) {
+void Writer::field_begin(W& w, bool locked, const doc::CharProps& props) {
   w.open("w:r");
-  props::rpr(w, props);
+  rpr(w, props);
   if (locked)
     w.empty("w:fldChar", {{"w:fldCharType", "begin"}, {"w:fldLock", "1"}});
   else
@@ -157,24 +157,24 @@ void story::field_begin_run(W& w, bool locked, const doc::CharProps& props) {
   w.close("w:r");
 }
 
-void story::field_end_run(W& w, const doc::CharProps& props) {
+void Writer::field_end(W& w, const doc::CharProps& props) {
   w.open("w:r");
-  props::rpr(w, props);
+  rpr(w, props);
   w.empty("w:fldChar", {{"w:fldCharType", "end"}});
   w.close("w:r");
 }
 
 void Writer::field_start(W& w, std::string_view instr, bool locked, const doc::CharProps& props) {
-  story::field_begin_run(w, locked, props);
+  field_begin(w, locked, props);
   w.open("w:r");
-  props::rpr(w, props);
+  rpr(w, props);
   std::string text = " ";
   text += trim_white(instr);
   text += ' ';
   w.leaf(is_deleted(props) ? "w:delInstrText" : "w:instrText", {{"xml:space", "preserve"}}, text);
   w.close("w:r");
   w.open("w:r");
-  props::rpr(w, props);
+  rpr(w, props);
   w.empty("w:fldChar", {{"w:fldCharType", "separate"}});
   w.close("w:r");
 }

@@ -160,6 +160,9 @@ class Writer {
   /// are written.
   std::set<uint32_t> comment_starts_written;
   std::set<uint32_t> comment_ends_written;
+  /// The comment markers (id * 2, plus 1 for a start) that stand in text
+  /// that is not deleted, found at the first deleted comment marker met.
+  std::optional<std::set<uint64_t>> comments_live;
   std::set<uint32_t> used_shape_ids;
   /// w14:paraId of the paragraphs that need one, by record identity.
   std::unordered_map<const doc::Paragraph*, std::string> para_ids;
@@ -217,6 +220,22 @@ class Writer {
   void rpr(W& w, const doc::CharProps& props);
   /// The begin, instruction and separate runs of a complex field.
   void field_start(W& w, std::string_view instr, bool locked, const doc::CharProps& props);
+  /// The runs that begin (locked or not) and end a complex field, with
+  /// the recorded earlier state of their formatting when there is one.
+  void field_begin(W& w, bool locked, const doc::CharProps& props);
+  void field_end(W& w, const doc::CharProps& props);
+  /// A marker that stands in the paragraph itself (bookmark, comment and
+  /// permission markers, equations): inside the insertion, deletion or
+  /// move that holds its anchor, so that resolving the change after a save
+  /// takes or keeps it as it does the text around it.
+  template <typename F>
+  void tracked_marker(W& w, const doc::CharProps& props, F&& write) {
+    const Moves moved = moves_of(props);
+    if (!moved.empty()) move_ranges(w, moved);
+    rev_open(w, props);
+    write();
+    rev_close(w, props);
+  }
   /// A field's result text inside an open w:r.
   void field_result(W& w, bool deleted, std::string_view text);
   /// The decimal id of a bookmark name: 0, 1, 2, ... by first use.
@@ -224,6 +243,12 @@ class Writer {
   /// The replies written beside a top-level comment's markers: every
   /// comment whose chain of parents leads to `id`, in id order.
   const std::vector<uint32_t>& comment_replies(uint32_t id);
+  /// Whether a comment marker in text with these properties gives way to
+  /// another marker of the comment: a tracked move holds the comment's
+  /// markers twice, in the text moved away (deleted) and in the text
+  /// moved in, and a file holds one range per comment, the one the text
+  /// moved in keeps.
+  bool comment_marker_gives_way(uint32_t id, bool is_start, const doc::CharProps& props);
   /// A drawn shape as "wps:wsp": `id` for a member of a group or canvas
   /// (absent for a shape that is the whole drawing), x and y its offset
   /// there, points; its text box written at `depth` + 1.
@@ -341,9 +366,6 @@ class Writer {
 namespace story {
 /// The run that ends a complex field, with no properties.
 inline constexpr std::string_view FIELD_END_RUN = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-/// The plain runs that begin (locked or not) and end a complex field.
-void field_begin_run(W& w, bool locked, const doc::CharProps& props);
-void field_end_run(W& w, const doc::CharProps& props);
 /// A text element: w:delText inside a deletion, else w:t.
 void text_el(W& w, bool deleted, std::string_view text);
 /// The table of contents of a block list: the field paragraph and the

@@ -4,6 +4,7 @@
 
 #include "doc/document/control.h"
 #include "doc/document/document.h"
+#include "doc/edit/kept_anchors.h"
 #include "engine/cmd/controls/controls.h"
 #include "engine/session.h"
 
@@ -259,6 +260,8 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   }
   const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
                                                           : doc::ParaPropsRef();
+  const std::vector<std::pair<doc::Path, uint64_t>> kept_comments =
+      doc::kept_comment_anchors(document, start, end, true);
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -271,7 +274,17 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     std::vector<Piece> pieces;
     for (const doc::RunRange& run : seen->run_ranges()) {
       if (run.range.start >= to || run.range.end <= from || run.props->del) continue;
-      pieces.push_back({std::max(run.range.start, from), std::min(run.range.end, to), own_insertion(session, *run.props)});
+      uint64_t a = std::max(run.range.start, from);
+      const uint64_t b = std::min(run.range.end, to);
+      const bool own = own_insertion(session, *run.props);
+      // A comment or bookmark anchor whose partner stays is left out: it
+      // keeps its range on what is left, as deleting untracked does.
+      for (const auto& [at, off] : kept_comments) {
+        if (at != path || off < a || off + 3 > b) continue;
+        if (off > a) pieces.push_back({a, off, own});
+        a = off + 3;
+      }
+      if (a < b) pieces.push_back({a, b, own});
     }
     if (!pieces.empty()) {
       auto para = document.para_mut(start.story, path);

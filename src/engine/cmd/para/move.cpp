@@ -2,6 +2,7 @@
 // list (a story or a table cell), or in Outline view as units of a shown
 // block with the blocks hidden under it.
 
+#include "doc/edit/kept_anchors.h"
 #include "engine/cmd/para/para.h"
 
 #include "doc/document/document.h"
@@ -126,6 +127,9 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   std::vector<doc::Block> moved;
   for (size_t i = first; i <= last; ++i) moved.push_back(*(*list)[i]);
   moves::drop_deleted(moved);
+  // A comment or bookmark reaching past what moves keeps its marker where
+  // it stands (the deletion below leaves it), so the copy goes without it.
+  doc::drop_lone_range_markers(moved);
   const size_t after_neighbour = list->size() - 1 - hi;
 
   // Where they stand: from their start to the start of what follows, or,

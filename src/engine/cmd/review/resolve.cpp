@@ -302,6 +302,30 @@ bool same_edit(const doc::Document& doc, uint32_t a, uint32_t b) {
   return {};
 }
 
+// The formatting of a paragraph's first run that holds more than
+// bookmark, comment and permission markers (which show no formatting, and
+// keep none in a file), else of its first run.
+doc::CharProps first_text_props(const doc::Paragraph& para) {
+  const std::vector<uint64_t> offsets = para.object_offsets();
+  const auto marker_at = [&](uint64_t k) {
+    const auto at = std::find(offsets.begin(), offsets.end(), k);
+    const auto n = static_cast<size_t>(at - offsets.begin());
+    if (at == offsets.end() || n >= para.objects.size()) return false;
+    const doc::InlineObject& o = para.objects[n];
+    return o.is<doc::InlineObject::BookmarkStart>() || o.is<doc::InlineObject::BookmarkEnd>() ||
+           o.is<doc::InlineObject::CommentStart>() || o.is<doc::InlineObject::CommentEnd>() ||
+           o.is<doc::InlineObject::PermStart>() || o.is<doc::InlineObject::PermEnd>();
+  };
+  for (const doc::RunRange& run : para.run_ranges()) {
+    bool markers = run.range.end > run.range.start;
+    for (uint64_t k = run.range.start; markers && k < run.range.end; k += doc::OBJECT_ANCHOR.size()) {
+      markers = marker_at(k);
+    }
+    if (!markers && run.range.end > run.range.start) return *run.props;
+  }
+  return para.runs.empty() ? doc::CharProps{} : *para.runs.front().props;
+}
+
 // What a collapsed selection resolves.
 enum class At { Run, Mark, Para };
 
@@ -361,6 +385,11 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
     para->rev = doc::para::next_rev();
   }
   const std::vector<ChangeSegment> pieces = change_segments(*para, from, to);
+  // Resolving may empty the paragraph piece by piece, from the last: its
+  // mark takes the formatting of the first text it held, as deleting the
+  // whole text at once gives it, not that of a marker left till last.
+  std::optional<doc::CharProps> first_text;
+  if (from == 0 && to == para->text.size() && !para->text.empty()) first_text = first_text_props(*para);
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
     const bool remove = (it->inserted && it->deleted) || (it->inserted && !accept) || (it->deleted && accept);
     if (remove) {
@@ -375,6 +404,7 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
     });
     if (!done) return fail<void>(done.error());
   }
+  if (first_text && para->text.empty()) para->mark = para->emptied_mark(*first_text);
   if (!include_mark) return {};
   const bool section_change = para->section && (*para->section).fmt_change;
   if (para->mark->fmt_change || section_change) {
@@ -625,9 +655,20 @@ void resolve_containers_deep(doc::BlockList& top, bool accept) {
     doc::BlockList& blocks = *stack.back();
     stack.pop_back();
     const doc::BlockList& view = blocks;
+    // Only tables and paragraphs that end a section have anything here:
+    // the list's notes find them without reading the blocks between, so
+    // that a long story of paragraphs costs a step per chunk, not a read
+    // of every block.
+    std::vector<size_t> found;
+    for (size_t i = view.next_table(0); i < view.size(); i = view.next_table(i + 1)) found.push_back(i);
+    for (size_t i = view.next_section_break(0); i < view.size(); i = view.next_section_break(i + 1)) {
+      found.push_back(i);
+    }
+    std::sort(found.begin(), found.end());
     // From the last block to the first, so that a table removed never
     // shifts a block still to come.
-    for (size_t i = view.size(); i-- > 0;) {
+    for (size_t k = found.size(); k-- > 0;) {
+      const size_t i = found[k];
       const doc::Block& block = *view[i];
       if (block.is_table()) {
         doc::Table& table = *blocks[i].make_mut().table();

@@ -1,0 +1,343 @@
+// A tracked document saved as Word and read again must resolve as the
+// document in memory does: comment, bookmark and permission markers and
+// fields inside inserted, deleted or moved text, formatting changes over
+// fields, and the marks of paragraphs a paste or a move touched. Each side
+// passes through the file, so what the format keeps or loses apart from the
+// tracking is the same on both: Accept All (or Reject All) and then a save
+// must read as a save, Accept All (or Reject All) and a save again.
+
+#include "answers.h"
+
+#include "doc/object/inline_object.h"
+#include "json/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace {
+
+using namespace answers;
+
+using Steps = std::vector<std::string>;
+
+std::string pos_json(uint32_t para, uint64_t off) {
+  return "{\"story\":\"body\",\"path\":[" + std::to_string(para) + "],\"off\":" + std::to_string(off) + "}";
+}
+std::string caret(uint32_t para, uint64_t off) { return "caret.set={\"pos\":" + pos_json(para, off) + "}"; }
+std::string range(uint32_t a, uint64_t a_off, uint32_t b, uint64_t b_off) {
+  return "select.range={\"anchor\":" + pos_json(a, a_off) + ",\"focus\":" + pos_json(b, b_off) + "}";
+}
+
+// Runs the steps; a step that fails is reported when `strict`, else left
+// (the command rolled itself back).
+void run_steps(Session& s, const Steps& steps, bool strict, const std::string& label) {
+  for (const std::string& step : steps) {
+    const size_t eq = step.find('=');
+    const std::string id = step.substr(0, eq);
+    const std::string p = eq == std::string::npos ? "{}" : step.substr(eq + 1);
+    auto r = s.run(id, params(p));
+    if (strict) {
+      ASSERT_TRUE(r) << label << ": " << step << ": " << r.error().to_string();
+    }
+  }
+}
+
+// ----------------------------------------------------------- what is compared
+
+void picture_of(const doc::BlockList& blocks, std::string& out, int depth) {
+  const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    const doc::Block& block = *blocks[k];
+    if (const doc::Paragraph* p = block.para()) {
+      // Runs split where a change once stood read the same once joined.
+      doc::Paragraph plain = *p;
+      plain.normalize();
+      std::string json;
+      json::Writer w(json, json::Writer::Style::Compact);
+      w.begin_object();
+      doc::write_paragraph_members(w, plain);
+      w.end_object();
+      out += indent + json + "\n";
+    } else if (const doc::Table* t = block.table()) {
+      out += indent + "table " + std::to_string(t->rows.size()) + " rows\n";
+      for (const doc::Row& row : t->rows) {
+        for (const doc::Cell& cell : row.cells) {
+          out += indent + " cell\n";
+          picture_of(cell.blocks, out, depth + 1);
+        }
+      }
+    }
+  }
+}
+
+/// The body paragraph by paragraph as the model writes it (text, runs and
+/// their formatting, paragraph and mark properties, objects, section
+/// breaks), and the comments with where they are anchored.
+std::string picture(const doc::Document& d) {
+  std::string out;
+  picture_of(d.body, out, 0);
+  for (const auto& [id, comment] : d.comments) out += "comment " + std::to_string(id) + " by " + comment.author + "\n";
+  return out;
+}
+
+doc::Document saved(const doc::Document& d) { return docx_round_trip(d); }
+
+// Whether a comment's markers stand twice: a tracked move holds them in the
+// text moved away and in the text moved in. A file holds one range per
+// comment, the one the text moved in keeps, so only accepting reads the
+// same after a save; rejecting such a move after a save leaves the comment
+// without its range (left open).
+bool comment_moved(const doc::Document& d) {
+  std::map<uint32_t, int> starts;
+  for (const doc::Path& path : d.para_paths(doc::StoryRef::body())) {
+    const doc::Paragraph* p = d.para(doc::StoryRef::body(), path);
+    if (!p) continue;
+    for (const doc::InlineObject& o : p->objects) {
+      if (const auto* s = o.as<doc::InlineObject::CommentStart>(); s && ++starts[s->id] > 1) return true;
+      if (const auto* e = o.as<doc::InlineObject::CommentEnd>(); e && ++starts[~e->id] > 1) return true;
+    }
+  }
+  return false;
+}
+
+/// Accepting (or rejecting) everything in memory and then saving reads as
+/// saving and then accepting (rejecting) everything.
+void expect_saved_resolves_alike(const doc::Document& tracked, const std::string& label) {
+  const doc::Document reopened = saved(tracked);
+  for (const bool accept : {true, false}) {
+    if (!accept && comment_moved(tracked)) continue;
+    const std::string in_memory = picture(saved(resolved(tracked, accept)));
+    // Saved again, as the side resolved in memory is: what the format
+    // cannot hold (a bookmark's end without its start) goes from both.
+    const std::string from_file = picture(saved(resolved(reopened, accept)));
+    EXPECT_EQ(in_memory, from_file) << label << (accept ? ": Accept All" : ": Reject All")
+                                    << " differs after a save and reopen";
+  }
+}
+
+// Every comment of the body anchored by both its start and its end, or by
+// neither.
+void expect_comments_whole(const doc::Document& d, const std::string& label) {
+  std::map<uint32_t, int> starts;
+  std::map<uint32_t, int> ends;
+  for (const doc::Path& path : d.para_paths(doc::StoryRef::body())) {
+    const doc::Paragraph* p = d.para(doc::StoryRef::body(), path);
+    if (!p) continue;
+    for (const doc::InlineObject& o : p->objects) {
+      if (const auto* s = o.as<doc::InlineObject::CommentStart>()) ++starts[s->id];
+      if (const auto* e = o.as<doc::InlineObject::CommentEnd>()) ++ends[e->id];
+    }
+  }
+  for (const auto& [id, comment] : d.comments) {
+    if (comment.parent) continue;
+    EXPECT_EQ(starts[id], ends[id]) << label << ": comment " << id << " has " << starts[id] << " start(s) and "
+                                    << ends[id] << " end(s)";
+  }
+}
+
+// ------------------------------------------------------------------ the cases
+
+// Five paragraphs: a comment on "beta" of the second, a bookmark round the
+// third's first word, a PAGE field in the fourth, and a link at the start
+// of the fifth.
+const Steps FIXTURE = {
+    "text.insert={\"text\":\"Alpha one two three.\\rBravo beta gamma delta.\\rCharlie echo fox golf.\\rDelta page "
+    "here.\\rEcho link and more words.\"}",
+    range(1, 6, 1, 10),
+    "review.newComment={\"text\":\"on beta\"}",
+    range(2, 0, 2, 7),
+    "insert.bookmark={\"name\":\"third\"}",
+    caret(3, 11),
+    "insert.field={\"instr\":\"PAGE\",\"result\":\"1\"}",
+    range(4, 0, 4, 4),
+    "insert.link={\"url\":\"https://example.invalid/x\"}",
+};
+
+doc::Document fixture() {
+  Session s = session_over(doc::Document{});
+  run_steps(s, FIXTURE, true, "fixture");
+  return std::move(s.doc);
+}
+
+struct Case {
+  const char* name;
+  Steps tracked;
+  /// Whether Reject All gives the file back as it was: a bookmark or a
+  /// comment added over typed text is no tracked change, and stays.
+  bool restores = true;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      // The comment's anchors and reference lie inside the deletion.
+      {"delete the commented paragraph", {caret(1, 0), "select.paragraph={}", "text.delete={}"}},
+      {"delete the commented words", {range(1, 0, 1, 18), "text.delete={}"}},
+      // The bookmark's markers lie inside the move, on both sides.
+      {"move the bookmarked paragraph up", {caret(2, 0), "select.paragraph={}", "edit.cut={}", caret(0, 0), "edit.paste={}"}},
+      {"move the bookmarked paragraph down", {caret(2, 0), "para.moveDown={}", "para.moveDown={}"}},
+      // A move to before the linked paragraph: its break must come back
+      // without the link's formatting.
+      {"move before the linked paragraph", {caret(0, 0), "select.paragraph={}", "edit.cut={}", caret(4, 0), "edit.paste={}"}},
+      // The comment's markers stand twice while the move is pending.
+      {"move the commented paragraph", {caret(1, 0), "select.paragraph={}", "edit.cut={}", caret(4, 0), "edit.paste={}"}},
+      {"move the linked paragraph", {caret(4, 0), "select.paragraph={}", "edit.cut={}", caret(0, 0), "edit.paste={}"}},
+      // A formatting change over a field.
+      {"bold over the field", {range(3, 6, 3, 14), "format.bold={\"value\":true}"}},
+      {"italic over the whole field paragraph", {caret(3, 0), "select.paragraph={}", "format.italic={\"value\":true}"}},
+      {"delete the field", {range(3, 4, 3, 16), "text.delete={}"}},
+      // Markers made inside an insertion.
+      {"a bookmark in typed text", {caret(0, 6), "text.insert={\"text\":\"new words \"}", range(0, 6, 0, 15),
+                                    "insert.bookmark={\"name\":\"fresh\"}"},
+       false},
+      {"a comment on typed text", {caret(0, 6), "text.insert={\"text\":\"new words \"}", range(0, 6, 0, 15),
+                                   "review.newComment={\"text\":\"new\"}"},
+       false},
+      // One end of the comment deleted, the other kept.
+      {"delete the comment's end", {range(1, 8, 1, 20), "text.delete={}"}},
+      {"delete the comment's start", {range(1, 0, 1, 9), "text.delete={}"}},
+      {"delete the comment's end across paragraphs", {range(1, 9, 2, 4), "text.delete={}"}},
+  };
+  return table;
+}
+
+TEST(SavedAnswers, EachCaseResolvesAfterASaveAsInMemory) {
+  const doc::Document original = fixture();
+  for (const Case& c : cases()) {
+    Session s = session_over(original);
+    ASSERT_TRUE(s.run("review.trackChanges", params("{\"value\":true}")));
+    run_steps(s, c.tracked, true, c.name);
+    ASSERT_FALSE(cmd::review::changes(s.doc).empty()) << c.name << ": nothing recorded";
+    expect_saved_resolves_alike(s.doc, c.name);
+    // Rejecting everything gives the file as it was, after the save too.
+    if (c.restores && !comment_moved(s.doc)) {
+      EXPECT_EQ(picture(saved(original)), picture(resolved(saved(s.doc), false))) << c.name << ": Reject All";
+    }
+    for (const bool accept : {true, false}) {
+      expect_comments_whole(resolved(s.doc, accept), std::string(c.name) + (accept ? " accepted" : " rejected"));
+    }
+  }
+}
+
+// Deleting around one end of a comment keeps the comment whole on what is
+// left, untracked as tracked and accepted; deleting both ends removes both.
+TEST(SavedAnswers, DeletingOneEndOfACommentKeepsItWhole) {
+  const doc::Document original = fixture();
+  const std::vector<Steps> edits = {
+      {range(1, 8, 1, 20), "text.delete={}"},
+      {range(1, 0, 1, 9), "text.delete={}"},
+      {range(0, 5, 1, 9), "text.delete={}"},
+      {range(1, 9, 3, 2), "text.delete={}"},
+  };
+  for (const Steps& edit : edits) {
+    Session plain = session_over(original);
+    run_steps(plain, edit, true, edit.front());
+    expect_comments_whole(plain.doc, "untracked " + edit.front());
+    EXPECT_EQ(plain.doc.comments.size(), 1u);
+
+    Session tracked = session_over(original);
+    ASSERT_TRUE(tracked.run("review.trackChanges", params("{\"value\":true}")));
+    run_steps(tracked, edit, true, edit.front());
+    const doc::Document accepted = resolved(tracked.doc, true);
+    expect_comments_whole(accepted, "accepted " + edit.front());
+    EXPECT_EQ(shape(accepted), shape(plain.doc)) << edit.front();
+  }
+  // Both ends inside: the anchors go with the text.
+  Session both = session_over(original);
+  run_steps(both, {range(1, 0, 1, 24), "text.delete={}"}, true, "both ends");
+  expect_comments_whole(both.doc, "both ends");
+  EXPECT_EQ(both.doc.body[1]->para()->objects.size(), 0u);
+}
+
+// ------------------------------------------------------------ random edits
+
+uint64_t env_number(const char* name, uint64_t fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  return std::strtoull(v, nullptr, 10);
+}
+
+// A random place in a random top-level paragraph, on a character boundary.
+struct Picker {
+  std::mt19937_64& rng;
+  const doc::Document& d;
+
+  uint32_t para() const {
+    std::vector<uint32_t> paras;
+    for (uint32_t k = 0; k < d.body.size(); ++k) {
+      if (d.body[k]->is_para()) paras.push_back(k);
+    }
+    return paras[rng() % paras.size()];
+  }
+  uint64_t off(uint32_t k) const {
+    const doc::Paragraph& p = *d.body[k]->para();
+    uint64_t o = p.text.empty() ? 0 : rng() % (p.text.size() + 1);
+    while (o > 0 && !p.is_boundary(o)) --o;
+    return o;
+  }
+};
+
+// One random tracked edit of the kinds a reviewer's file holds: text,
+// breaks, formatting, bookmarks, comments, fields, links and moves.
+Steps random_edit(std::mt19937_64& rng, const doc::Document& d, int n) {
+  const Picker pick{rng, d};
+  const uint32_t a = pick.para();
+  const uint64_t a_off = pick.off(a);
+  uint32_t b = rng() % 3 == 0 ? pick.para() : a;
+  uint64_t b_off = pick.off(b);
+  if (b < a || (b == a && b_off < a_off)) {
+    b = a;
+    b_off = a_off;
+  }
+  const uint32_t c = pick.para();
+  const uint64_t c_off = pick.off(c);
+  const std::string sel = range(a, a_off, b, b_off);
+  const std::string name = std::to_string(n);
+  switch (rng() % 12) {
+    case 0: return {caret(a, a_off), "text.insert={\"text\":\"typed words \"}"};
+    case 1: return {sel, "text.delete={}"};
+    case 2: return {caret(a, a_off), "text.newParagraph={}"};
+    case 3: return {sel, "format.bold={\"value\":true}"};
+    case 4: return {sel, "insert.bookmark={\"name\":\"mark" + name + "\"}"};
+    case 5: return {sel, "review.newComment={\"text\":\"comment " + name + "\"}"};
+    case 6: return {caret(a, a_off), "insert.field={\"instr\":\"PAGE\",\"result\":\"" + name + "\"}"};
+    case 7: return {sel, "insert.link={\"url\":\"https://example.invalid/" + name + "\",\"text\":\"link\"}"};
+    case 8: return {caret(a, 0), "select.paragraph={}", "edit.cut={}", caret(c, 0), "edit.paste={}"};
+    case 9: return {sel, "edit.cut={}", caret(c, c_off), "edit.paste={}"};
+    case 10: return {caret(a, a_off), rng() % 2 ? "para.moveDown={}" : "para.moveUp={}"};
+    default: return {sel, "format.italic={\"value\":true}"};
+  }
+}
+
+TEST(SavedAnswers, RandomTrackedEditsResolveAfterASaveAsInMemory) {
+  const uint64_t count = env_number("BRIVEL_SAVED_REVIEW_SEQUENCES", 60);
+  const uint64_t first = env_number("BRIVEL_SAVED_REVIEW_SEED", 16400);
+  const doc::Document original = fixture();
+  for (uint64_t seed = first; seed < first + count; ++seed) {
+    std::mt19937_64 rng(seed);
+    Session s = session_over(original);
+    ASSERT_TRUE(s.run("review.trackChanges", params("{\"value\":true}")));
+    const int edits = 1 + static_cast<int>(rng() % 6);
+    std::string done;
+    for (int n = 0; n < edits; ++n) {
+      const Steps steps = random_edit(rng, s.doc, n);
+      for (const std::string& step : steps) done += "\n  " + step;
+      run_steps(s, steps, false, "");
+    }
+    const std::string label = "seed " + std::to_string(seed) + " (BRIVEL_SAVED_REVIEW_SEED=" + std::to_string(seed) +
+                              " BRIVEL_SAVED_REVIEW_SEQUENCES=1), steps:" + done + "\n";
+    expect_saved_resolves_alike(s.doc, label);
+    for (const bool accept : {true, false}) {
+      expect_comments_whole(resolved(s.doc, accept), label + (accept ? " accepted" : " rejected"));
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
