@@ -1,10 +1,10 @@
 // Random command sequences, each saved as Word, reopened and saved again:
 // the second trip must change nothing (the two reopened documents are equal
 // in the JSON document form, the two saved packages hold the same parts),
-// and the first must keep the text of every story the commands made. A fault prints its seed and the commands; the
-// environment variables BRIVEL_RESAVE_SEED (one seed) and
-// BRIVEL_RESAVE_COUNT (how many seeds, 40 by default) run others, and
-// BRIVEL_RESAVE_KNOWN=1 takes in the steps whose trip is known to fail.
+// and the first must keep the text of every story the commands made. A
+// fault prints its seed and the commands; the environment variables
+// BRIVEL_RESAVE_SEED (one seed) and BRIVEL_RESAVE_COUNT (how many seeds, 40
+// by default) run others.
 
 #include "doc/document/document.h"
 #include "doc/object/inline_object.h"
@@ -147,27 +147,16 @@ const std::vector<Step> STEPS = {
     {"track changes", false, [](Rng&) { return std::string("review.trackChanges {}"); }},
     {"delete", true, [](Rng&) { return std::string("text.delete {}"); }},
     {"undo", false, [](Rng&) { return std::string("edit.undo {}"); }},
-};
-
-// Steps whose DOCX trip loses or changes what the user made, left out
-// until their save is mended (BRIVEL_RESAVE_KNOWN=1 takes them in):
-const std::vector<Step> KNOWN_FAULTS = {
-    // FIXME: an automatic equation number comes back as fixed text, so two
-    // numbered equations read (1) twice.
     {"numbered equation", false,
      [](Rng&) { return std::string("insert.equation {\"linear\":\"a+b\"}\nequation.number {\"value\":true}"); }},
-    // FIXME: a picture inserted into a text box comes back as the bare
-    // picture, the box and its text gone.
     {"picture in a text box", false,
      [](Rng&) { return "insert.textBox {\"text\":\"hello\"}\ninsert.picture {\"data\":\"" + std::string(PNG_BASE64) + "\"}"; }},
-    // FIXME: a citation style other than APA goes back to APA.
     {"citation style", false, [](Rng&) { return std::string("references.citationStyle {\"style\":\"Chicago\"}"); }},
-    // FIXME: a comment on footnote text comes back attached to no text.
     {"comment in a note", false,
      [](Rng&) { return std::string("references.footnote {\"text\":\"note text\"}\n@select-note\nreview.newComment {\"text\":\"on the note\"}"); }},
-    // FIXME: a drop cap made by the command is not written.
     {"drop cap", false, [](Rng&) { return std::string("insert.dropCap {\"lines\":3}"); }},
 };
+
 
 // Selects the first characters of the last footnote's text.
 bool select_note(Session& s) {
@@ -292,8 +281,7 @@ TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
   const auto registry = std::make_shared<const Registry>(cmd::registry());
   const uint64_t only = env_number("BRIVEL_RESAVE_SEED", 0);
   const uint64_t count = only ? 1 : env_number("BRIVEL_RESAVE_COUNT", 40);
-  std::vector<Step> steps_in_use = STEPS;
-  if (env_number("BRIVEL_RESAVE_KNOWN", 0)) steps_in_use.insert(steps_in_use.end(), KNOWN_FAULTS.begin(), KNOWN_FAULTS.end());
+  const std::vector<Step>& steps_in_use = STEPS;
   size_t failures = 0;
   for (uint64_t k = 0; k < count && failures < 3; ++k) {
     const uint64_t seed = only ? only : 1 + k;
