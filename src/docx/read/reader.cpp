@@ -282,7 +282,11 @@ bool uses_relationship_ids(std::string_view text) {
         continue;
       size_t k = at + prefix.size();
       while (k < text.size() && text[k] != '=' && text[k] != ' ' && text[k] != '>' && text[k] != '/') ++k;
-      if (k < text.size() && text[k] == '=') return true;
+      // An empty id (a layout's placeholder `r:blip=""`) refers to nothing.
+      if (k < text.size() && text[k] == '=' && !text.substr(k + 1).starts_with("\"\"") &&
+          !text.substr(k + 1).starts_with("''")) {
+        return true;
+      }
     }
   }
   return false;

@@ -179,16 +179,17 @@ TEST(ColumnDispatch, CopyFillsTheClipboardRowByRow) {
 
 TEST(ColumnDispatch, CopiedTextLeavesObjectAnchorsOut) {
   doc::Document d = nav_test::paras({"abcdef", "ghijkl", "mnopqr"});
-  ASSERT_TRUE(d.insert_object(at(1, 2), doc::InlineObject(doc::obj::BookmarkStart{"mark"}), {}));
+  ASSERT_TRUE(d.insert_object(at(1, 2), doc::InlineObject(doc::obj::Field{"PAGE", "", false, false}), {}));
   Session s(std::move(d), std::make_shared<const Registry>(fake_specs()));
-  // The middle row, "h<mark>i", is five bytes long.
+  // The middle row, "h<field>i", is five bytes long.
   s.sel = Selection{at(0, 1), at(2, 3)};
   s.column = cmd::column::ColumnBlock{
       at(0, 1), at(2, 3), {{at(0, 1), at(0, 3)}, {at(1, 1), at(1, 6)}, {at(2, 1), at(2, 3)}}, 78, 90};
   s.column_mode = true;
   ASSERT_EQ(run(s, "edit.copy"), "");
   EXPECT_EQ(s.clipboard_text, "bc\nhi\nno");
-  // The fragment keeps the mark with its anchor.
+  // The fragment keeps the field with its anchor. (A lone bookmark start
+  // would be left out: a copy never carries half a range.)
   ASSERT_TRUE(s.clipboard);
   EXPECT_EQ(s.clipboard->blocks[1].para()->objects.size(), 1u);
 }

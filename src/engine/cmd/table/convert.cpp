@@ -67,7 +67,8 @@ std::vector<uint64_t> separators(const doc::Paragraph& para, char separator) {
 // trimmed of white space at both ends; every run, object and anchor stays
 // with its piece, and the separators past the last column stay in the last
 // piece's text.
-CmdResult<std::vector<doc::Paragraph>> cut_at(doc::Paragraph para, const std::vector<uint64_t>& cuts, size_t cols) {
+[[nodiscard]] CmdResult<std::vector<doc::Paragraph>> cut_at(doc::Paragraph para, const std::vector<uint64_t>& cuts,
+                                                           size_t cols) {
   const size_t used = std::min(cuts.size(), cols - 1);
   std::vector<doc::Paragraph> pieces;
   pieces.reserve(used + 1);

@@ -17,13 +17,13 @@ command -v unzip >/dev/null || { echo "skip: unzip is missing"; exit 77; }
 command -v xmllint >/dev/null || { echo "skip: xmllint is missing"; exit 77; }
 
 # name: the parts that must come back unchanged, as "before=after" when the
-# copy is renamed (the OLE preview's copy steps aside for the file name of
-# the model's own picture of it)
+# copy is renamed (the OLE preview and the model's own picture of it are
+# the same bytes, written once under the preview's name)
 declare -A parts=(
   [chart]="word/charts/chart1.xml"
   [vml-picture]="word/media/logo.png"
   [vml-textbox]=""
-  [ole-object]="word/media/image1.png=word/media/image1_2.png word/embeddings/oleObject1.bin"
+  [ole-object]="word/media/image1.png word/embeddings/oleObject1.bin"
 )
 for name in "${!parts[@]}"; do
   "$cli" convert "$here/$name.docx" "$tmp/$name.docx" 2>"$tmp/$name.err" >/dev/null || fail "$name: convert failed"
