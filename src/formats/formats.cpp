@@ -307,10 +307,6 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
   // List numbering the format cannot state.
   if (kind == Kind::Markdown || kind == Kind::Rtf || kind == Kind::Html || kind == Kind::Odt) {
     const model::Flow flow = model::from_doc(document);
-    if (const size_t unnamed = formats_unnamed(flow.blocks, kind); unnamed > 0) {
-      out.push_back(counted(unnamed, "list label", "list labels") +
-                    " in a numbering style the format lacks (written in digits)");
-    }
     // The largest number a list of the format can start at: nine digits in
     // Markdown, a signed 32-bit start in RTF.
     if (kind == Kind::Markdown || kind == Kind::Rtf) {
@@ -342,6 +338,12 @@ std::vector<std::string> simplified(std::string_view extension, const doc::Docum
   if (gaps.link_fields > 0) {
     out.push_back(counted(gaps.link_fields, "link made by a HYPERLINK field", "links made by HYPERLINK fields") +
                   " as plain text");
+  }
+  // A label in a numbering style the format lacks is still written, in digits.
+  if (kind == Kind::Markdown || kind == Kind::Rtf || kind == Kind::Html || kind == Kind::Odt) {
+    if (const size_t unnamed = formats_unnamed(model::from_doc(document).blocks, kind); unnamed > 0) {
+      out.push_back(counted(unnamed, "list label", "list labels") + " in digits (a numbering style the format lacks)");
+    }
   }
   if (kind == Kind::Markdown) {
     if (gaps.merged_cells > 0) {

@@ -172,17 +172,19 @@ TEST(Dispatch, WhatTextExportsSimplifyOrDropInTheBody) {
             std::vector<std::string>{"1 list number above 2147483647 (an RTF list cannot count there)"});
   EXPECT_TRUE(formats::left_out("odt", big).empty());
 
-  // Numbering styles a format lacks are written in digits, and said.
+  // Numbering styles a format lacks are written in digits, said as a
+  // simpler form.
   big.numbering.abstracts.back().levels[0].start = 1;
   big.numbering.abstracts.back().levels[0].format = doc::NumFormat::LowerRoman;
-  EXPECT_EQ(formats::left_out("md", big),
-            std::vector<std::string>{"1 list label in a numbering style the format lacks (written in digits)"});
-  EXPECT_TRUE(formats::left_out("html", big).empty());
+  EXPECT_TRUE(formats::left_out("md", big).empty());
+  EXPECT_EQ(formats::simplified("md", big),
+            std::vector<std::string>{"1 list label in digits (a numbering style the format lacks)"});
+  EXPECT_TRUE(formats::simplified("html", big).empty());
   big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Ordinal;
-  EXPECT_EQ(formats::left_out("odt", big),
-            std::vector<std::string>{"1 list label in a numbering style the format lacks (written in digits)"});
-  EXPECT_TRUE(formats::left_out("rtf", big).empty());
-  EXPECT_TRUE(formats::left_out("txt", big).empty());
+  EXPECT_EQ(formats::simplified("odt", big),
+            std::vector<std::string>{"1 list label in digits (a numbering style the format lacks)"});
+  EXPECT_TRUE(formats::simplified("rtf", big).empty());
+  EXPECT_TRUE(formats::simplified("txt", big).empty());
   EXPECT_TRUE(formats::simplified("html", doc::Document::from_text("plain")).empty());
 }
 
