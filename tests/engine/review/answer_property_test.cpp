@@ -10,9 +10,8 @@
 // sequence that still fails, with the changes listed; the whole list and
 // selecting the document and answering it must give the same.
 //
-// FIXME: moves in Outline view, column insertion and deletion, AutoCorrect
-// and a second author are not among the edits yet; each is recorded or
-// read otherwise under tracking than the answers here expect.
+// Moves in Outline view, column edits (refused under tracking) and a
+// second author are the edits of kinds_property_test.cpp.
 //
 // BRIVEL_REVIEW_SEQUENCES=n runs n sequences per fixture (the default
 // keeps the suite quick); BRIVEL_REVIEW_SEED=s runs only that seed;
@@ -99,15 +98,9 @@ struct Pair {
   bool saved = false;
 };
 
-// A session over the document, as the sequences run: AutoCorrect off.
-// FIXME: AutoCorrect reads the words around the caret with deleted text
-// in them under tracking, so it may correct otherwise; it is off here,
-// where the answers are checked, not AutoCorrect.
-Session sequence_session(doc::Document d) {
-  Session s = session_over(std::move(d));
-  s.prefs.autocorrect.enabled = false;
-  return s;
-}
+// A session over the document, as the sequences run, AutoCorrect on:
+// under tracking it reads only what the reader sees.
+Session sequence_session(doc::Document d) { return session_over(std::move(d)); }
 
 // Runs a command in both sessions where their selections stand.
 std::string both_here(Pair& pair, std::string_view id, std::string_view p) {
