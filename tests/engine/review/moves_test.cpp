@@ -68,12 +68,14 @@ TEST(ReviewMoves, CutAndPasteOfASentenceIsAMove) {
   paste_at(s, 1, 4);
   EXPECT_FALSE(s.pending_move.has_value());
   EXPECT_EQ(kinds(s), "moveFrom(move1) moveTo(move1)");
-  // Both halves carry the cut's time; the insertion is Ann's.
+  // Both halves carry the cut's time, the session clock's; the insertion
+  // is Ann's.
   const auto& revs = s.doc.revisions;
   const doc::Revision& to = revs.back();
   EXPECT_EQ(to.kind, doc::RevisionKind::Insert);
   EXPECT_EQ(to.author, "Ann");
   EXPECT_EQ(to.date, revs[s.doc.body[0]->para()->run_ranges().back().props->del.value()].date);
+  EXPECT_EQ(to.date, s.now_iso());
 
   // A second move in the same document takes the next name.
   cut(s, 0, 0, 10);  // "Keep this."

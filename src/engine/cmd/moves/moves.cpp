@@ -4,7 +4,6 @@
 
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
-#include "engine/cmd/clock.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -189,7 +188,7 @@ CmdResult<bool> cut_tracked(Session& session) {
   if (s.story != e.story || s == e) return false;
   if (!move_sized(session.clipboard_text)) return false;
   const auto rev = static_cast<uint32_t>(doc.revisions.size());
-  doc.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, session.user_name, now_iso()));
+  doc.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, session.user_name, session.now_iso()));
   auto at = track_delete_as(session, s, e, rev);
   if (!at) return std::unexpected(std::move(at).error());
   session.sel = Selection::caret(*at);
