@@ -9,8 +9,10 @@
 // taken from the session's cache, as a second call finds it. And the walk
 // over a document with a single change, and the JSON of the change list
 // alone, as a tree of values. Accepting and rejecting everything on a
-// document of 2,000 paragraphs too, and a comparison of that size with the
-// review after it. Milliseconds.
+// document of 2,000 paragraphs too, and at 200,000, past every cache, with
+// the least any of them must do there beside them (BM_RemakeEveryParagraph);
+// and a comparison of 2,000 paragraphs with the review after it.
+// Milliseconds.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
@@ -26,6 +28,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -37,6 +40,8 @@ using namespace brivel::engine;
 
 constexpr size_t SMALL = 5000;
 constexpr size_t LARGE = 50000;
+// Past every cache: from LARGE on, a linear cost grows with the size.
+constexpr size_t VAST = 200000;
 // The size of a comparison a reviewer goes through, and of accepting or
 // rejecting everything on a document of that size.
 constexpr size_t COMPARED = 2000;
@@ -95,8 +100,8 @@ REVIEW_BENCH(next, "review.nextChange");
 REVIEW_BENCH(previous, "review.previousChange");
 REVIEW_BENCH(accept, "review.accept");
 REVIEW_BENCH(reject, "review.reject");
-REVIEW_BENCH(accept_all, "review.acceptAll");
-REVIEW_BENCH(reject_all, "review.rejectAll");
+REVIEW_BENCH(accept_all, "review.acceptAll")->Arg(VAST);
+REVIEW_BENCH(reject_all, "review.rejectAll")->Arg(VAST);
 BENCHMARK_CAPTURE(BM_Cmd, accept_all_small, "review.acceptAll")
     ->Name("BM_Cmd/review.acceptAll")
     ->Arg(COMPARED)
@@ -105,6 +110,31 @@ BENCHMARK_CAPTURE(BM_Cmd, reject_all_small, "review.rejectAll")
     ->Name("BM_Cmd/review.rejectAll")
     ->Arg(COMPARED)
     ->Unit(benchmark::kMillisecond);
+
+// The least that accepting or rejecting everything must do on the same
+// document, where every paragraph changes: make every paragraph anew (its
+// text and runs copied into a new block) in a copy of the body, and bring
+// the body's notes up to date, as every command does. Its growth with the
+// size is that of the memory the paragraphs take, not of any search: set
+// beside BM_Cmd/review.acceptAll, it shows what of that figure is the
+// machine's. The copies are freed outside the timing.
+void BM_RemakeEveryParagraph(benchmark::State& state) {
+  doc::Pos middle;
+  const doc::Document d = tracked(static_cast<size_t>(state.range(0)), middle);
+  for (auto _ : state) {
+    doc::BlockList body = d.body;
+    body.replace_from(0, [](size_t, const Arc<doc::Block>& block, std::optional<Arc<doc::Block>>& replacement) {
+      if (block->is_para()) replacement = Arc<doc::Block>::make(*block);
+      return doc::BlockList::Walk::Next;
+    });
+    body.mark_checked();
+    benchmark::DoNotOptimize(body);
+    state.PauseTiming();
+    body.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RemakeEveryParagraph)->Arg(SMALL)->Arg(LARGE)->Arg(VAST)->Unit(benchmark::kMillisecond);
 
 // A comparison as a reviewer makes one: the benchmark document against a
 // copy, read from a document file, with one more word in every tenth
