@@ -15,6 +15,7 @@
 // to the shortest sequence that still fails, and printed with its seed.
 
 #include "compare_resolve_support.h"
+#include "json/reader.h"
 
 #include <chrono>
 #include <cstdio>
@@ -302,6 +303,55 @@ TEST(CompareRandom, FixtureHasWhatTheEditsWorkOn) {
 }
 
 TEST(CompareRandom, PairsResolveToEitherSide) { check_seeds(1, 300); }
+
+// Pairs that once failed, shrunk: a paragraph that ends a section on one
+// side only, right before a table that stays or goes, or before the
+// paragraphs and the table that go on the other side, or with a run of
+// paragraphs that go on both sides before a table or at the end of the
+// body.
+TEST(CompareRandom, SectionBreaksOnOneSideNextToTables) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::pair<const char*, const char*>>> edits;
+  };
+  const Case cases[] = {
+      {"a break right before a table that stays",
+       {{{"caret.set", R"({"pos":{"off":35,"path":[6],"story":"body"}})"},
+         {"layout.break", R"({"kind":"nextPage"})"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[7],"story":"body"},"focus":{"off":0,"path":[8],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
+      {"a break right before a table that goes",
+       {{{"caret.set", R"({"pos":{"off":42,"path":[9],"story":"body"}})"},
+         {"layout.break", R"({"kind":"continuous"})"}},
+        {{"select.range", R"({"anchor":{"off":5,"path":[6],"story":"body"},"focus":{"off":42,"path":[9],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
+      {"a break among paragraphs of both sides before a table",
+       {{{"select.range", R"({"anchor":{"off":31,"path":[2],"story":"body"},"focus":{"off":0,"path":[4],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"caret.set", R"({"pos":{"off":7,"path":[4],"story":"body"}})"}, {"layout.break", R"({"kind":"continuous"})"}}}},
+      {"a break before paragraphs and a table that go",
+       {{{"select.range", R"({"anchor":{"off":2,"path":[5],"story":"body"},"focus":{"off":14,"path":[8],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"caret.set", R"({"pos":{"off":3,"path":[4],"story":"body"}})"}, {"layout.break", R"({"kind":"nextPage"})"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[5],"story":"body"},"focus":{"off":7,"path":[5],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
+      {"a break among paragraphs of both sides at the end of the body",
+       {{{"select.range", R"({"anchor":{"off":42,"path":[9],"story":"body"},"focus":{"off":4,"path":[10],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"caret.set", R"({"pos":{"off":6,"path":[9],"story":"body"}})"}, {"layout.break", R"({"kind":"continuous"})"}}}},
+  };
+  const doc::Document original = fixture();
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (const Case& c : cases) {
+    std::vector<Edit> edits;
+    for (const auto& steps : c.edits) {
+      Edit& e = edits.emplace_back();
+      for (const auto& [id, params] : steps) e.steps.push_back(Step{id, MUST(json::parse(params))});
+    }
+    EXPECT_EQ(failure(original, edits, dir.path()), "") << c.what;
+  }
+}
 
 // Section breaks among the edits: BRIVEL_COMPARE_SECTIONS=n runs n seeds.
 // FIXME: a paragraph ending a section that only one side has, right before

@@ -53,8 +53,8 @@ inline std::string shape_of(const doc::BlockList& blocks) {
 inline std::string shape_of(const doc::Document& d) { return shape_of(d.body); }
 
 /// The blocks with their revision marks, for messages: a paragraph as
-/// "Style<was Earlier>:text" with {+inserted+} and {-deleted-} text and its
-/// mark as "+¶" or "-¶".
+/// "Style<was Earlier>:text" with {+inserted+} and {-deleted-} text, "§"
+/// when it ends a section, and its mark as "+¶" or "-¶".
 inline std::string marked_shape(const doc::BlockList& blocks) {
   std::string out;
   for (size_t k = 0; k < blocks.size(); ++k) {
@@ -71,6 +71,7 @@ inline std::string marked_shape(const doc::BlockList& blocks) {
         out += ">";
       }
       out += ":" + drawn(*p);
+      if (p->section) out += "§";
       if (p->mark->ins) out += "+¶";
       if (p->mark->del) out += "-¶";
     } else if (const doc::Table* t = blocks[k]->table()) {

@@ -527,12 +527,19 @@ class Breaks {
 // into the first one that stays there: their breaks go on that side, the
 // break of the last of them on both, and the first of them takes, on that
 // side, the properties of the one it joins, as a tracked paragraph change.
+//
+// A section break goes with its paragraph's mark, which a table after it
+// keeps on both sides; so next to one, before a table, the marks move up
+// only when each side then ends on the section break it had, and carry
+// the section breaks along with them (sections_moved_up), and otherwise
+// each paragraph keeps its own mark (forward_to_table).
 class Shifts {
  public:
   Shifts(doc::BlockList& blocks, Ids ids, const std::function<uint32_t()>& format_revision)
       : m_blocks(blocks), m_ids(ids), m_format_revision(format_revision) {}
 
   void shift() {
+    past_tables();
     const doc::BlockList& view = m_blocks;
     for (size_t k = 0; k < view.size();) {
       if (kind(k) == Kind::None) {
@@ -563,6 +570,33 @@ class Shifts {
     return deleted ? Kind::Deleted : Kind::Inserted;
   }
 
+  // A paragraph that ends a section, removed or added whole, followed by
+  // blocks that go on the other side, tables among them, is written after
+  // the last of those tables: it never stands with them on either side,
+  // and there its break can join a paragraph after it instead of standing
+  // before a table, where it could neither go nor leave its section break
+  // behind.
+  void past_tables() {
+    const doc::BlockList& view = m_blocks;
+    for (size_t k = 0; k + 1 < view.size(); ++k) {
+      const Kind going = kind(k);
+      if (going == Kind::None || !view[k]->para()->section) continue;
+      const Kind other = going == Kind::Deleted ? Kind::Inserted : Kind::Deleted;
+      size_t to = k;
+      for (size_t at = k + 1; at < view.size() && (kind(at) == other || whole_table(*view[at], other)); ++at) {
+        if (view[at]->table()) to = at;
+      }
+      if (to == k) continue;
+      const Arc<doc::Block> para = view[k];
+      for (size_t at = k; at < to; ++at) {
+        const Arc<doc::Block> next = view[at + 1];
+        m_blocks[at] = next;
+      }
+      m_blocks[to] = para;
+      k = to;
+    }
+  }
+
   bool whole_table(const doc::Block& block, Kind kind) const {
     const doc::Table* table = block.table();
     if (!table || table->rows.empty()) return false;
@@ -587,6 +621,12 @@ class Shifts {
     if (sections && end < view.size() && view[end]->para()) {
       forward(first, end, kinds);
       return;
+    }
+    // Before a table or at the end of the body, the breaks move up below
+    // when the section breaks can move with them; before a table they
+    // may otherwise stay.
+    if (sections && !(after_para && sections_moved_up(first, end, kinds))) {
+      if (end < view.size() && forward_to_table(first, end, kinds)) return;
     }
     // The paragraph the first ones join, on the side where they go, past
     // the tables that go on that side too.
@@ -622,6 +662,67 @@ class Shifts {
     changed.rev = doc::para::next_rev();
   }
 
+  // Before the breaks of a run after a paragraph move up by one, its
+  // section breaks move along with them: a break then ends, on the side
+  // where the paragraph after it stays, the paragraph that stays there
+  // last, and so carries that one's section break. The last break of the
+  // run stays on both sides and ends the last paragraph of each: false,
+  // with nothing changed, when those two do not end alike.
+  bool sections_moved_up(size_t first, size_t end, const std::vector<Kind>& kinds) {
+    using Section = decltype(doc::Paragraph::section);
+    const doc::BlockList& view = m_blocks;
+    Section accepted = view[first - 1]->para()->section;
+    Section rejected = accepted;
+    std::vector<Section> moved(end - first);
+    for (size_t k = first; k < end; ++k) {
+      (kinds[k - first] == Kind::Inserted ? accepted : rejected) = view[k]->para()->section;
+      if (k + 1 < end) {
+        moved[k - first] = kinds[k + 1 - first] == Kind::Inserted ? accepted : rejected;
+      } else if (accepted == rejected) {
+        moved[k - first] = accepted;
+      } else {
+        return false;
+      }
+    }
+    for (size_t k = first; k < end; ++k) {
+      if (view[k]->para()->section == moved[k - first]) continue;
+      doc::Paragraph& para = *m_blocks[k].make_mut().para();
+      para.section = moved[k - first];
+      para.rev = doc::para::next_rev();
+    }
+    return true;
+  }
+
+  // A run before a table, next to a section break, whose breaks cannot
+  // move up: each paragraph keeps its own break, as forward() has it, the
+  // paragraphs of one side written first and joined into those of the
+  // other. Those last have nothing to join on the side where they go: they
+  // are left empty before the table there, and an empty paragraph whose
+  // break goes before a table goes with it, when it ends no section. So
+  // none of them may end one, and the table must stay on their side (were
+  // it to go too, their breaks would join what follows it).
+  bool forward_to_table(size_t first, size_t end, std::vector<Kind>& kinds) {
+    const doc::BlockList& view = m_blocks;
+    for (const Kind last : {Kind::Deleted, Kind::Inserted}) {
+      bool fits = !whole_table(*view[end], last) && std::find(kinds.begin(), kinds.end(), last) != kinds.end();
+      for (size_t k = first; k < end && fits; ++k) fits = kinds[k - first] != last || !view[k]->para()->section;
+      if (!fits) continue;
+      std::vector<Arc<doc::Block>> order;
+      for (const bool lasts : {false, true}) {
+        for (size_t k = first; k < end; ++k) {
+          if ((kinds[k - first] == last) == lasts) order.push_back(view[k]);
+        }
+      }
+      for (size_t k = first; k < end; ++k) {
+        if (!Arc<doc::Block>::ptr_eq(view[k], order[k - first])) m_blocks[k] = order[k - first];
+        kinds[k - first] = kind(k);
+      }
+      forward(first, end, kinds);
+      return true;
+    }
+    return false;
+  }
+
   bool ends_section(size_t first, size_t end) const {
     for (size_t k = first; k < end; ++k) {
       if (std::as_const(m_blocks)[k]->para()->section) return true;
@@ -648,13 +749,14 @@ class Shifts {
       const Kind going = kinds[k - first];
       size_t into = k + 1;
       while (into < end && kinds[into - first] == going) ++into;
-      const doc::Paragraph& joined = *std::as_const(m_blocks)[into]->para();
-      theirs[k - first] = shown(joined, going == Kind::Deleted);
+      // Before a table they join nothing: they are left empty and go.
+      const doc::Paragraph* joined = std::as_const(m_blocks)[into]->para();
+      if (joined) theirs[k - first] = shown(*joined, going == Kind::Deleted);
     }
     for (size_t k = first; k < end; ++k) {
       const doc::Paragraph& para = *std::as_const(m_blocks)[k]->para();
       const doc::ParaProps own = para.props->formatting();
-      if (own == *theirs[k - first] || para.props->fmt_change) continue;
+      if (!theirs[k - first] || own == *theirs[k - first] || para.props->fmt_change) continue;
       const bool deleted = kinds[k - first] == Kind::Deleted;
       doc::Paragraph& changed = *m_blocks[k].make_mut().para();
       doc::ParaProps props = deleted ? *theirs[k - first] : own;

@@ -29,8 +29,10 @@
 // joined one keeping the first one's properties, so the breaks of
 // paragraphs removed or added whole are marked on the paragraph before
 // them (see Shifts in compare.cpp), except next to a section break, which
-// goes with its own mark. The styles and lists the revised
-// paragraphs use come along when the original lacks them or means
+// goes with its own mark where a paragraph follows; before a table the
+// section breaks move up with the marks, or the paragraphs that end none
+// are left empty before the table and go there. The styles and lists the
+// revised paragraphs use come along when the original lacks them or means
 // something else by a list's id.
 //
 // The script's work stays near linear: after the common prefix and suffix
