@@ -11,8 +11,10 @@
 // comparison was saved as Word and read back.
 //
 // The seeds are fixed; BRIVEL_COMPARE_SEEDS=n runs n more, from a seed
-// taken from the clock (printed). A failing pair is shrunk, edit by edit,
-// to the shortest sequence that still fails, and printed with its seed.
+// taken from the clock (printed), and BRIVEL_COMPARE_SECTIONS=n runs n
+// seeds with section breaks among the edits in place of the usual 100. A
+// failing pair is shrunk, edit by edit, to the shortest sequence that
+// still fails, and printed with its seed.
 
 #include "compare_resolve_support.h"
 #include "json/reader.h"
@@ -353,15 +355,10 @@ TEST(CompareRandom, SectionBreaksOnOneSideNextToTables) {
   }
 }
 
-// Section breaks among the edits: BRIVEL_COMPARE_SECTIONS=n runs n seeds.
-// FIXME: a paragraph ending a section that only one side has, right before
-// a table, cannot be resolved away (its break would have to join the
-// paragraph before it, which then ends the section); a few seeds in a
-// hundred fail there, so this stays off by default.
-TEST(CompareRandom, SectionBreaksOnRequest) {
+// Section breaks among the edits: 100 seeds, or BRIVEL_COMPARE_SECTIONS=n.
+TEST(CompareRandom, PairsWithSectionBreaksResolveToEitherSide) {
   const char* more = std::getenv("BRIVEL_COMPARE_SECTIONS");
-  if (!more) GTEST_SKIP() << "set BRIVEL_COMPARE_SECTIONS=n to compare n random pairs with section breaks";
-  check_seeds(1, static_cast<size_t>(std::strtoull(more, nullptr, 10)), true);
+  check_seeds(1, more ? static_cast<size_t>(std::strtoull(more, nullptr, 10)) : 100, true);
 }
 
 // More pairs on request: BRIVEL_COMPARE_SEEDS=n.
