@@ -308,9 +308,9 @@ TEST(CompareRandom, PairsResolveToEitherSide) { check_seeds(1, 300); }
 
 // Pairs that once failed, shrunk: a paragraph that ends a section on one
 // side only, right before a table that stays or goes, or before the
-// paragraphs and the table that go on the other side, or with a run of
-// paragraphs that go on both sides before a table or at the end of the
-// body.
+// paragraphs and the table that go on the other side (with another such
+// paragraph among them), or with a run of paragraphs that go on both sides
+// before a table or at the end of the body.
 TEST(CompareRandom, SectionBreaksOnOneSideNextToTables) {
   struct Case {
     const char* what;
@@ -336,6 +336,13 @@ TEST(CompareRandom, SectionBreaksOnOneSideNextToTables) {
          {"text.delete", "{}"}},
         {{"caret.set", R"({"pos":{"off":3,"path":[4],"story":"body"}})"}, {"layout.break", R"({"kind":"nextPage"})"}},
         {{"select.range", R"({"anchor":{"off":0,"path":[5],"story":"body"},"focus":{"off":7,"path":[5],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
+      {"two breaks, one before paragraphs and a table that go",
+       {{{"select.range", R"({"anchor":{"off":0,"path":[5],"story":"body"},"focus":{"off":1,"path":[8],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"caret.set", R"({"pos":{"off":0,"path":[6],"story":"body"}})"}, {"layout.break", R"({"kind":"nextPage"})"}},
+        {{"caret.set", R"({"pos":{"off":0,"path":[5],"story":"body"}})"}, {"layout.break", R"({"kind":"nextPage"})"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[6],"story":"body"},"focus":{"off":0,"path":[7],"story":"body"}})"},
          {"text.delete", "{}"}}}},
       {"a break among paragraphs of both sides at the end of the body",
        {{{"select.range", R"({"anchor":{"off":42,"path":[9],"story":"body"},"focus":{"off":4,"path":[10],"story":"body"}})"},

@@ -572,8 +572,9 @@ class Shifts {
 
   // A paragraph that ends a section, removed or added whole, followed by
   // blocks that go on the other side, tables among them, is written after
-  // the last of those tables: it never stands with them on either side,
-  // and there its break can join a paragraph after it instead of standing
+  // the last of those tables, and so are the paragraphs of its own side
+  // among them: they never stand with those blocks on either side, and
+  // there its break can join a paragraph after it instead of standing
   // before a table, where it could neither go nor leave its section break
   // behind.
   void past_tables() {
@@ -583,16 +584,17 @@ class Shifts {
       if (going == Kind::None || !view[k]->para()->section) continue;
       const Kind other = going == Kind::Deleted ? Kind::Inserted : Kind::Deleted;
       size_t to = k;
-      for (size_t at = k + 1; at < view.size() && (kind(at) == other || whole_table(*view[at], other)); ++at) {
+      for (size_t at = k + 1; at < view.size() && (kind(at) != Kind::None || whole_table(*view[at], other)); ++at) {
         if (view[at]->table()) to = at;
       }
       if (to == k) continue;
-      const Arc<doc::Block> para = view[k];
-      for (size_t at = k; at < to; ++at) {
-        const Arc<doc::Block> next = view[at + 1];
-        m_blocks[at] = next;
+      std::vector<Arc<doc::Block>> order;
+      for (const bool own_side : {false, true}) {
+        for (size_t at = k; at <= to; ++at) {
+          if ((kind(at) == going) == own_side) order.push_back(view[at]);
+        }
       }
-      m_blocks[to] = para;
+      for (size_t at = k; at <= to; ++at) m_blocks[at] = order[at - k];
       k = to;
     }
   }
