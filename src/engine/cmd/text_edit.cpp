@@ -411,9 +411,8 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   // A table after it with every row deleted goes once accepted: the
   // paragraph then joins the one after that table.
   if (!next && !path.empty()) {
-    const doc::Table* table = session.doc.table(story, path.with_last(path.last() + 1));
-    if (table && !table->rows.empty() &&
-        std::ranges::all_of(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); })) {
+    const doc::Block* after = session.doc.block(story, path.with_last(path.last() + 1));
+    if (after && deleted_table(*after)) {
       next = session.doc.para(story, path.with_last(path.last() + 2));
     }
   }
@@ -531,6 +530,12 @@ bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc
   if (path.empty()) return false;
   const doc::Block* block = document.block(story, path.with_last(path.last() + 1));
   return block && block->is_para();
+}
+
+bool deleted_table(const doc::Block& block) {
+  const doc::Table* table = block.table();
+  return table && !table->rows.empty() &&
+         std::ranges::all_of(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
 }
 
 CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path) {

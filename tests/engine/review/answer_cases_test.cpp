@@ -111,6 +111,15 @@ const std::vector<Case>& cases() {
       {"delete the table", "table.docx", {caret("2,0,0,0", 0), "table.deleteTable"}},
       {"delete across a table", "table.docx", {range("1", 0, "3", 6), "text.delete"}},
       {"select all and delete", "table.docx", {"select.all", "text.delete"}},
+      // A table deleted whole is gone for the reader: edits next to it act
+      // on the paragraphs around it as neighbours.
+      {"delete the table, then move the paragraph before it down",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.moveDown"}},
+      {"delete the table, then move the paragraph after it up",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("3", 0), "para.moveUp"},
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("2", 0), "para.moveUp"}},
   };
   return all;
 }
