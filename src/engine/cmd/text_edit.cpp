@@ -538,6 +538,18 @@ bool deleted_table(const doc::Block& block) {
          std::ranges::all_of(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
 }
 
+doc::Path shown_neighbour(const doc::Document& document, doc::StoryRef story, const doc::Path& path, bool forward) {
+  if (path.empty()) return {};
+  for (uint32_t i = path.last();;) {
+    if (!forward && i == 0) return {};
+    i = forward ? i + 1 : i - 1;
+    const doc::Path here = path.with_last(i);
+    const doc::Block* block = document.block(story, here);
+    if (!block) return {};
+    if (!deleted_table(*block)) return here;
+  }
+}
+
 CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path) {
   if (!has_next_para(document, story, path)) return false;
   const doc::Path next_path = path.with_last(path.last() + 1);

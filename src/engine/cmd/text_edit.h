@@ -84,6 +84,10 @@ bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc
 /// once accepted, so under tracking it is gone for the reader, and the
 /// paragraphs around it read as neighbours.
 bool deleted_table(const doc::Block& block);
+/// The path of the block next to the one at `path` in its list, after it
+/// (`forward`) or before it, that is not a deleted table; empty when there
+/// is none.
+doc::Path shown_neighbour(const doc::Document& document, doc::StoryRef story, const doc::Path& path, bool forward);
 /// Joins the next paragraph onto this one, which takes the next
 /// paragraph's mark; false (and nothing changed) when there is none.
 [[nodiscard]] CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path);

@@ -120,6 +120,16 @@ const std::vector<Case>& cases() {
        "table.docx",
        {caret("2,0,0,0", 0), "table.deleteTable", caret("3", 0), "para.moveUp"},
        {caret("2,0,0,0", 0), "table.deleteTable", caret("2", 0), "para.moveUp"}},
+      {"delete the table, then Backspace at the start of the paragraph after it",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("3", 0), "text.backspace"},
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("2", 0), "text.backspace"}},
+      {"delete the table, then Delete at the end of the paragraph before it",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 34), "text.delete"}},
+      {"delete the table, then Delete at the end of the paragraph before it twice",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 34), "text.delete", "text.delete"}},
   };
   return all;
 }
