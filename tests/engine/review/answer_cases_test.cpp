@@ -130,6 +130,14 @@ const std::vector<Case>& cases() {
       {"delete the table, then Delete at the end of the paragraph before it twice",
        "table.docx",
        {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 34), "text.delete", "text.delete"}},
+      {"delete the table, then number the paragraphs on both sides of it",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.numbering", caret("3", 0), "para.numbering"},
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.numbering", caret("2", 0), "para.numbering"}},
+      {"delete across a table, then align what is left",
+       "table.docx",
+       {range("1", 0, "3", 6), "text.delete", caret("3", 8), R"(para.align={"value":"right"})"},
+       {range("1", 0, "3", 6), "text.delete", caret("1", 2), R"(para.align={"value":"right"})"}},
   };
   return all;
 }
