@@ -303,14 +303,30 @@ void drop_deleted(std::vector<doc::Block>& blocks) { drop_deleted_in(blocks, 0);
 CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path) {
   const doc::Paragraph* before = doc.para(story, path);
   const doc::ParaPropsRef own = before ? before->props : doc::ParaPropsRef();
-  auto joined = join_next_para(doc, story, path);
+  // Tables deleted whole between this paragraph and the next are not there
+  // for the reader, who sees the two joined once the break goes: the
+  // paragraph is put past them and joined there, so that the join holds
+  // whenever the tables' own deletion is answered.
+  doc::Path at = path;
+  if (before && !has_next_para(doc, story, path)) {
+    const doc::Path next = shown_neighbour(doc, story, path, true);
+    if (!next.empty() && next.last() > path.last() + 1 && doc.para(story, next)) {
+      auto taken = doc.remove_block(story, path);
+      if (!taken) return std::unexpected(CmdError::from(taken.error()));
+      at = next.with_last(next.last() - 1);
+      if (auto put = doc.insert_block(story, at, std::move(*taken)); !put) {
+        return std::unexpected(CmdError::from(put.error()));
+      }
+    }
+  }
+  auto joined = join_next_para(doc, story, at);
   if (!joined) return joined;
   if (*joined) {
     // The joined paragraph keeps this one's properties, even when nothing
     // of its text is left: a paragraph deleted whole under tracking took
     // the next one's properties when it was deleted (as a change of its
     // own), and a break rejected gives back the paragraph it was put into.
-    auto para = doc.para_mut(story, path);
+    auto para = doc.para_mut(story, at);
     if (!para) return std::unexpected(CmdError::from(para.error()));
     (*para)->props = own;
     return true;
