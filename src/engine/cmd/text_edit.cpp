@@ -243,20 +243,24 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   // of the paragraphs before the start joined to it by deleted breaks: it
   // is the one left, and whose properties show, once accepted. The range
   // takes it whole when nothing before the start there is left to read.
+  // Tables deleted whole between are gone for the reader.
   doc::Path head = start.path;
-  while (!head.empty() && head.last() > 0) {
-    const doc::Paragraph* before = document.para(start.story, head.with_last(head.last() - 1));
-    if (!before || !before->mark->del) break;
-    head = head.with_last(head.last() - 1);
+  for (doc::Path before = shown_neighbour(document, start.story, head, false); !before.empty();
+       before = shown_neighbour(document, start.story, head, false)) {
+    const doc::Paragraph* p = document.para(start.story, before);
+    if (!p || !p->mark->del) break;
+    head = before;
   }
   bool start_whole = true;
-  for (doc::Path path = head;; path = path.with_last(path.last() + 1)) {
+  for (doc::Path path = head;;) {
     const doc::Paragraph* para = document.para(start.story, path);
     if (!para) break;
     for (const doc::RunRange& run : para->run_ranges()) {
       if ((path != start.path || run.range.start < start.off) && !run.props->del) start_whole = false;
     }
     if (path == start.path) break;
+    path = shown_neighbour(document, start.story, path, true);
+    if (path.empty()) break;
   }
   const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
                                                           : doc::ParaPropsRef();
@@ -311,7 +315,18 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
         }
         if (document.table(start.story, next)) {
           const doc::Paragraph* now = document.para(start.story, path);
-          if (!now || now->mark->del) continue;
+          if (!now) continue;
+          if (now->mark->del) {
+            // Its break was deleted before: it reads as part of the
+            // paragraph past the table, whose formatting it takes for the
+            // answer, as below.
+            if (path != start.path || start_whole) {
+              if (auto taken = take_props(session, start.story, path, now->props, end_shown); !taken) {
+                return std::unexpected(std::move(taken).error());
+              }
+            }
+            continue;
+          }
           const doc::ParaPropsRef own_props = now->props;
           auto para = document.para_mut(start.story, path);
           if (!para) return std::unexpected(CmdError::from(para.error()));
@@ -430,14 +445,15 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
 doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
   const doc::Paragraph* here = document.para(story, path);
   if (!here || path.empty()) return here ? here->props : doc::ParaPropsRef();
-  const auto at = [&](uint32_t i) { return document.para(story, path.with_last(i)); };
-  uint32_t first = path.last();
-  while (first > 0) {
-    const doc::Paragraph* before = at(first - 1);
-    if (!before || !before->mark->del) break;
-    --first;
+  // Tables deleted whole between are gone once accepted.
+  doc::Path first = path;
+  for (doc::Path before = shown_neighbour(document, story, first, false); !before.empty();
+       before = shown_neighbour(document, story, first, false)) {
+    const doc::Paragraph* p = document.para(story, before);
+    if (!p || !p->mark->del) break;
+    first = before;
   }
-  return at(first)->props;
+  return document.para(story, first)->props;
 }
 
 CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed) {
