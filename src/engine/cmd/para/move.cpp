@@ -118,11 +118,16 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     if (lo >= list->size()) return std::unexpected(failed("already at the bottom"));
     hi = unit ? std::clamp(unit->second, lo, list->size() - 1) : lo;
     hi = extend_forward(hi);
+    // The moved paragraphs go after the neighbour's last paragraph, not
+    // after a gone table that ends it.
+    while (hi > lo && gone_table(hi)) --hi;
   } else {
     hi = previous_shown(first);
     if (hi == first) return std::unexpected(failed("already at the top"));
     lo = unit ? std::min(unit->first, hi) : hi;
     lo = extend_back(lo);
+    // They take the place of the neighbour's first paragraph.
+    while (lo < hi && gone_table(lo)) ++lo;
   }
   if (!para_at(down ? lo : hi)) return std::unexpected(failed("a table is in the way"));
   if (down) {
