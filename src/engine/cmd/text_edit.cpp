@@ -482,7 +482,8 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   // may follow, and no paragraph joined to this one by its deleted break.
   bool at_end = pos.off >= para->text.size();
   if (tracking(session)) {
-    if (para->mark->del && has_next_para(document, pos.story, pos.path)) {
+    const doc::Path next = shown_neighbour(document, pos.story, pos.path, true);
+    if (para->mark->del && !next.empty() && document.para(pos.story, next)) {
       at_end = false;
     } else if (!at_end) {
       at_end = std::ranges::all_of(para->run_ranges(), [&](const doc::RunRange& run) {
