@@ -188,6 +188,17 @@ bool joined_to_next(const doc::Document& d, doc::StoryRef story, const doc::Path
   return !next.empty() && d.para(story, next) != nullptr;
 }
 
+// Whether the paragraph at the path lies in a table deleted whole (or in
+// a table within one), which a reader no longer sees.
+bool in_deleted_table(const doc::Document& d, doc::StoryRef story, const doc::Path& path) {
+  for (size_t len = 1; len < path.size(); len += 3) {
+    const doc::Path table(std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + static_cast<ptrdiff_t>(len)));
+    const doc::Block* block = d.block(story, table);
+    if (block && deleted_table(*block)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path path) {
@@ -199,18 +210,8 @@ doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path pa
 }
 
 std::optional<doc::Path> shown_prev_para(const doc::Document& d, doc::StoryRef story, doc::Path path) {
-  // Whether the paragraph lies in a table deleted whole (or in a table
-  // within one).
-  const auto in_gone_table = [&](const doc::Path& at) {
-    for (size_t len = 1; len < at.size(); len += 3) {
-      const doc::Path table(std::vector<uint32_t>(at.indices.begin(), at.indices.begin() + static_cast<ptrdiff_t>(len)));
-      const doc::Block* block = d.block(story, table);
-      if (block && deleted_table(*block)) return true;
-    }
-    return false;
-  };
   std::optional<doc::Path> at = d.prev_para(story, path);
-  while (at && in_gone_table(*at)) at = d.prev_para(story, *at);
+  while (at && in_deleted_table(d, story, *at)) at = d.prev_para(story, *at);
   return at;
 }
 
@@ -235,7 +236,9 @@ std::vector<doc::Path> shown_paths(const Session& session) {
   const doc::Document& d = session.doc;
   std::vector<doc::Path> out;
   for (doc::Path& path : d.para_paths_in(start, end)) {
-    if (first_joined(d, start.story, path) == path) out.push_back(std::move(path));
+    if (first_joined(d, start.story, path) == path && !in_deleted_table(d, start.story, path)) {
+      out.push_back(std::move(path));
+    }
   }
   return out;
 }
