@@ -208,5 +208,22 @@ TEST(ReviewAnswers, ReportedEditsResolveToTheEditAndToTheOriginal) {
   }
 }
 
+// A table deleted whole is gone for the reader: a heading in it is not
+// among the selected paragraphs to demote, so demoting what is around it
+// is refused as it is without the table.
+TEST(ReviewAnswers, AHeadingInADeletedTableIsNotDemotedWithTheParagraphsAroundIt) {
+  Session s = session_over(read_docx(data_bytes("table.docx")));
+  const doc::Pos cell{doc::StoryRef::body(), doc::Path{2, 0, 0, 0}, 0};
+  s.sel = Selection::caret(cell);
+  ASSERT_TRUE(s.run("para.promote", params("{}")));
+  ASSERT_TRUE(s.run("review.trackChanges", params(R"({"value":true})")));
+  s.sel = Selection::caret(cell);
+  ASSERT_TRUE(s.run("table.deleteTable", params("{}")));
+  s.sel = Selection{doc::Pos::body(0, 0), doc::Pos::body(3, 0)};
+  const auto r = s.run("para.demote", params("{}"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), CmdError::failed("nothing to demote").to_string());
+}
+
 }  // namespace
 }  // namespace brivel::engine

@@ -108,7 +108,7 @@ CmdResult<json::Value> outline_step(Session& session, Step step) {
   bool changed = false;
   for (const doc::Path& path : paths) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
-    if (!para) continue;
+    if (!para || in_deleted_table(session.doc, start.story, path)) continue;
     if (is_list_item(para->props)) {
       const uint8_t level = para->props->numbering->level;
       const uint8_t next = promoting ? (level > 0 ? level - 1 : 0) : std::min<uint8_t>(level + 1, 8);

@@ -188,17 +188,6 @@ bool joined_to_next(const doc::Document& d, doc::StoryRef story, const doc::Path
   return !next.empty() && d.para(story, next) != nullptr;
 }
 
-// Whether the paragraph at the path lies in a table deleted whole (or in
-// a table within one), which a reader no longer sees.
-bool in_deleted_table(const doc::Document& d, doc::StoryRef story, const doc::Path& path) {
-  for (size_t len = 1; len < path.size(); len += 3) {
-    const doc::Path table(std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + static_cast<ptrdiff_t>(len)));
-    const doc::Block* block = d.block(story, table);
-    if (block && deleted_table(*block)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path path) {
@@ -207,6 +196,15 @@ doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path pa
     path = before;
   }
   return path;
+}
+
+bool in_deleted_table(const doc::Document& d, doc::StoryRef story, const doc::Path& path) {
+  for (size_t len = 1; len < path.size(); len += 3) {
+    const doc::Path table(std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + static_cast<ptrdiff_t>(len)));
+    const doc::Block* block = d.block(story, table);
+    if (block && deleted_table(*block)) return true;
+  }
+  return false;
 }
 
 std::optional<doc::Path> shown_prev_para(const doc::Document& d, doc::StoryRef story, doc::Path path) {
