@@ -129,17 +129,18 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     // They take the place of the neighbour's first paragraph.
     while (lo < hi && gone_table(lo)) ++lo;
   }
+  // A paragraph deleted whole, text and break.
+  const auto deleted_whole = [&](size_t i) {
+    const doc::Paragraph* p = para_at(i);
+    return p && p->mark->del &&
+           std::ranges::all_of(p->run_ranges(), [](const doc::RunRange& run) { return run.props->del.has_value(); });
+  };
   if (!para_at(down ? lo : hi)) return std::unexpected(failed("a table is in the way"));
   if (down) {
-    // Paragraphs deleted whole, text and break, before a table or at the
-    // end are not there for a reader: what lies past them is in the way.
-    const auto gone = [&](size_t i) {
-      const doc::Paragraph* p = para_at(i);
-      return p && p->mark->del &&
-             std::ranges::all_of(p->run_ranges(), [](const doc::RunRange& run) { return run.props->del.has_value(); });
-    };
+    // Paragraphs deleted whole before a table or at the end are not there
+    // for a reader: what lies past them is in the way.
     bool all_gone = true;
-    for (size_t i = lo; i <= hi; ++i) all_gone = all_gone && (gone(i) || gone_table(i));
+    for (size_t i = lo; i <= hi; ++i) all_gone = all_gone && (deleted_whole(i) || gone_table(i));
     if (all_gone) {
       if (next_shown(hi + 1) >= list->size()) return std::unexpected(failed("already at the bottom"));
       return std::unexpected(failed("a table is in the way"));
@@ -167,9 +168,15 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   const auto length = [&](size_t i) { return para_at(i)->text.size(); };
   doc::Pos from{story, base.with_last(static_cast<uint32_t>(first)), 0};
   doc::Pos to{story, base.with_last(static_cast<uint32_t>(last)), length(last)};
-  // Up to the next paragraph the reader sees, taking a gone table between
-  // with them: what stood before it then joins what follows it.
-  if (const size_t after = next_shown(last + 1); para_at(after)) {
+  // Up to the next paragraph, taking a gone table between with them: what
+  // stood before it then joins what follows it. Paragraphs deleted whole
+  // there before a table or the end are not there for a reader, and
+  // joining to them would leave an empty paragraph for one: then the
+  // deletion runs from the end of the paragraph before instead.
+  const size_t after = next_shown(last + 1);
+  size_t past_gone = after;
+  while (deleted_whole(past_gone)) past_gone = next_shown(past_gone + 1);
+  if (para_at(after) && (past_gone == after || para_at(past_gone))) {
     to = doc::Pos{story, base.with_last(static_cast<uint32_t>(after)), 0};
   } else if (const size_t before = previous_shown(first); before < first && para_at(before)) {
     from = doc::Pos{story, base.with_last(static_cast<uint32_t>(before)), length(before)};
