@@ -243,20 +243,24 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   // of the paragraphs before the start joined to it by deleted breaks: it
   // is the one left, and whose properties show, once accepted. The range
   // takes it whole when nothing before the start there is left to read.
+  // Tables deleted whole between are gone for the reader.
   doc::Path head = start.path;
-  while (!head.empty() && head.last() > 0) {
-    const doc::Paragraph* before = document.para(start.story, head.with_last(head.last() - 1));
-    if (!before || !before->mark->del) break;
-    head = head.with_last(head.last() - 1);
+  for (doc::Path before = shown_neighbour(document, start.story, head, false); !before.empty();
+       before = shown_neighbour(document, start.story, head, false)) {
+    const doc::Paragraph* p = document.para(start.story, before);
+    if (!p || !p->mark->del) break;
+    head = before;
   }
   bool start_whole = true;
-  for (doc::Path path = head;; path = path.with_last(path.last() + 1)) {
+  for (doc::Path path = head;;) {
     const doc::Paragraph* para = document.para(start.story, path);
     if (!para) break;
     for (const doc::RunRange& run : para->run_ranges()) {
       if ((path != start.path || run.range.start < start.off) && !run.props->del) start_whole = false;
     }
     if (path == start.path) break;
+    path = shown_neighbour(document, start.story, path, true);
+    if (path.empty()) break;
   }
   const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
                                                           : doc::ParaPropsRef();
@@ -311,7 +315,18 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
         }
         if (document.table(start.story, next)) {
           const doc::Paragraph* now = document.para(start.story, path);
-          if (!now || now->mark->del) continue;
+          if (!now) continue;
+          if (now->mark->del) {
+            // Its break was deleted before: it reads as part of the
+            // paragraph past the table, whose formatting it takes for the
+            // answer, as below.
+            if (path != start.path || start_whole) {
+              if (auto taken = take_props(session, start.story, path, now->props, end_shown); !taken) {
+                return std::unexpected(std::move(taken).error());
+              }
+            }
+            continue;
+          }
           const doc::ParaPropsRef own_props = now->props;
           auto para = document.para_mut(start.story, path);
           if (!para) return std::unexpected(CmdError::from(para.error()));
@@ -411,9 +426,8 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   // A table after it with every row deleted goes once accepted: the
   // paragraph then joins the one after that table.
   if (!next && !path.empty()) {
-    const doc::Table* table = session.doc.table(story, path.with_last(path.last() + 1));
-    if (table && !table->rows.empty() &&
-        std::ranges::all_of(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); })) {
+    const doc::Block* after = session.doc.block(story, path.with_last(path.last() + 1));
+    if (after && deleted_table(*after)) {
       next = session.doc.para(story, path.with_last(path.last() + 2));
     }
   }
@@ -431,14 +445,15 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
 doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
   const doc::Paragraph* here = document.para(story, path);
   if (!here || path.empty()) return here ? here->props : doc::ParaPropsRef();
-  const auto at = [&](uint32_t i) { return document.para(story, path.with_last(i)); };
-  uint32_t first = path.last();
-  while (first > 0) {
-    const doc::Paragraph* before = at(first - 1);
-    if (!before || !before->mark->del) break;
-    --first;
+  // Tables deleted whole between are gone once accepted.
+  doc::Path first = path;
+  for (doc::Path before = shown_neighbour(document, story, first, false); !before.empty();
+       before = shown_neighbour(document, story, first, false)) {
+    const doc::Paragraph* p = document.para(story, before);
+    if (!p || !p->mark->del) break;
+    first = before;
   }
-  return at(first)->props;
+  return document.para(story, first)->props;
 }
 
 CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed) {
@@ -467,7 +482,8 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   // may follow, and no paragraph joined to this one by its deleted break.
   bool at_end = pos.off >= para->text.size();
   if (tracking(session)) {
-    if (para->mark->del && has_next_para(document, pos.story, pos.path)) {
+    const doc::Path next = shown_neighbour(document, pos.story, pos.path, true);
+    if (para->mark->del && !next.empty() && document.para(pos.story, next)) {
       at_end = false;
     } else if (!at_end) {
       at_end = std::ranges::all_of(para->run_ranges(), [&](const doc::RunRange& run) {
@@ -531,6 +547,24 @@ bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc
   if (path.empty()) return false;
   const doc::Block* block = document.block(story, path.with_last(path.last() + 1));
   return block && block->is_para();
+}
+
+bool deleted_table(const doc::Block& block) {
+  const doc::Table* table = block.table();
+  return table && !table->rows.empty() &&
+         std::ranges::all_of(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
+}
+
+doc::Path shown_neighbour(const doc::Document& document, doc::StoryRef story, const doc::Path& path, bool forward) {
+  if (path.empty()) return {};
+  for (uint32_t i = path.last();;) {
+    if (!forward && i == 0) return {};
+    i = forward ? i + 1 : i - 1;
+    const doc::Path here = path.with_last(i);
+    const doc::Block* block = document.block(story, here);
+    if (!block) return {};
+    if (!deleted_table(*block)) return here;
+  }
 }
 
 CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path) {

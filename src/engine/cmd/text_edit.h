@@ -25,6 +25,7 @@
 #include <string_view>
 
 namespace brivel::doc {
+struct Block;
 class Document;
 class Paragraph;
 }  // namespace brivel::doc
@@ -79,6 +80,14 @@ doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef st
 /// Whether the block after the paragraph at `path`, in the same block
 /// list, is a paragraph. False for the empty path.
 bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// Whether the block is a table with every row marked deleted: it goes
+/// once accepted, so under tracking it is gone for the reader, and the
+/// paragraphs around it read as neighbours.
+bool deleted_table(const doc::Block& block);
+/// The path of the block next to the one at `path` in its list, after it
+/// (`forward`) or before it, that is not a deleted table; empty when there
+/// is none.
+doc::Path shown_neighbour(const doc::Document& document, doc::StoryRef story, const doc::Path& path, bool forward);
 /// Joins the next paragraph onto this one, which takes the next
 /// paragraph's mark; false (and nothing changed) when there is none.
 [[nodiscard]] CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path);

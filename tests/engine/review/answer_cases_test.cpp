@@ -111,6 +111,75 @@ const std::vector<Case>& cases() {
       {"delete the table", "table.docx", {caret("2,0,0,0", 0), "table.deleteTable"}},
       {"delete across a table", "table.docx", {range("1", 0, "3", 6), "text.delete"}},
       {"select all and delete", "table.docx", {"select.all", "text.delete"}},
+      // A table deleted whole is gone for the reader: edits next to it act
+      // on the paragraphs around it as neighbours.
+      {"delete the table, then move the paragraph before it down",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.moveDown"}},
+      {"delete the table, then move the paragraph after it up",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("3", 0), "para.moveUp"},
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("2", 0), "para.moveUp"}},
+      {"delete the table, then move the paragraph after it up in Outline view",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", "view.outline", caret("3", 0), "outline.moveUp"},
+       {caret("2,0,0,0", 0), "table.deleteTable", "view.outline", caret("2", 0), "outline.moveUp"}},
+      {"delete the table, then move the paragraph before it down in Outline view",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", "view.outline", caret("1", 0), "outline.moveDown"}},
+      {"delete the table, then Backspace at the start of the paragraph after it",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("3", 0), "text.backspace"},
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("2", 0), "text.backspace"}},
+      {"delete the table, then Delete at the end of the paragraph before it",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 33), "text.delete"}},
+      {"delete the table, then Delete at the end of the paragraph before it twice",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 33), "text.delete", "text.delete"}},
+      {"delete the table and the break before it, then Enter where the heading joins what followed the table",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), R"(para.style={"style":"Heading1"})",
+        range("1", 33, "3", 0), "text.delete", caret("1", 33), "text.newParagraph"},
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), R"(para.style={"style":"Heading1"})",
+        range("1", 33, "2", 0), "text.delete", caret("1", 33), "text.newParagraph"}},
+      {"delete the table, then number the paragraphs on both sides of it",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.numbering", caret("3", 0), "para.numbering"},
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.numbering", caret("2", 0), "para.numbering"}},
+      {"delete the table, then move the paragraph before it up",
+       "empty_around_table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.moveUp"}},
+      {"delete the table, then move the paragraph after it up twice",
+       "empty_around_table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("3", 0), "para.moveUp", "para.moveUp"},
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("2", 0), "para.moveUp", "para.moveUp"}},
+      {"delete the table, then cut the end of the paragraph before it with its break and paste it",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", range("1", 5, "3", 0), "edit.cut", caret("0", 0), "edit.paste"},
+       {caret("2,0,0,0", 0), "table.deleteTable", range("1", 5, "2", 0), "edit.cut", caret("0", 0), "edit.paste"}},
+      {"delete the table, move the paragraph before it, style what it joined and move that too",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", range("1", 0, "3", 0), "edit.cut", caret("0", 0), "edit.paste",
+        caret("4", 0), R"(para.style={"style":"Title"})", range("2", 0, "5", 0), "edit.cut", caret("0", 0),
+        "edit.paste"},
+       {caret("2,0,0,0", 0), "table.deleteTable", range("1", 0, "2", 0), "edit.cut", caret("0", 0), "edit.paste",
+        caret("2", 0), R"(para.style={"style":"Title"})", range("2", 0, "3", 0), "edit.cut", caret("0", 0),
+        "edit.paste"}},
+      {"cut across a table, paste it into a paragraph and add a row to the pasted table",
+       "empty_around_table.docx",
+       {range("1", 0, "4", 1), "edit.cut", caret("4", 5), "edit.paste", caret("5,0,0,0", 0), "table.insertRowBelow"},
+       {range("1", 0, "4", 1), "edit.cut", caret("1", 4), "edit.paste", caret("2,0,0,0", 0), "table.insertRowBelow"}},
+      {"delete the table, number the paragraphs around it, then number both again",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.numbering", caret("3", 0), "para.numbering",
+        range("1", 0, "3", 5), "para.numbering"},
+       {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.numbering", caret("2", 0), "para.numbering",
+        range("1", 0, "2", 5), "para.numbering"}},
+      {"delete across a table, then align what is left",
+       "table.docx",
+       {range("1", 0, "3", 6), "text.delete", caret("3", 8), R"(para.align={"value":"right"})"},
+       {range("1", 0, "3", 6), "text.delete", caret("1", 2), R"(para.align={"value":"right"})"}},
   };
   return all;
 }
@@ -137,6 +206,23 @@ TEST(ReviewAnswers, ReportedEditsResolveToTheEditAndToTheOriginal) {
     EXPECT_EQ(shape(resolved(reread, true)), edit) << "accept all after saving as Word";
     EXPECT_EQ(shape(resolved(reread, false)), before) << "reject all after saving as Word";
   }
+}
+
+// A table deleted whole is gone for the reader: a heading in it is not
+// among the selected paragraphs to demote, so demoting what is around it
+// is refused as it is without the table.
+TEST(ReviewAnswers, AHeadingInADeletedTableIsNotDemotedWithTheParagraphsAroundIt) {
+  Session s = session_over(read_docx(data_bytes("table.docx")));
+  const doc::Pos cell{doc::StoryRef::body(), doc::Path{2, 0, 0, 0}, 0};
+  s.sel = Selection::caret(cell);
+  ASSERT_TRUE(s.run("para.promote", params("{}")));
+  ASSERT_TRUE(s.run("review.trackChanges", params(R"({"value":true})")));
+  s.sel = Selection::caret(cell);
+  ASSERT_TRUE(s.run("table.deleteTable", params("{}")));
+  s.sel = Selection{doc::Pos::body(0, 0), doc::Pos::body(3, 0)};
+  const auto r = s.run("para.demote", params("{}"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), CmdError::failed("nothing to demote").to_string());
 }
 
 }  // namespace

@@ -419,23 +419,6 @@ const std::vector<Fixture>& fixtures() {
   return all;
 }
 
-// Whether a table of the list, at any depth, has every row marked deleted.
-bool has_deleted_table(const doc::BlockList& blocks, int depth) {
-  for (const auto& block : blocks) {
-    const doc::Table* t = block->table();
-    if (!t || depth > 16) continue;
-    bool all = !t->rows.empty();
-    for (const doc::Row& row : t->rows) {
-      all = all && row.props.del.has_value();
-      for (const doc::Cell& cell : row.cells) {
-        if (has_deleted_table(cell.blocks, depth + 1)) return true;
-      }
-    }
-    if (all) return true;
-  }
-  return false;
-}
-
 // Answers one change, the `index`-th the walk from the start meets, then
 // all the rest the same way.
 doc::Document one_then_all(const doc::Document& d, size_t index, bool accept) {
@@ -495,11 +478,6 @@ std::string check(const doc::Document& original, const std::vector<Edit>& edits,
     if (const std::string got = full_shape(resolved(tracked.doc, false)); got != before) {
       return differs("reject all differs from the original", got, before);
     }
-    // FIXME: a table deleted whole under tracking stays in the document
-    // until accepted, and typing, Delete, Backspace and moving paragraphs
-    // next to it still treat it as a table; the sequence ends here, with
-    // its answers checked, until those edits see past it.
-    if (has_deleted_table(tracked.doc.body, 0)) break;
   }
   if (!final_checks) return "";
   const std::string want = full_shape(untracked.doc);

@@ -539,23 +539,6 @@ doc::Document walked(const doc::Document& d, bool accept) {
   return std::move(s.doc);
 }
 
-// Whether a table of the list, at any depth, has every row marked deleted.
-bool has_deleted_table(const doc::BlockList& blocks, int depth) {
-  for (const auto& block : blocks) {
-    const doc::Table* t = block->table();
-    if (!t || depth > 16) continue;
-    bool all = !t->rows.empty();
-    for (const doc::Row& row : t->rows) {
-      all = all && row.props.del.has_value();
-      for (const doc::Cell& cell : row.cells) {
-        if (has_deleted_table(cell.blocks, depth + 1)) return true;
-      }
-    }
-    if (all) return true;
-  }
-  return false;
-}
-
 std::string check(const doc::Document& original, const std::vector<Edit>& edits) {
   Session untracked = session_over(original);
   Session tracked = session_over(original);
@@ -576,10 +559,6 @@ std::string check(const doc::Document& original, const std::vector<Edit>& edits)
     if (shape(resolved(tracked.doc, false)) != before) {
       return steps + "  -> reject all differs from the original:\n" + shape(resolved(tracked.doc, false));
     }
-    // FIXME: edits next to a table deleted whole under tracking still treat
-    // it as a table (moving a paragraph past it, above all); the sequence
-    // ends here, with its answers checked, until those edits see past it.
-    if (has_deleted_table(tracked.doc.body, 0)) break;
   }
   const std::string want = shape(untracked.doc);
   if (shape(walked(tracked.doc, true)) != want) {

@@ -283,7 +283,7 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
       if (!mark_ins && !mark_del) continue;
       const bool join = (mark_del && (accept || mark_ins)) || (mark_ins && !mark_del && !accept);
       if (join) {
-        auto joined = remove_mark(doc, story, *it);
+        auto joined = remove_mark(doc, story, *it, accept);
         if (!joined) return std::unexpected(std::move(joined).error());
         if (*joined) continue;
       }
@@ -300,17 +300,43 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
 
 void drop_deleted(std::vector<doc::Block>& blocks) { drop_deleted_in(blocks, 0); }
 
-CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path) {
+CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path, bool accept) {
   const doc::Paragraph* before = doc.para(story, path);
   const doc::ParaPropsRef own = before ? before->props : doc::ParaPropsRef();
-  auto joined = join_next_para(doc, story, path);
+  // Tables whose every row this answer removes (deleted ones on accepting,
+  // inserted ones on rejecting) are not there for the reader, who sees the
+  // two paragraphs around them joined once the break goes: the paragraph
+  // is put past them and joined there, so that the join holds whichever
+  // of the changes is answered first.
+  const auto goes = [&](const doc::Block* block) {
+    const doc::Table* table = block ? block->table() : nullptr;
+    return table && !table->rows.empty() && std::ranges::all_of(table->rows, [&](const doc::Row& row) {
+             const bool ins = row.props.ins.has_value();
+             const bool del = row.props.del.has_value();
+             return (ins && del) || (ins && !accept) || (del && accept);
+           });
+  };
+  doc::Path at = path;
+  if (before && !path.empty() && !has_next_para(doc, story, path)) {
+    doc::Path next = path.with_last(path.last() + 1);
+    while (goes(doc.block(story, next))) next = next.with_last(next.last() + 1);
+    if (next.last() > path.last() + 1 && doc.para(story, next)) {
+      auto taken = doc.remove_block(story, path);
+      if (!taken) return std::unexpected(CmdError::from(taken.error()));
+      at = next.with_last(next.last() - 1);
+      if (auto put = doc.insert_block(story, at, std::move(*taken)); !put) {
+        return std::unexpected(CmdError::from(put.error()));
+      }
+    }
+  }
+  auto joined = join_next_para(doc, story, at);
   if (!joined) return joined;
   if (*joined) {
     // The joined paragraph keeps this one's properties, even when nothing
     // of its text is left: a paragraph deleted whole under tracking took
     // the next one's properties when it was deleted (as a change of its
     // own), and a break rejected gives back the paragraph it was put into.
-    auto para = doc.para_mut(story, path);
+    auto para = doc.para_mut(story, at);
     if (!para) return std::unexpected(CmdError::from(para.error()));
     (*para)->props = own;
     return true;

@@ -57,8 +57,11 @@ void para_paths_in(const doc::BlockList& blocks, const doc::Path& prefix, std::v
 /// whole (one without a section break, that leaves a paragraph before it
 /// or something after it), since only the change made it. False when the
 /// mark stays: the caller clears its marks. The joined paragraph keeps this
-/// paragraph's properties.
-[[nodiscard]] CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path);
+/// paragraph's properties. Tables that the same answer (`accept`) removes
+/// row by row, standing between this paragraph and the next, are passed
+/// over: the paragraph is put past them and joined there.
+[[nodiscard]] CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path,
+                                          bool accept);
 
 /// Leaves copied content as accepting its deletions would: text and rows
 /// marked deleted go, and a paragraph whose break is marked deleted runs on

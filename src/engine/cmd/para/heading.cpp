@@ -33,7 +33,7 @@ bool is_list_item(const doc::ParaProps& props) { return props.numbering && props
 // The heading level of the last heading before the paragraph at `path` in
 // its story's reading order (table cells included); 1 when there is none.
 uint8_t level_above(const Session& session, doc::StoryRef story, const doc::Path& path) {
-  std::optional<doc::Path> at = session.doc.prev_para(story, path);
+  std::optional<doc::Path> at = shown_prev_para(session.doc, story, path);
   while (at) {
     // Paragraphs joined to the one before by deleted marks show its
     // properties, not their own.
@@ -41,7 +41,7 @@ uint8_t level_above(const Session& session, doc::StoryRef story, const doc::Path
     if (para && first_joined(session.doc, story, *at) == *at) {
       if (const std::optional<uint8_t> level = heading_level(session.doc, para->props)) return *level;
     }
-    at = session.doc.prev_para(story, *at);
+    at = shown_prev_para(session.doc, story, *at);
   }
   return 1;
 }
@@ -108,7 +108,7 @@ CmdResult<json::Value> outline_step(Session& session, Step step) {
   bool changed = false;
   for (const doc::Path& path : paths) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
-    if (!para) continue;
+    if (!para || in_deleted_table(session.doc, start.story, path)) continue;
     if (is_list_item(para->props)) {
       const uint8_t level = para->props->numbering->level;
       const uint8_t next = promoting ? (level > 0 ? level - 1 : 0) : std::min<uint8_t>(level + 1, 8);

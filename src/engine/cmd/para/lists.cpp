@@ -106,7 +106,7 @@ CmdResult<json::Value> list(Session& session, const json::Value& params, doc::Li
   if (all_match) return fmt(session, leave);
 
   std::optional<uint32_t> num;
-  if (auto before = session.doc.prev_para(start.story, start.path)) {
+  if (auto before = shown_prev_para(session.doc, start.story, start.path)) {
     const doc::Paragraph* para = session.doc.para(start.story, first_joined(session.doc, start.story, *before));
     const auto item = para ? item_of(para->props) : std::nullopt;
     if (item && test.matches(numbering, item->num)) num = item->num;

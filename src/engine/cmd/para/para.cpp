@@ -9,6 +9,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "base/try.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -182,17 +183,34 @@ namespace {
 bool joined_to_next(const doc::Document& d, doc::StoryRef story, const doc::Path& path) {
   const doc::Paragraph* para = d.para(story, path);
   if (!para || !para->mark->del || path.empty()) return false;
-  const doc::Block* next = d.block(story, path.with_last(path.last() + 1));
-  return next && next->is_para();
+  // A table deleted whole between them is gone once accepted.
+  const doc::Path next = shown_neighbour(d, story, path, true);
+  return !next.empty() && d.para(story, next) != nullptr;
 }
 
 }  // namespace
 
 doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path path) {
-  while (!path.empty() && path.last() > 0 && joined_to_next(d, story, path.with_last(path.last() - 1))) {
-    path = path.with_last(path.last() - 1);
+  for (doc::Path before = shown_neighbour(d, story, path, false);
+       !before.empty() && joined_to_next(d, story, before); before = shown_neighbour(d, story, path, false)) {
+    path = before;
   }
   return path;
+}
+
+bool in_deleted_table(const doc::Document& d, doc::StoryRef story, const doc::Path& path) {
+  for (size_t len = 1; len < path.size(); len += 3) {
+    const doc::Path table(std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + static_cast<ptrdiff_t>(len)));
+    const doc::Block* block = d.block(story, table);
+    if (block && deleted_table(*block)) return true;
+  }
+  return false;
+}
+
+std::optional<doc::Path> shown_prev_para(const doc::Document& d, doc::StoryRef story, doc::Path path) {
+  std::optional<doc::Path> at = d.prev_para(story, path);
+  while (at && in_deleted_table(d, story, *at)) at = d.prev_para(story, *at);
+  return at;
 }
 
 std::pair<doc::Pos, doc::Pos> shown_range(const Session& session) {
@@ -202,7 +220,7 @@ std::pair<doc::Pos, doc::Pos> shown_range(const Session& session) {
   if (targets.empty() || start.story != end.story) return {start, end};
   const doc::Path first = first_joined(d, start.story, targets.front());
   doc::Path last = targets.back();
-  while (joined_to_next(d, end.story, last)) last = last.with_last(last.last() + 1);
+  while (joined_to_next(d, end.story, last)) last = shown_neighbour(d, end.story, last, true);
   if (first != targets.front()) start = doc::Pos{start.story, first, 0};
   if (last != targets.back()) {
     const doc::Paragraph* para = d.para(end.story, last);
@@ -216,7 +234,9 @@ std::vector<doc::Path> shown_paths(const Session& session) {
   const doc::Document& d = session.doc;
   std::vector<doc::Path> out;
   for (doc::Path& path : d.para_paths_in(start, end)) {
-    if (first_joined(d, start.story, path) == path) out.push_back(std::move(path));
+    if (first_joined(d, start.story, path) == path && !in_deleted_table(d, start.story, path)) {
+      out.push_back(std::move(path));
+    }
   }
   return out;
 }

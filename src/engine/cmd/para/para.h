@@ -53,6 +53,15 @@ std::pair<doc::Pos, doc::Pos> shown_range(const Session& session);
 /// marks (the path itself when none is).
 doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path path);
 
+/// Whether the paragraph at the path lies in a table deleted whole (or in
+/// a table within one), which a reader no longer sees.
+bool in_deleted_table(const doc::Document& d, doc::StoryRef story, const doc::Path& path);
+
+/// The paragraph before the one at the path in reading order (table cells
+/// included), passing over tables deleted whole, which a reader no longer
+/// sees; empty when there is none.
+std::optional<doc::Path> shown_prev_para(const doc::Document& d, doc::StoryRef story, doc::Path path);
+
 /// The paths of the target paragraphs of `shown_range` that a reader sees
 /// as paragraphs of their own: of each run of paragraphs joined by deleted
 /// marks, the first. What toggles and decisions go by.

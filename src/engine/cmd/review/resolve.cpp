@@ -357,7 +357,7 @@ enum class At { Run, Mark, Para };
     return {};
   }
   if (remove) {
-    auto joined = moves::remove_mark(doc, story, piece.path);
+    auto joined = moves::remove_mark(doc, story, piece.path, accept);
     if (!joined) return std::unexpected(std::move(joined).error());
     if (*joined) return {};
     // The last paragraph of its container: the mark stays, unmarked.
@@ -416,7 +416,7 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
   const bool del = para->mark->del.has_value();
   if (!ins && !del) return {};
   if ((ins && del) || (ins && !accept) || (del && accept)) {
-    auto joined = moves::remove_mark(doc, story, path);
+    auto joined = moves::remove_mark(doc, story, path, accept);
     if (!joined) return std::unexpected(std::move(joined).error());
     if (*joined) return {};
   }

@@ -88,13 +88,18 @@ Pos past_deleted(const doc::Document& d, Pos at, bool forward) {
     }
     if (moved) continue;
     if (at.path.empty()) return at;
-    if (forward && at.off >= para->text.size() && para->mark->del && has_next_para(d, at.story, at.path)) {
-      at = Pos{at.story, at.path.with_last(at.path.last() + 1), 0};
-      continue;
+    // A table deleted whole is passed over too: a deleted break before it
+    // joins the paragraph after it.
+    if (forward && at.off >= para->text.size() && para->mark->del) {
+      const doc::Path next = shown_neighbour(d, at.story, at.path, true);
+      if (!next.empty() && d.para(at.story, next)) {
+        at = Pos{at.story, next, 0};
+        continue;
+      }
     }
     if (!forward && at.off == 0 && at.path.last() > 0) {
-      const doc::Path before = at.path.with_last(at.path.last() - 1);
-      const doc::Paragraph* b = d.para(at.story, before);
+      const doc::Path before = shown_neighbour(d, at.story, at.path, false);
+      const doc::Paragraph* b = before.empty() ? nullptr : d.para(at.story, before);
       if (b && b->mark->del) {
         at = Pos{at.story, before, b->text.size()};
         continue;
@@ -164,8 +169,11 @@ bool reads_empty(const Session& s, const doc::Paragraph& para) {
     s.unchanged = true;
     return {};
   }
-  const doc::Path before_path = at.path.with_last(at.path.last() - 1);
-  const doc::Block* before = d.block(at.story, before_path);
+  // Under tracking a table deleted whole is not there for the reader: the
+  // paragraph before it is what Backspace joins to.
+  doc::Path before_path = at.path.with_last(at.path.last() - 1);
+  if (d.settings.track_changes) before_path = shown_neighbour(d, at.story, at.path, false);
+  const doc::Block* before = before_path.empty() ? nullptr : d.block(at.story, before_path);
   if (!before) {
     s.unchanged = true;
     return {};
@@ -221,15 +229,20 @@ bool reads_empty(const Session& s, const doc::Paragraph& para) {
     s.unchanged = true;
     return {};
   }
-  doc::Path next_path = at.path.with_last(at.path.last() + 1);
-  const doc::Block* next = d.block(at.story, next_path);
+  const bool tracked = d.settings.track_changes;
+  // Under tracking a table deleted whole is not there for the reader.
+  const auto after_of = [&](const doc::Path& path) {
+    return tracked ? shown_neighbour(d, at.story, path, true) : path.with_last(path.last() + 1);
+  };
+  doc::Path next_path = after_of(at.path);
+  const doc::Block* next = next_path.empty() ? nullptr : d.block(at.story, next_path);
   // Under tracking, paragraphs deleted whole (text and break) before a
   // table or at the end are not there for a reader: what follows them is
   // what Delete meets.
-  while (next && d.settings.track_changes) {
+  while (next && tracked) {
     const doc::Paragraph* gone = next->para();
-    const doc::Path after = next_path.with_last(next_path.last() + 1);
-    const doc::Block* beyond = d.block(at.story, after);
+    const doc::Path after = after_of(next_path);
+    const doc::Block* beyond = after.empty() ? nullptr : d.block(at.story, after);
     if (!gone || !gone->mark->del || !reads_empty(s, *gone) || (beyond && beyond->is_para())) break;
     next_path = after;
     next = beyond;
@@ -263,7 +276,12 @@ bool reads_empty(const Session& s, const doc::Paragraph& para) {
   if (d.settings.track_changes && !first_shown) {
     uint32_t k = at.path.last();
     while (k > 0) {
-      const doc::Paragraph* before = d.para(at.story, at.path.with_last(k - 1));
+      const doc::Block* block = d.block(at.story, at.path.with_last(k - 1));
+      if (block && deleted_table(*block)) {
+        --k;
+        continue;
+      }
+      const doc::Paragraph* before = block ? block->para() : nullptr;
       if (!before || !before->mark->del) break;
       --k;
     }
