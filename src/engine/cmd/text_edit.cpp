@@ -95,23 +95,26 @@ bool in_list(const doc::Path& a, const doc::Path& b) {
 
 // Gives the paragraph at the path the properties `next` as a tracked
 // change from `own`, which it had (a change recorded before keeps the
-// first earlier state).
+// first earlier state). The paragraph may hold other properties by now,
+// those of a paragraph joined to it for real: what rejecting gives back
+// is still what `own` would.
 [[nodiscard]] CmdResult<void> take_props(Session& session, doc::StoryRef story, const doc::Path& path,
                                         const doc::ParaPropsRef& own, const doc::ParaPropsRef& next) {
   doc::ParaProps kept = *next;
   doc::ParaProps old = *own;
-  std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;
   old.fmt_change.reset();
   kept.fmt_change.reset();
   kept.num_change.reset();
   old.num_change.reset();
-  if (old == kept) return {};
-  if (!change) {
-    change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
-                                             Box<doc::ParaProps>(std::move(old))};
+  const bool changed = old != kept;
+  kept.fmt_change = own->fmt_change;
+  if (!kept.fmt_change && changed) {
+    kept.fmt_change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                                      Box<doc::ParaProps>(std::move(old))};
   }
-  kept.fmt_change = std::move(change);
   kept.num_change = own->num_change;
+  const doc::Paragraph* now = session.doc.para(story, path);
+  if (now && *now->props == kept) return {};
   auto para = session.doc.para_mut(story, path);
   if (!para) return std::unexpected(CmdError::from(para.error()));
   (*para)->props = doc::ParaPropsRef(std::move(kept));
