@@ -482,7 +482,9 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   // (deleted breaks between them): what comes after the new break is that
   // paragraph's rest, with its properties.
   const doc::ParaPropsRef shown = tracking(session) ? accepted_props(document, pos.story, pos.path) : para->props;
-  const OptString style = para->props->style;
+  // The style whose next style a break at the end gives is the one the
+  // reader sees, not that of a paragraph joined to it by deleted breaks.
+  const OptString style = shown->style;
   auto split = document.split_paragraph(pos);
   if (!split) return std::unexpected(CmdError::from(split.error()));
   const doc::Pos next = std::move(*split);
