@@ -111,6 +111,15 @@ bool in_list(const doc::Path& a, const doc::Path& b) {
   if (!kept.fmt_change && changed) {
     kept.fmt_change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
                                                       Box<doc::ParaProps>(std::move(old))};
+  } else if (kept.fmt_change && changed) {
+    // Another author's change becomes this author's, still with the first
+    // earlier state: rejecting gives back the paragraph as it was before
+    // both.
+    const uint32_t rev = kept.fmt_change->rev;
+    const std::vector<doc::Revision>& revisions = session.doc.revisions;
+    if (rev >= revisions.size() || revisions[rev].author != session.user_name) {
+      kept.fmt_change->rev = new_revision(session, doc::RevisionKind::Format);
+    }
   }
   kept.num_change = own->num_change;
   const doc::Paragraph* now = session.doc.para(story, path);
