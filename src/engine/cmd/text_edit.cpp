@@ -479,12 +479,17 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   // may follow, and no paragraph joined to this one by its deleted break.
   bool at_end = pos.off >= para->text.size();
   if (tracking(session)) {
-    if (para->mark->del && has_next_para(document, pos.story, pos.path)) {
-      at_end = false;
-    } else if (!at_end) {
-      at_end = std::ranges::all_of(para->run_ranges(), [&](const doc::RunRange& run) {
-        return run.range.end <= pos.off || run.props->del.has_value();
+    const auto only_deleted_after = [](const doc::Paragraph& p, uint64_t off) {
+      return std::ranges::all_of(p.run_ranges(), [&](const doc::RunRange& run) {
+        return run.range.end <= off || run.props->del.has_value();
       });
+    };
+    at_end = only_deleted_after(*para, pos.off);
+    // The paragraphs joined to this one by deleted breaks read as its rest.
+    for (doc::Path path = pos.path; at_end && has_next_para(document, pos.story, path);) {
+      if (!document.para(pos.story, path)->mark->del) break;
+      path = path.with_last(path.last() + 1);
+      at_end = only_deleted_after(*document.para(pos.story, path), 0);
     }
   }
   // Under tracking the paragraph may read as one with its neighbours
