@@ -459,9 +459,30 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   if (!para) return std::unexpected(CmdError::failed("no paragraph at caret"));
 
   // Enter in an empty list item steps out a level, or out of the list.
-  const std::optional<doc::NumRef>& numbering = para->props->numbering;
-  if (typed && para->text.empty() && numbering && numbering->num != 0) {
-    auto item = document.para_mut(pos.story, pos.path);
+  // Under tracking the item is the paragraph the reader sees: those
+  // joined by deleted breaks, the first one's properties showing; it is
+  // empty when all their text is deleted.
+  doc::Path item_path = pos.path;
+  bool empty = para->text.empty();
+  if (tracking(session) && !pos.path.empty()) {
+    while (item_path.last() > 0) {
+      const doc::Paragraph* before = document.para(pos.story, item_path.with_last(item_path.last() - 1));
+      if (!before || !before->mark->del) break;
+      item_path = item_path.with_last(item_path.last() - 1);
+    }
+    empty = true;
+    for (doc::Path path = item_path;; path = path.with_last(path.last() + 1)) {
+      const doc::Paragraph* p = document.para(pos.story, path);
+      if (!p) break;
+      empty = empty && std::ranges::all_of(p->run_ranges(),
+                                           [](const doc::RunRange& run) { return run.props->del.has_value(); });
+      if (!empty || !p->mark->del || !has_next_para(document, pos.story, path)) break;
+    }
+  }
+  const doc::Paragraph* shown_item = document.para(pos.story, item_path);
+  const std::optional<doc::NumRef>& numbering = shown_item->props->numbering;
+  if (typed && empty && numbering && numbering->num != 0) {
+    auto item = document.para_mut(pos.story, item_path);
     if (!item) return std::unexpected(CmdError::from(item.error()));
     doc::Paragraph& p = **item;
     if (p.props->numbering->level > 0) {
@@ -476,7 +497,7 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   const std::optional<uint32_t> mark_ins = para->mark->ins;
   const std::optional<uint32_t> mark_del = para->mark->del;
   // At the end as the reader sees it: under tracking only deleted text
-  // may follow, and no paragraph joined to this one by its deleted break.
+  // may follow, here and in the paragraphs joined on by deleted breaks.
   bool at_end = pos.off >= para->text.size();
   if (tracking(session)) {
     const auto only_deleted_after = [](const doc::Paragraph& p, uint64_t off) {

@@ -109,6 +109,11 @@ const std::vector<Case>& cases() {
        {caret(3, 0), "select.paragraph", "edit.cut", caret(1, 0), "edit.paste"}},
       {"Enter where only deleted text follows gives the next style",
        {range(1, 0, 1, 11), "text.delete", caret(1, 0), "text.newParagraph"}},
+      {"Enter in a list item whose text is deleted steps it out a level",
+       {range(6, 0, 6, 11), "text.delete", caret(6, 0), "text.newParagraph"}},
+      {"Enter in a list item joined by deleted breaks to deleted items before it steps it out a level",
+       {range(5, 0, 6, 0), "text.delete", range(4, 0, 6, 11), "text.delete", caret(4, 0), "text.newParagraph"},
+       {range(5, 0, 6, 0), "text.delete", range(4, 0, 5, 11), "text.delete", caret(4, 0), "text.newParagraph"}},
       {"deleting a whole paragraph with Delete at an empty paragraph's end",
        {caret(11, 0), "text.delete", caret(11, 0), "para.indent"}},
   };
