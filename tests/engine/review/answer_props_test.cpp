@@ -142,6 +142,21 @@ TEST(ReviewProps, TrackedEditsResolveWithTheirParagraphProperties) {
   }
 }
 
+// A list item at the top level, its break deleted into a paragraph of
+// body text: the reader sees one list item, which Promote can't raise, as
+// without tracking; the paragraph joined to it is not made a heading.
+TEST(ReviewProps, PromoteTakesAParagraphJoinedByADeletedBreakAsPartOfTheOneBefore) {
+  for (const bool tracked : {false, true}) {
+    SCOPED_TRACE(tracked ? "tracked" : "untracked");
+    Session s = session_over(report());
+    s.doc.settings.track_changes = tracked;
+    run_steps(s, {range(7, 5, 8, 4), "text.delete", caret(7, 2)}, "setup");
+    const std::string before = full_shape(s.doc);
+    EXPECT_FALSE(s.run("para.promote", params("{}")));
+    EXPECT_EQ(full_shape(s.doc), before);
+  }
+}
+
 // An empty paragraph before a table deleted, and the table's only row:
 // in either order, what is left is the paragraph after the table, with
 // its properties.

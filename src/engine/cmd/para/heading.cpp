@@ -109,6 +109,9 @@ CmdResult<json::Value> outline_step(Session& session, Step step) {
   for (const doc::Path& path : paths) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
     if (!para) continue;
+    // Paragraphs joined to the one before by deleted breaks read as part
+    // of it: the level is that paragraph's, stepped once.
+    if (first_joined(session.doc, start.story, path) != path) continue;
     if (is_list_item(para->props)) {
       const uint8_t level = para->props->numbering->level;
       const uint8_t next = promoting ? (level > 0 ? level - 1 : 0) : std::min<uint8_t>(level + 1, 8);
