@@ -95,23 +95,35 @@ bool in_list(const doc::Path& a, const doc::Path& b) {
 
 // Gives the paragraph at the path the properties `next` as a tracked
 // change from `own`, which it had (a change recorded before keeps the
-// first earlier state).
+// first earlier state). The paragraph may hold other properties by now,
+// those of a paragraph joined to it for real: what rejecting gives back
+// is still what `own` would.
 [[nodiscard]] CmdResult<void> take_props(Session& session, doc::StoryRef story, const doc::Path& path,
                                         const doc::ParaPropsRef& own, const doc::ParaPropsRef& next) {
   doc::ParaProps kept = *next;
   doc::ParaProps old = *own;
-  std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;
   old.fmt_change.reset();
   kept.fmt_change.reset();
   kept.num_change.reset();
   old.num_change.reset();
-  if (old == kept) return {};
-  if (!change) {
-    change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
-                                             Box<doc::ParaProps>(std::move(old))};
+  const bool changed = old != kept;
+  kept.fmt_change = own->fmt_change;
+  if (!kept.fmt_change && changed) {
+    kept.fmt_change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                                      Box<doc::ParaProps>(std::move(old))};
+  } else if (kept.fmt_change && changed) {
+    // Another author's change becomes this author's, still with the first
+    // earlier state: rejecting gives back the paragraph as it was before
+    // both.
+    const uint32_t rev = kept.fmt_change->rev;
+    const std::vector<doc::Revision>& revisions = session.doc.revisions;
+    if (rev >= revisions.size() || revisions[rev].author != session.user_name) {
+      kept.fmt_change->rev = new_revision(session, doc::RevisionKind::Format);
+    }
   }
-  kept.fmt_change = std::move(change);
   kept.num_change = own->num_change;
+  const doc::Paragraph* now = session.doc.para(story, path);
+  if (now && *now->props == kept) return {};
   auto para = session.doc.para_mut(story, path);
   if (!para) return std::unexpected(CmdError::from(para.error()));
   (*para)->props = doc::ParaPropsRef(std::move(kept));
@@ -462,9 +474,30 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   if (!para) return std::unexpected(CmdError::failed("no paragraph at caret"));
 
   // Enter in an empty list item steps out a level, or out of the list.
-  const std::optional<doc::NumRef>& numbering = para->props->numbering;
-  if (typed && para->text.empty() && numbering && numbering->num != 0) {
-    auto item = document.para_mut(pos.story, pos.path);
+  // Under tracking the item is the paragraph the reader sees: those
+  // joined by deleted breaks, the first one's properties showing; it is
+  // empty when all their text is deleted.
+  doc::Path item_path = pos.path;
+  bool empty = para->text.empty();
+  if (tracking(session) && !pos.path.empty()) {
+    while (item_path.last() > 0) {
+      const doc::Paragraph* before = document.para(pos.story, item_path.with_last(item_path.last() - 1));
+      if (!before || !before->mark->del) break;
+      item_path = item_path.with_last(item_path.last() - 1);
+    }
+    empty = true;
+    for (doc::Path path = item_path;; path = path.with_last(path.last() + 1)) {
+      const doc::Paragraph* p = document.para(pos.story, path);
+      if (!p) break;
+      empty = empty && std::ranges::all_of(p->run_ranges(),
+                                           [](const doc::RunRange& run) { return run.props->del.has_value(); });
+      if (!empty || !p->mark->del || !has_next_para(document, pos.story, path)) break;
+    }
+  }
+  const doc::Paragraph* shown_item = document.para(pos.story, item_path);
+  const std::optional<doc::NumRef>& numbering = shown_item->props->numbering;
+  if (typed && empty && numbering && numbering->num != 0) {
+    auto item = document.para_mut(pos.story, item_path);
     if (!item) return std::unexpected(CmdError::from(item.error()));
     doc::Paragraph& p = **item;
     if (p.props->numbering->level > 0) {
@@ -479,23 +512,34 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   const std::optional<uint32_t> mark_ins = para->mark->ins;
   const std::optional<uint32_t> mark_del = para->mark->del;
   // At the end as the reader sees it: under tracking only deleted text
-  // may follow, and no paragraph joined to this one by its deleted break.
+  // may follow, here and in the paragraphs joined on by deleted breaks.
   bool at_end = pos.off >= para->text.size();
   if (tracking(session)) {
-    const doc::Path next = shown_neighbour(document, pos.story, pos.path, true);
-    if (para->mark->del && !next.empty() && document.para(pos.story, next)) {
-      at_end = false;
-    } else if (!at_end) {
-      at_end = std::ranges::all_of(para->run_ranges(), [&](const doc::RunRange& run) {
-        return run.range.end <= pos.off || run.props->del.has_value();
+    const auto only_deleted_after = [](const doc::Paragraph& p, uint64_t off) {
+      return std::ranges::all_of(p.run_ranges(), [&](const doc::RunRange& run) {
+        return run.range.end <= off || run.props->del.has_value();
       });
+    };
+    at_end = only_deleted_after(*para, pos.off);
+    // The paragraphs joined to this one by deleted breaks read as its rest,
+    // past any table deleted whole between them.
+    for (doc::Path path = pos.path; at_end;) {
+      const doc::Paragraph* here = document.para(pos.story, path);
+      if (!here || !here->mark->del) break;
+      const doc::Path next = shown_neighbour(document, pos.story, path, true);
+      const doc::Paragraph* after = next.empty() ? nullptr : document.para(pos.story, next);
+      if (!after) break;
+      path = next;
+      at_end = only_deleted_after(*after, 0);
     }
   }
   // Under tracking the paragraph may read as one with its neighbours
   // (deleted breaks between them): what comes after the new break is that
   // paragraph's rest, with its properties.
   const doc::ParaPropsRef shown = tracking(session) ? accepted_props(document, pos.story, pos.path) : para->props;
-  const OptString style = para->props->style;
+  // The style whose next style a break at the end gives is the one the
+  // reader sees, not that of a paragraph joined to it by deleted breaks.
+  const OptString style = shown->style;
   auto split = document.split_paragraph(pos);
   if (!split) return std::unexpected(CmdError::from(split.error()));
   const doc::Pos next = std::move(*split);

@@ -109,6 +109,11 @@ const std::vector<Case>& cases() {
        {caret(3, 0), "select.paragraph", "edit.cut", caret(1, 0), "edit.paste"}},
       {"Enter where only deleted text follows gives the next style",
        {range(1, 0, 1, 11), "text.delete", caret(1, 0), "text.newParagraph"}},
+      {"Enter in a list item whose text is deleted steps it out a level",
+       {range(6, 0, 6, 11), "text.delete", caret(6, 0), "text.newParagraph"}},
+      {"Enter in a list item joined by deleted breaks to deleted items before it steps it out a level",
+       {range(5, 0, 6, 0), "text.delete", range(4, 0, 6, 11), "text.delete", caret(4, 0), "text.newParagraph"},
+       {range(5, 0, 6, 0), "text.delete", range(4, 0, 5, 11), "text.delete", caret(4, 0), "text.newParagraph"}},
       {"deleting a whole paragraph with Delete at an empty paragraph's end",
        {caret(11, 0), "text.delete", caret(11, 0), "para.indent"}},
   };
@@ -134,6 +139,21 @@ TEST(ReviewProps, TrackedEditsResolveWithTheirParagraphProperties) {
     const doc::Document reread = docx_round_trip(tracked.doc);
     EXPECT_EQ(full_shape(resolved(reread, true)), full_shape(docx_round_trip(untracked.doc)));
     EXPECT_EQ(full_shape(resolved(reread, false)), full_shape(docx_round_trip(original)));
+  }
+}
+
+// A list item at the top level, its break deleted into a paragraph of
+// body text: the reader sees one list item, which Promote can't raise, as
+// without tracking; the paragraph joined to it is not made a heading.
+TEST(ReviewProps, PromoteTakesAParagraphJoinedByADeletedBreakAsPartOfTheOneBefore) {
+  for (const bool tracked : {false, true}) {
+    SCOPED_TRACE(tracked ? "tracked" : "untracked");
+    Session s = session_over(report());
+    s.doc.settings.track_changes = tracked;
+    run_steps(s, {range(7, 5, 8, 4), "text.delete", caret(7, 2)}, "setup");
+    const std::string before = full_shape(s.doc);
+    EXPECT_FALSE(s.run("para.promote", params("{}")));
+    EXPECT_EQ(full_shape(s.doc), before);
   }
 }
 

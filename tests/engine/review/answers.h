@@ -133,7 +133,8 @@ inline void visible_in(const doc::BlockList& blocks, const doc::Path& prefix, st
     if (!t || table_present(*t)) present.push_back(i);
   }
   std::optional<Visible> group;
-  bool group_one = true;
+  // Whether a paragraph comes before the group's first paragraph.
+  bool after_para = false;
   for (size_t k = 0; k < present.size(); ++k) {
     const size_t i = present[k];
     doc::Path path = prefix;
@@ -141,9 +142,7 @@ inline void visible_in(const doc::BlockList& blocks, const doc::Path& prefix, st
     if (const doc::Paragraph* p = blocks[i]->para()) {
       if (!group) {
         group = Visible{path, {}, "", prefix.indices};
-        group_one = true;
-      } else {
-        group_one = false;
+        after_para = k > 0 && blocks[present[k - 1]]->is_para();
       }
       for (const doc::RunRange& run : p->run_ranges()) {
         if (run.props->del || run.range.end == run.range.start) continue;
@@ -152,9 +151,11 @@ inline void visible_in(const doc::BlockList& blocks, const doc::Path& prefix, st
       }
       const bool next_para = k + 1 < present.size() && blocks[present[k + 1]]->is_para();
       if (p->mark->del && next_para) continue;
-      const bool previous_para = k > 0 && blocks[present[k - 1]]->is_para();
+      // Paragraphs joined by deleted breaks, with nothing left to read and
+      // the last break deleted too, go whole once accepted: before a table,
+      // or after a paragraph at the end of their list.
       const bool next_table = k + 1 < present.size();
-      if (p->mark->del && group_one && group->text.empty() && !p->section && (next_table || previous_para)) {
+      if (p->mark->del && group->text.empty() && !p->section && (next_table || after_para)) {
         group.reset();
         continue;
       }

@@ -80,6 +80,10 @@ std::pair<bool, std::optional<doc::PropChange<T>>> Recorder::decide(const T& ear
     if (!cf && ef) return {true, ef};
     return {false, std::nullopt};
   }
+  // A change the command recorded itself stands: a paragraph deleted
+  // whole takes the next one's properties, and keeps the first earlier
+  // state a change of any author recorded before, for rejecting.
+  if (cf && ef && (cf->rev != ef->rev || *cf->old != *ef->old)) return {false, std::nullopt};
   doc::PropChange<T> candidate;
   bool fresh = false;
   if (ef && own_change(ef->rev)) {

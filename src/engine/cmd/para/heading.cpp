@@ -11,6 +11,7 @@
 #include "engine/session.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace brivel::engine::cmd::para {
@@ -106,9 +107,27 @@ CmdResult<json::Value> outline_step(Session& session, Step step) {
   const uint8_t above = promoting ? level_above(session, start.story, start.path) : 1;
 
   bool changed = false;
+  // The paragraph the reader sees last stepped, if it was.
+  std::optional<doc::Path> stepped;
   for (const doc::Path& path : paths) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
     if (!para || in_deleted_table(session.doc, start.story, path)) continue;
+    // Paragraphs joined to the one before by deleted breaks read as part
+    // of it: the level is that paragraph's, stepped once, and they follow
+    // it.
+    if (first_joined(session.doc, start.story, path) != path) {
+      if (!stepped) continue;
+      const doc::ParaPropsRef shown = session.doc.para(start.story, *stepped)->props;
+      auto target = session.doc.para_mut(start.story, path);
+      if (!target) return std::unexpected(CmdError::from(target.error()));
+      doc::ParaProps& props = (*target)->props.make_mut();
+      props.style = shown->style;
+      props.outline_level = shown->outline_level;
+      props.numbering = shown->numbering;
+      (*target)->rev = doc::para::next_rev();
+      continue;
+    }
+    stepped.reset();
     if (is_list_item(para->props)) {
       const uint8_t level = para->props->numbering->level;
       const uint8_t next = promoting ? (level > 0 ? level - 1 : 0) : std::min<uint8_t>(level + 1, 8);
@@ -118,6 +137,7 @@ CmdResult<json::Value> outline_step(Session& session, Step step) {
       (*target)->props.make_mut().numbering->level = next;
       (*target)->rev = doc::para::next_rev();
       changed = true;
+      stepped = path;
       continue;
     }
     std::optional<uint8_t> next;
@@ -130,6 +150,7 @@ CmdResult<json::Value> outline_step(Session& session, Step step) {
     if (!next) continue;
     if (auto done = restyle_heading(session, start.story, path, *next); !done) return std::unexpected(done.error());
     changed = true;
+    stepped = path;
   }
   if (!changed) return std::unexpected(CmdError::failed(promoting ? "nothing to promote" : "nothing to demote"));
 
