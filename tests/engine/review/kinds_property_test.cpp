@@ -359,6 +359,32 @@ TEST(ReviewKinds, AutoCorrectReadsWhatTheReaderSees) {
     EXPECT_EQ(shape(resolved(s.doc, true)), shape(plain.doc));
     EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
   }
+  {
+    // A deletion across a table deletes the table whole: the reader sees
+    // "fore ota" run on past it, so the word typed after "ta" starts no
+    // sentence.
+    SCOPED_TRACE("a table deleted whole before the caret's paragraph");
+    const doc::Document original = read_docx(data_bytes("table.docx"));
+    Session plain = session_over(original);
+    plain.sel = Selection{body(0, 8), body(3, 10)};
+    must(plain, "text.delete");
+    Session s = session_over(original);
+    must(s, "review.trackChanges", R"({"value": true})");
+    s.sel = Selection{body(0, 8), body(3, 10)};
+    must(s, "text.delete");
+    for (Session* one : {&s, &plain}) {
+      one->sel = Selection{body(0, 0), body(0, 2)};
+      must(*one, "text.delete");
+    }
+    s.sel = Selection::caret(body(3, 12));
+    plain.sel = Selection::caret(body(0, 8));
+    for (Session* one : {&s, &plain}) {
+      must(*one, "text.insert", R"({"text": "red"})");
+      must(*one, "text.insert", R"({"text": " "})");
+    }
+    EXPECT_EQ(shape(resolved(s.doc, true)), shape(plain.doc));
+    EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
+  }
 }
 
 // ------------------------------------------------------------ random sequences

@@ -269,10 +269,12 @@ struct Seen {
     if (!para) return;
     length = para->text.size();
     // The paragraphs that run on into the caret's, nearest first (a
-    // sentence's start lies within a few).
+    // sentence's start lies within a few), past any table deleted whole
+    // between them, which a reader no longer sees.
     std::vector<std::pair<doc::Path, const doc::Paragraph*>> read{{caret.path, para}};
-    for (doc::Path path = caret.path; !path.empty() && path.last() > 0 && read.size() < 64;) {
-      path = path.with_last(path.last() - 1);
+    for (doc::Path path = caret.path; !path.empty() && read.size() < 64;) {
+      path = shown_neighbour(d, caret.story, path, false);
+      if (path.empty()) break;
       const doc::Paragraph* before = d.para(caret.story, path);
       if (!before || !before->mark->del) break;
       read.emplace_back(path, before);
