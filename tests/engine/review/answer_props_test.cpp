@@ -182,6 +182,31 @@ TEST(ReviewProps, AnEmptyParagraphAndTheTableAfterItLeaveTheParagraphAfterBoth) 
   }
 }
 
+// Everything selected and deleted under tracking: one deletion, and the
+// paragraph properties it records for the paragraph left. The document
+// selected whole again is answered whole, those records with the
+// deletion, as Accept All and Reject All answer it; so is the deletion
+// alone, walked to, with what it recorded inside its range.
+TEST(ReviewProps, TheDocumentSelectedWholeAnswersWhatItsDeletionRecorded) {
+  const doc::Document original = report();
+  Session untracked = session_over(original);
+  run_steps(untracked, {"select.all", "text.delete"}, "untracked");
+  Session tracked = session_over(original);
+  tracked.doc.settings.track_changes = true;
+  run_steps(tracked, {"select.all", "text.delete"}, "tracked");
+  ASSERT_NE(changes_text(tracked).find("format"), std::string::npos) << changes_text(tracked);
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "rejected");
+    const std::string want = full_shape(accept ? untracked.doc : original);
+    Session whole = session_over(tracked.doc);
+    run_steps(whole, {"select.all", accept ? "review.accept" : "review.reject"}, "answer");
+    EXPECT_EQ(changes_text(whole), "");
+    EXPECT_EQ(full_shape(whole.doc), want);
+    EXPECT_EQ(full_shape(resolved(tracked.doc, accept)), want);
+    EXPECT_EQ(full_shape(walked(tracked.doc, accept)), want);
+  }
+}
+
 // ------------------------------------------------------------ rows
 
 size_t rows_of_first_table(const doc::Document& d) {

@@ -527,8 +527,35 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   };
   std::optional<At> at;
   if (!collapsed) {
-    if (auto done = resolve_whole([&](const ChangeGroup& g) { return g.change.start == start && g.change.end == end; },
-                                  backwards)) {
+    // An insertion or deletion whose range holds, besides itself, only
+    // formatting changes (those a deletion records for the paragraphs it
+    // joins, say) is not answered alone: the selection is answered whole,
+    // those changes with it, as answering everything would. Select All
+    // over a document that one deletion spans is such a selection.
+    const std::vector<ChangeGroup> near =
+        start.story.is_body() ? change_groups_near(doc, start.path.empty() ? 0 : start.path[0])
+                              : std::vector<ChangeGroup>{};
+    const auto with_formatting_inside = [&](const ChangeGroup& g) {
+      if (g.change.kind != "insert" && g.change.kind != "delete") return false;
+      bool formatting = false;
+      for (const ChangeGroup& other : near) {
+        if (&other == &g || other.change.end < g.change.start || g.change.end < other.change.start) continue;
+        if (other.change.start == g.change.start && other.change.end == g.change.end &&
+            other.change.kind == g.change.kind) {
+          continue;
+        }
+        if (other.change.kind != "format" || other.change.start < g.change.start || g.change.end < other.change.end) {
+          return false;
+        }
+        formatting = true;
+      }
+      return formatting;
+    };
+    if (auto done = resolve_whole(
+            [&](const ChangeGroup& g) {
+              return g.change.start == start && g.change.end == end && !with_formatting_inside(g);
+            },
+            backwards)) {
       return std::move(*done);
     }
   }
