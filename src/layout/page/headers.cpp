@@ -49,8 +49,7 @@ void inherit(std::optional<uint32_t>& slot, const std::optional<uint32_t>& earli
   if (!slot) slot = earlier;
 }
 
-constexpr int MAX_ALIKE_DEPTH = 32;
-
+// A field that shows the page's own values.
 bool page_field(std::string_view instr) {
   const std::string name = fields::field_name(instr);
   return name == "PAGE" || name == "NUMPAGES" || name == "SECTION" || name == "SECTIONPAGES";
@@ -59,27 +58,8 @@ bool page_field(std::string_view instr) {
 // Whether blocks lay out the same on every page: nothing in them reads the
 // page's values or the running values the pages carry on (list counters,
 // equation numbers, linked text boxes).
-bool same_on_every_page(const doc::Document& document, const doc::BlockList& blocks, int depth) {
-  if (depth > MAX_ALIKE_DEPTH) return false;
-  for (const Arc<doc::Block>& block : blocks) {
-    if (const doc::Table* table = block->table()) {
-      for (const doc::Row& row : table->rows)
-        for (const doc::Cell& cell : row.cells)
-          if (!same_on_every_page(document, cell.blocks, depth + 1)) return false;
-      continue;
-    }
-    const doc::Paragraph* para = block->para();
-    if (para == nullptr) continue;
-    std::optional<doc::NumRef> numbering = para->props->numbering;
-    if (!numbering) numbering = document.styles->resolve_para_in(para->props, nullptr).numbering;
-    if (numbering && numbering->num != 0) return false;
-    for (const doc::InlineObject& object : para->objects) {
-      if (object.is<doc::obj::Equation>() || !object.text_boxes().empty()) return false;
-      if (const auto* f = object.as<doc::obj::Field>(); f && page_field(f->instr)) return false;
-      if (const auto* f = object.as<doc::obj::FieldStart>(); f && page_field(f->instr)) return false;
-    }
-  }
-  return true;
+bool same_on_every_page(const doc::Document& document, const doc::BlockList& blocks) {
+  return holds_no_running_values(document, blocks, page_field);
 }
 
 // Cuts a header's items off at `limit`, where the body's room begins: its
@@ -121,7 +101,7 @@ size_t HeaderMemo::laid() const { return m_state->laid; }
 BoxLayout HeaderMemo::box(Ctx& ctx, uint32_t id, const doc::Part& part, float width, size_t section,
                           const BoxOrigin& origin) {
   auto [seen, fresh] = m_state->alike.try_emplace(id, false);
-  if (fresh) seen->second = same_on_every_page(*ctx.document, part.blocks, 0);
+  if (fresh) seen->second = same_on_every_page(*ctx.document, part.blocks);
   ++m_state->laid;
   if (!seen->second) return layout_box(ctx, doc::StoryRef::part(id), part.blocks, doc::Path{}, width, 0, origin);
   const auto key = std::tuple{id, section, origin.section != nullptr, std::bit_cast<uint32_t>(origin.x),
@@ -320,6 +300,32 @@ void mirror_page(PageList& pages, size_t i, const std::vector<const doc::Section
 
 void mirror_pages(PageList& pages, const std::vector<const doc::SectionProps*>& sections, size_t from) {
   for (size_t i = from; i < pages.size(); ++i) mirror_page(pages, i, sections);
+}
+
+constexpr int MAX_RUNNING_DEPTH = 32;
+
+bool holds_no_running_values(const doc::Document& document, const doc::BlockList& blocks,
+                             bool (*running_field)(std::string_view instr), int depth) {
+  if (depth > MAX_RUNNING_DEPTH) return false;
+  for (const Arc<doc::Block>& block : blocks) {
+    if (const doc::Table* table = block->table()) {
+      for (const doc::Row& row : table->rows)
+        for (const doc::Cell& cell : row.cells)
+          if (!holds_no_running_values(document, cell.blocks, running_field, depth + 1)) return false;
+      continue;
+    }
+    const doc::Paragraph* para = block->para();
+    if (para == nullptr) continue;
+    std::optional<doc::NumRef> numbering = para->props->numbering;
+    if (!numbering) numbering = document.styles->resolve_para_in(para->props, nullptr).numbering;
+    if (numbering && numbering->num != 0) return false;
+    for (const doc::InlineObject& object : para->objects) {
+      if (object.is<doc::obj::Equation>() || !object.text_boxes().empty()) return false;
+      if (const auto* f = object.as<doc::obj::Field>(); f && running_field(f->instr)) return false;
+      if (const auto* f = object.as<doc::obj::FieldStart>(); f && running_field(f->instr)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace brivel::layout::page

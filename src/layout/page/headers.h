@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,14 @@ struct HeaderRefs {
   doc::HeaderSet headers;
   doc::HeaderSet footers;
 };
+
+/// Whether the blocks (and the cells of their tables, to a bounded depth)
+/// hold nothing whose layout depends on where the story is laid out: no
+/// list numbers, equations or text boxes (running values the whole pass
+/// carries on) and no field that `running_field` picks by its
+/// instruction.
+bool holds_no_running_values(const doc::Document& document, const doc::BlockList& blocks,
+                             bool (*running_field)(std::string_view instr), int depth = 0);
 
 /// The references of every section: each kind (default, first, even) its
 /// own or the nearest earlier section's.

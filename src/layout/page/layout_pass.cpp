@@ -1118,38 +1118,13 @@ bool count_field(std::string_view instr) {
   return upper.find("NUMPAGES") != std::string::npos || upper.find("SECTIONPAGES") != std::string::npos;
 }
 
-constexpr int MAX_STANDALONE_DEPTH = 32;
-
-// Whether a header or footer story lays out in the middle of the body as it
-// does after it: no list numbers, equations or text boxes (whose running
-// values the whole pass carries on) and no page counts.
-bool stands_alone(const doc::Document& document, const doc::BlockList& blocks, int depth) {
-  if (depth > MAX_STANDALONE_DEPTH) return false;
-  for (const Arc<doc::Block>& block : blocks) {
-    if (const doc::Table* table = block->table()) {
-      for (const doc::Row& row : table->rows)
-        for (const doc::Cell& cell : row.cells)
-          if (!stands_alone(document, cell.blocks, depth + 1)) return false;
-      continue;
-    }
-    const doc::Paragraph* para = block->para();
-    if (para == nullptr) continue;
-    std::optional<doc::NumRef> numbering = para->props->numbering;
-    if (!numbering) numbering = document.styles->resolve_para_in(para->props, nullptr).numbering;
-    if (numbering && numbering->num != 0) return false;
-    for (const doc::InlineObject& object : para->objects) {
-      if (object.is<doc::obj::Equation>() || !object.text_boxes().empty()) return false;
-      if (const auto* f = object.as<doc::obj::Field>(); f && count_field(f->instr)) return false;
-      if (const auto* f = object.as<doc::obj::FieldStart>(); f && count_field(f->instr)) return false;
-    }
-  }
-  return true;
-}
-
 bool headers_stand_alone(const doc::Document& document) {
   for (const auto& [id, part] : document.parts) {
     if (part.kind != doc::PartKind::Header && part.kind != doc::PartKind::Footer) continue;
-    if (!stands_alone(document, part.blocks, 0)) return false;
+    // No list numbers, equations or text boxes (whose running values the
+    // whole pass carries on) and no page counts: the story lays out in the
+    // middle of the body as it does after it.
+    if (!holds_no_running_values(document, part.blocks, count_field)) return false;
   }
   return true;
 }
