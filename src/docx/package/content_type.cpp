@@ -63,8 +63,8 @@ constexpr auto BY_RELATIONSHIP = std::to_array<Pair>({
     {"thumbnail", ""},  // a picture: its extension says which
 });
 
-// By the extension, for parts whose relationship does not decide.
-constexpr auto BY_EXTENSION = std::to_array<Pair>({
+// The pictures a document holds, by their extension.
+constexpr auto PICTURES = std::to_array<Pair>({
     {"png", "image/png"},
     {"jpg", "image/jpeg"},
     {"jpeg", "image/jpeg"},
@@ -78,6 +78,11 @@ constexpr auto BY_EXTENSION = std::to_array<Pair>({
     {"emf", "image/x-emf"},
     {"wmf", "image/x-wmf"},
     {"ico", "image/x-icon"},
+});
+
+// By the extension, for parts whose relationship does not decide, besides
+// the pictures.
+constexpr auto BY_EXTENSION = std::to_array<Pair>({
     {"wdp", "image/vnd.ms-photo"},
     {"xml", "application/xml"},
     {"rels", "application/vnd.openxmlformats-package.relationships+xml"},
@@ -111,6 +116,7 @@ std::string extension_of(std::string_view part_name) {
 
 std::string_view by_extension(std::string_view part_name) {
   const std::string ext = extension_of(part_name);
+  if (const std::string_view type = picture_content_type(ext); !type.empty()) return type;
   for (const auto& [key, type] : BY_EXTENSION)
     if (key == ext) return type;
   return {};
@@ -124,6 +130,12 @@ std::string_view by_relationship(std::string_view rel_type) {
 }
 
 }  // namespace
+
+std::string_view picture_content_type(std::string_view ext) {
+  for (const auto& [key, type] : PICTURES)
+    if (ascii::iequals(key, ext)) return type;
+  return {};
+}
 
 std::string_view implied_content_type(std::string_view rel_type, std::string_view part_name) {
   if (const std::string_view type = by_relationship(rel_type); !type.empty()) return type;

@@ -13,6 +13,10 @@ struct ContentTypes;
 
 namespace brivel::docx::package {
 
+/// The content type of a picture with the file extension `ext` (any
+/// case); empty when the extension names no picture type known here.
+std::string_view picture_content_type(std::string_view ext);
+
 /// The content type that a relationship of type `rel_type` implies for its
 /// target, or, when the type says nothing certain, the one the part name's
 /// extension implies; empty when neither does.

@@ -11,6 +11,7 @@
 #include "doc/document/document.h"
 #include "doc/section/section_props.h"
 #include "doc/text/paragraph.h"
+#include "docx/package/content_type.h"
 #include "docx/uris.h"
 #include "docx/vml/watermark.h"
 #include "docx/write/custom_props.h"
@@ -42,26 +43,6 @@ constexpr std::string_view VBA_RELATED_KEY = "brivel:vbaProject.related";
 constexpr std::string_view STYLE_DEFAULTS_KEY = "brivel:styles.defaults";
 constexpr std::string_view THEME_READ_KEY = "brivel:theme.read";
 constexpr std::string_view THEME_MADE_KEY = "brivel:theme.made";
-
-struct MediaType {
-  std::string_view ext;
-  std::string_view type;
-};
-constexpr std::array<MediaType, 13> MEDIA_TYPES = {{
-    {"png", "image/png"},
-    {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},
-    {"jpe", "image/jpeg"},
-    {"gif", "image/gif"},
-    {"bmp", "image/bmp"},
-    {"tif", "image/tiff"},
-    {"tiff", "image/tiff"},
-    {"webp", "image/webp"},
-    {"svg", "image/svg+xml"},
-    {"emf", "image/x-emf"},
-    {"wmf", "image/x-wmf"},
-    {"ico", "image/x-icon"},
-}};
 
 bool starts_with_bytes(std::span<const uint8_t> b, std::initializer_list<uint8_t> head) {
   if (b.size() < head.size()) return false;
@@ -508,9 +489,7 @@ void write_pending_notes(Writer& writer, NotesPart& footnotes, NotesPart& endnot
 std::string_view content_type_for(std::string_view name) {
   const size_t dot = name.rfind('.');
   const std::string ext = ascii::to_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
-  if (ext.empty()) return uri::CT_OCTET_STREAM;
-  for (const MediaType& m : MEDIA_TYPES)
-    if (m.ext == ext) return m.type;
+  if (const std::string_view type = package::picture_content_type(ext); !ext.empty() && !type.empty()) return type;
   return uri::CT_OCTET_STREAM;
 }
 
