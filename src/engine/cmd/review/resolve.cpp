@@ -505,10 +505,15 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   // A selection made backwards over a range that several changes cover
   // stands for the last of them (see `selected_in`).
   const bool backwards = !collapsed && session.sel.anchor == end;
-  const auto resolve_whole = [&](const auto& holds, bool last = false) -> std::optional<CmdResult<json::Value>> {
+  // `known`, when given, is what change_groups_near gives there, taken
+  // while the document is as it is now.
+  const auto resolve_whole = [&](const auto& holds, bool last = false,
+                                 const std::vector<ChangeGroup>* known = nullptr) -> std::optional<CmdResult<json::Value>> {
     if (!start.story.is_body()) return std::nullopt;
     // Whatever holds the selection's start is among the changes near it.
-    const std::vector<ChangeGroup> groups = change_groups_near(doc, start.path.empty() ? 0 : start.path[0]);
+    const std::vector<ChangeGroup> found =
+        known ? std::vector<ChangeGroup>{} : change_groups_near(doc, start.path.empty() ? 0 : start.path[0]);
+    const std::vector<ChangeGroup>& groups = known ? *known : found;
     for (size_t k = 0; k < groups.size(); ++k) {
       const ChangeGroup& g = groups[last ? groups.size() - 1 - k : k];
       if (g.pieces.empty() || !holds(g)) continue;
@@ -555,7 +560,7 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
             [&](const ChangeGroup& g) {
               return g.change.start == start && g.change.end == end && !with_formatting_inside(g);
             },
-            backwards)) {
+            backwards, start.story.is_body() ? &near : nullptr)) {
       return std::move(*done);
     }
   }
