@@ -3,10 +3,16 @@
 # cmake/unity_groups.py makes the units at configure time (sources that
 # declare the same file-local name go into different units; one that leaves
 # a macro behind compiles alone), and the tests layers.unity.* check that
-# the units still hold for the sources as they are now.
+# the units still hold for the sources as they are now. Each target's
+# request is noted as it is declared; brivel_unity_finish(), at the end of
+# the top-level CMakeLists.txt, makes the units of every target in one run
+# of the script (a Python start per target made configuring take minutes
+# on a busy machine) and adds them to their targets.
+# Found once here: each search starts the interpreter several times, which
+# took seconds a directory on a busy machine. Subdirectories inherit it.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 option(BRIVEL_UNITY "Compile the sources of each folder in a few units" ON)
-set_property(GLOBAL PROPERTY BRIVEL_UNITY_CHECKS "")
+set_property(GLOBAL PROPERTY BRIVEL_UNITY_REQUESTS "")
 
 function(brivel_unity_groups target chunk)
   get_target_property(sources ${target} SOURCES)
@@ -17,26 +23,41 @@ function(brivel_unity_groups target chunk)
       list(APPEND paths ${path})
     endif()
   endforeach()
-  set(out ${CMAKE_BINARY_DIR}/unity/${target}.cmake)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/unity)
-  # Units include their sources by the path below src/ or tests/, so that
-  # a unit reads the same in every checkout and the compiler cache can
-  # share what it compiled.
-  set(roots "${PROJECT_SOURCE_DIR}/src:${PROJECT_SOURCE_DIR}/tests")
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py
-      --chunk ${chunk} --roots ${roots} --cmake ${out} ${paths}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "cmake/unity_groups.py failed for ${target}")
-  endif()
-  include(${out})
   list(JOIN paths "\n" lines)
   file(WRITE ${CMAKE_BINARY_DIR}/unity/${target}.sources "${lines}\n")
-  set_property(GLOBAL APPEND PROPERTY BRIVEL_UNITY_CHECKS "${target}:${chunk}")
+  set_property(GLOBAL APPEND PROPERTY BRIVEL_UNITY_REQUESTS
+    "${chunk}\t${CMAKE_BINARY_DIR}/unity/${target}.cmake\t${CMAKE_BINARY_DIR}/unity/${target}.sources")
   # A type of a header that holds a file-local type is reported in a unit
   # that includes the source defining it; it means nothing there. (A g++
   # warning: clang has no such warning and would warn of the unknown name.)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# Units include their sources by the path below src/ or tests/, so that a
+# unit reads the same in every checkout and the compiler cache can share
+# what it compiled.
+set(BRIVEL_UNITY_ROOTS "${PROJECT_SOURCE_DIR}/src:${PROJECT_SOURCE_DIR}/tests")
+
+function(brivel_unity_finish)
+  get_property(requests GLOBAL PROPERTY BRIVEL_UNITY_REQUESTS)
+  if(NOT requests)
+    return()
+  endif()
+  list(JOIN requests "\n" lines)
+  set(listing ${CMAKE_BINARY_DIR}/unity/requests.txt)
+  file(WRITE ${listing} "${lines}\n")
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py
+      --roots ${BRIVEL_UNITY_ROOTS} --batch --cmake ${listing}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake/unity_groups.py failed")
+  endif()
+  foreach(request IN LISTS requests)
+    string(REPLACE "\t" ";" fields "${request}")
+    list(GET fields 1 out)
+    include(${out})
+  endforeach()
 endfunction()
 
 # brivel_library(name SOURCES ... DEPS ... [PUBLIC_DEPS ...])

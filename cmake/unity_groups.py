@@ -32,6 +32,12 @@ Usage (each may start with --chunk N, the largest group, default 10, and
                                           give the groups written in OUT
                                           (run cmake again)
   unity_groups.py --report SOURCE...      prints what keeps each source alone
+  unity_groups.py --batch MODE LIST      runs MODE (--cmake or --check) for
+                                          every target of LIST in one run: a
+                                          line a target, CHUNK, OUT and its
+                                          sources' list FILE, tab-separated
+                                          (configuring starts Python once,
+                                          not once per library)
 A SOURCE of the form @FILE stands for the sources listed in FILE, one a line.
 """
 
@@ -326,7 +332,7 @@ def cmake_text(groups, out, target, roots):
     _, units = units_of(groups, out, roots)
     lines = ["# Written by cmake/unity_groups.py: the sources compiled in units, and the units."]
     for f in sorted(groups):
-        lines.append(f'set_source_files_properties("{f}" PROPERTIES HEADER_FILE_ONLY ON)')
+        lines.append(f'set_source_files_properties("{f}" TARGET_DIRECTORY {target} PROPERTIES HEADER_FILE_ONLY ON)')
     for unit in sorted(units):
         lines.append(f'target_sources({target} PRIVATE "{unit}")')
     return "\n".join(lines) + "\n"
@@ -357,7 +363,26 @@ def expand(args):
     return out
 
 
+def batch(mode, listing, roots):
+    """Runs `mode` for each target of the file `listing`; 1 when any fails."""
+    failed = 0
+    for line in (read_text(listing) or "").splitlines():
+        if not line.strip():
+            continue
+        chunk, out, sources = line.split("\t")
+        args = ["--chunk", chunk, "--roots", os.pathsep.join(roots), mode, out, "@" + sources]
+        failed |= main(args)
+    return 1 if failed else 0
+
+
 def main(argv):
+    head = argv[2:] if len(argv) >= 2 and argv[0] == "--roots" else argv
+    if head and head[0] == "--batch":
+        roots = [os.path.abspath(r) for r in argv[1].split(os.pathsep) if r] if head is not argv else []
+        if len(head) == 3 and head[1] in ("--cmake", "--check"):
+            return batch(head[1], head[2], roots)
+        print(__doc__)
+        return 2
     argv = expand(argv)
     chunk = CHUNK
     if len(argv) >= 2 and argv[0] == "--chunk":

@@ -165,6 +165,39 @@ class UnityGroups(unittest.TestCase):
             self.assertEqual(result.returncode, 1)
             self.assertIn("run cmake again", result.stdout)
 
+    def test_one_run_makes_and_checks_every_target(self):
+        # Configuring lists every target's sources and runs the script once.
+        with tempfile.TemporaryDirectory() as root:
+            sources = {"lib": {"lib/a.cpp": "namespace { int one() { return 1; } }\n",
+                               "lib/b.cpp": "namespace { int two() { return 2; } }\n"},
+                       "app": {"app/c.cpp": "static int three() { return 3; }\n",
+                               "app/d.cpp": "static int four() { return 4; }\n"}}
+            lines = []
+            for target, files in sources.items():
+                paths = plant(root, files)
+                listing = os.path.join(root, target + ".sources")
+                with open(listing, "w") as f:
+                    f.write("\n".join(paths) + "\n")
+                lines.append("\t".join(["10", os.path.join(root, "build", target + ".cmake"), listing]))
+            os.makedirs(os.path.join(root, "build"))
+            requests = os.path.join(root, "build", "requests.txt")
+            with open(requests, "w") as f:
+                f.write("\n".join(lines) + "\n")
+            run = lambda mode: subprocess.run([sys.executable, SCRIPT, "--roots", root, "--batch", mode, requests],  # noqa: E731
+                                              capture_output=True, text=True)
+            self.assertEqual(run("--cmake").returncode, 0)
+            for target in sources:
+                with open(os.path.join(root, "build", target + ".cmake")) as f:
+                    self.assertIn(f"TARGET_DIRECTORY {target} PROPERTIES HEADER_FILE_ONLY ON", f.read())
+                self.assertTrue(os.path.exists(os.path.join(root, "build", target, "root_0.cpp")))
+            self.assertEqual(run("--check").returncode, 0)
+            with open(os.path.join(root, "app/d.cpp"), "a") as f:
+                f.write("static int three(long v) { return v; }\n")
+            result = run("--check")
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("app.cmake", result.stdout)
+            self.assertNotIn("lib.cmake", result.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

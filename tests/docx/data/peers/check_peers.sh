@@ -9,6 +9,8 @@
 set -uo pipefail
 cli=${1:?brivel-cli path}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../../support/soffice.sh
+. "$here/../../../support/soffice.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -56,9 +58,16 @@ for name in pandoc_tracked lo_tracked; do
     done < <(find "$work/$name" -type f \( -name '*.xml' -o -name '*.rels' \))
   fi
   if [ $have_soffice = 1 ]; then
-    timeout 180 soffice -env:UserInstallation=file://"$work/lo-profile" --headless --convert-to pdf \
-      --outdir "$work/pdf" "$out" >/dev/null 2>&1 || fail "$name: LibreOffice cannot convert it to PDF"
-    [ -s "$work/pdf/$name.pdf" ] || fail "$name: LibreOffice wrote no PDF"
+    # What fails is our file only where LibreOffice converts the peer's
+    # original in the same conditions; otherwise the peer failed, said and skipped.
+    if ! soffice_convert pdf "$work/pdf" "$work/lo-profile" "$out" || [ ! -s "$work/pdf/$name.pdf" ]; then
+      if soffice_convert pdf "$work/pdf-original" "$work/lo-profile" "$here/$name.docx" &&
+         [ -s "$work/pdf-original/$name.pdf" ]; then
+        fail "$name: LibreOffice cannot convert it to PDF, though it converts the original"
+      else
+        echo "skipped: $name: LibreOffice cannot convert the original here either"
+      fi
+    fi
   fi
   [ $status = 0 ] && echo "same: $name"
 done
