@@ -452,7 +452,10 @@ TEST(Painter, CharactersInsideOneParagraphCarryNoParagraphFormatting) {
   }
 }
 
-TEST(Painter, CaretPaintKeepsTheHyperlinkSelectionPaintReplacesIt) {
+// A link is not formatting: painting at a caret or over a selection keeps
+// the painted text's link and gives text without one none, also when the
+// formatting was picked from a link.
+TEST(Painter, PaintKeepsTheHyperlinkAndMakesNone) {
   Session s = real_session({"see the site now", "x"});
   ASSERT_TRUE(s.doc.format_range(Pos::body(0, 8), Pos::body(0, 12), [](doc::CharProps& c) {
     c.link = std::string("https://example.com/");
@@ -466,9 +469,23 @@ TEST(Painter, CaretPaintKeepsTheHyperlinkSelectionPaintReplacesIt) {
   EXPECT_EQ(para->props_at(10).bold, std::optional<bool>(true));
   EXPECT_TRUE(para->props_at(10).link);
   EXPECT_FALSE(para->props_at(2).bold);
-  select(s, 0, 8, 0, 12);
+  // Over a selection: the whole paragraph, link and all.
+  select(s, 0, 0, 0, 16);
   MUST(s.run("edit.pasteFormat", json::Value::object()));
-  EXPECT_FALSE(s.doc.body[0]->para()->props_at(10).link);
+  const doc::Paragraph* whole = s.doc.body[0]->para();
+  EXPECT_EQ(whole->props_at(10).bold, std::optional<bool>(true));
+  ASSERT_TRUE(whole->props_at(10).link);
+  EXPECT_EQ(*whole->props_at(10).link, "https://example.com/");
+  EXPECT_EQ(whole->props_at(2).bold, std::optional<bool>(true));
+  EXPECT_FALSE(whole->props_at(2).link);
+
+  // Picked from the link and painted on plain text: no link comes along.
+  s.painter.reset();
+  s.sel = Selection::caret(Pos::body(0, 9));
+  MUST(s.run("edit.copyFormat", json::Value::object()));
+  select(s, 1, 0, 1, 1);
+  MUST(s.run("edit.pasteFormat", json::Value::object()));
+  EXPECT_FALSE(s.doc.body[1]->para()->props_at(0).link);
 }
 
 }  // namespace

@@ -118,6 +118,8 @@ TEST(NoteReferencesOnlyWhereNotesStand, PasteLeavesThemOutOfHeadersFootersNotesA
     std::string_view make;  // the command that puts the caret in the story
     std::string_view params;
     bool takes;
+    // A text box made in that story, the caret in the box.
+    bool in_box = false;
   };
   const Case cases[] = {
       {"header", "insert.header", R"({"text":"H"})", false},
@@ -125,6 +127,10 @@ TEST(NoteReferencesOnlyWhereNotesStand, PasteLeavesThemOutOfHeadersFootersNotesA
       {"note", "references.footnote", R"({"text":"other note"})", false},
       {"comment", "review.newComment", R"({"text":"c"})", false},
       {"text box", "insert.textBox", R"({"text":"in box"})", true},
+      // A box belongs to the story that shows it.
+      {"header", "insert.header", R"({"text":"H"})", false, true},
+      {"footer", "insert.footer", R"({"text":"F"})", false, true},
+      {"note", "references.footnote", R"({"text":"other note"})", false, true},
   };
   for (const Case& c : cases) {
     Session s = real_session({"", "second"});
@@ -143,6 +149,14 @@ TEST(NoteReferencesOnlyWhereNotesStand, PasteLeavesThemOutOfHeadersFootersNotesA
         if (part.kind == kind) s.sel = Selection::caret(s.doc.end_of(doc::StoryRef::part(id)));
       }
     }
+    if (c.in_box) {
+      const doc::StoryRef holder = s.sel.focus.story;
+      run(s, "insert.textBox", R"({"text":"boxed"})");
+      for (const auto& [id, part] : s.doc.parts) {
+        if (part.kind == doc::PartKind::TextBox) s.sel = Selection::caret(s.doc.end_of(doc::StoryRef::part(id)));
+      }
+      ASSERT_NE(s.sel.focus.story, holder) << c.name;
+    }
     const doc::StoryRef story = s.sel.focus.story;
     ASSERT_FALSE(story.is_body()) << c.name;
     const doc::BlockList* blocks = s.doc.story(story);
@@ -152,12 +166,13 @@ TEST(NoteReferencesOnlyWhereNotesStand, PasteLeavesThemOutOfHeadersFootersNotesA
     auto pasted = s.run("edit.paste", params("{}"));
     ASSERT_TRUE(pasted) << c.name << ": " << pasted.error().to_string();
     blocks = s.doc.story(story);
-    EXPECT_EQ(note_refs(*blocks), before + (c.takes ? 1u : 0u)) << c.name;
+    EXPECT_EQ(note_refs(*blocks), before + (c.takes ? 1u : 0u)) << c.name << c.in_box;
     const std::string said = warnings_of(*pasted);
     if (c.takes) {
       EXPECT_EQ(said, "") << c.name;
     } else {
-      EXPECT_NE(said.find("1 note reference left out: notes can't go in a"), std::string::npos) << c.name << said;
+      EXPECT_NE(said.find("1 note reference left out: notes can't go in a " + std::string(c.name)), std::string::npos)
+          << c.name << c.in_box << said;
     }
     std::string text;
     for (const Arc<doc::Block>& b : *blocks) {
@@ -218,6 +233,27 @@ TEST(NoteReferencesOnlyWhereNotesStand, TextFromFileBringsItsNotesOrLeavesThemOu
   EXPECT_NE(story_text(f, footer).find("from the file"), std::string::npos);
   EXPECT_EQ(note_refs(*f.doc.story(footer)), 0u);
   EXPECT_NE(warnings_of(*in_footer).find("1 note reference left out: notes can't go in a footer"), std::string::npos);
+
+  // A text box in a header is the header's: the reference is left out
+  // there too, and the file's note does not come along.
+  Session h = real_session({""});
+  run(h, "insert.header", R"({"text":"H"})");
+  run(h, "insert.editHeader", "{}");
+  run(h, "insert.textBox", R"({"text":"boxed"})");
+  std::optional<uint32_t> box;
+  for (const auto& [id, part] : h.doc.parts) {
+    if (part.kind == doc::PartKind::TextBox) box = id;
+  }
+  ASSERT_TRUE(box);
+  h.sel = Selection::caret(h.doc.end_of(doc::StoryRef::part(*box)));
+  auto in_box = h.run("insert.textFromFile", from);
+  ASSERT_TRUE(in_box) << in_box.error().to_string();
+  EXPECT_NE(story_text(h, doc::StoryRef::part(*box)).find("from the file"), std::string::npos);
+  EXPECT_EQ(note_refs(*h.doc.story(doc::StoryRef::part(*box))), 0u);
+  EXPECT_NE(warnings_of(*in_box).find("1 note reference left out: notes can't go in a header"), std::string::npos);
+  for (const auto& [id, part] : h.doc.parts) {
+    EXPECT_NE(part.kind, doc::PartKind::Footnote) << story_text(h, doc::StoryRef::part(id));
+  }
 }
 
 // The entry or link goes after the box, never inside it: with the whole

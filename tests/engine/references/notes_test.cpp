@@ -71,11 +71,12 @@ TEST(Notes, PartNumbersAndTheSelection) {
   Session s = session_of({{"one word here", ""}});
   EXPECT_EQ(outcome(s, "references.footnote"), R"({"id":1})");
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(s.doc.add_part(doc::PartKind::Header, doc::BlockList()));
-  // A note over a selected word replaces it.
-  cmd_test::select(s, 0, 7, 0, 11);
+  // A note on a selected word keeps the word: its mark follows it.
+  cmd_test::select(s, 0, 11, 0, 7);
   EXPECT_EQ(outcome(s, "references.endnote", R"({"text": "x"})"), R"({"id":5})");
-  EXPECT_EQ(body_para(s, 0).plain_text(), "one  here");
+  EXPECT_EQ(body_para(s, 0).plain_text(), "one word here");
   EXPECT_EQ(refs_in(body_para(s, 0)), (std::vector<std::string>{"footnote 1 ", "endnote 5 "}));
+  EXPECT_EQ(body_para(s, 0).object_offsets(), (std::vector<uint64_t>{0, 11}));
   EXPECT_EQ(outcome(s, "references.notes"),
             R"([{"id":1,"kind":"footnote","text":" "},{"id":5,"kind":"endnote","text":" x"}])");
 }
@@ -90,6 +91,32 @@ TEST(Notes, NoNotesInHeadersFootersNotesOrComments) {
     for (std::string_view command : {"references.footnote", "references.endnote"}) {
       EXPECT_EQ(outcome(s, command), "a note can't go here (only in the text or a text box)")
           << doc::PART_KIND_NAMES[static_cast<size_t>(kind)];
+      EXPECT_EQ(doc_json(s), before);
+    }
+  }
+  // A text box belongs to the story that shows it, also through a box in
+  // a box: one in a header takes no notes, one in the text does.
+  for (doc::PartKind kind : {doc::PartKind::Header, doc::PartKind::Footer, doc::PartKind::Footnote,
+                             doc::PartKind::Comment}) {
+    for (const bool nested : {false, true}) {
+      Session s = session_of({{"Text", ""}});
+      const uint32_t holder = MUST(s.doc.add_part(kind, doc::BlockList()));
+      uint32_t box = holder;
+      for (int level = 0; level < (nested ? 2 : 1); ++level) {
+        const uint32_t inner = MUST(s.doc.add_part(doc::PartKind::TextBox, doc::BlockList()));
+        doc::InlineObject::Shape shape;
+        shape.kind = doc::ShapeKind::TextBox;
+        shape.w = 50;
+        shape.h = 20;
+        shape.story = inner;
+        doc::Paragraph* p = MUST(s.doc.para_mut(doc::StoryRef::part(box), doc::Path::top(0)));
+        ASSERT_TRUE(p->insert_object(0, doc::InlineObject(shape), doc::CharProps{}));
+        box = inner;
+      }
+      s.sel = Selection::caret(doc::Pos{doc::StoryRef::part(box), doc::Path::top(0), 0});
+      const std::string before = doc_json(s);
+      EXPECT_EQ(outcome(s, "references.footnote"), "a note can't go here (only in the text or a text box)")
+          << doc::PART_KIND_NAMES[static_cast<size_t>(kind)] << nested;
       EXPECT_EQ(doc_json(s), before);
     }
   }

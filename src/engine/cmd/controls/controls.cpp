@@ -46,6 +46,13 @@ std::string_view typing_refusal(const ContentControl& c) {
   return {};
 }
 
+// A drop-down list showing its placeholder takes what is first typed into
+// it in place of the placeholder, as it takes a field or a picture put
+// there; once it shows something else it takes no typing.
+bool takes_first_text(const ContentControl& c) {
+  return c.showing_placeholder && !contents_locked(c) && std::holds_alternative<ControlKind::DropDown>(c.kind.value);
+}
+
 // Both anchors in one paragraph with nothing between them.
 bool is_empty(const ControlRange& r) { return r.start.path == r.end.path && r.end.off == r.start.off + ANCHOR; }
 
@@ -511,7 +518,7 @@ CmdResult<std::optional<doc::CharProps>> prepare_edit(Session& session) {
   for (int pass = 0; pass < MAX_LEAVES && session.sel.is_collapsed(); ++pass) {
     const Pos caret = session.sel.focus;
     std::optional<ControlRange> around = control_around(session, caret);
-    if (!around || typing_refusal(around->control).empty()) break;
+    if (!around || typing_refusal(around->control).empty() || takes_first_text(around->control)) break;
     if (caret == around->end) {
       session.sel = Selection::caret(Pos{caret.story, caret.path, around->end.off + ANCHOR});
     } else if (caret == around->content_start()) {
@@ -524,7 +531,8 @@ CmdResult<std::optional<doc::CharProps>> prepare_edit(Session& session) {
   const auto [start, end] = session.sel.ordered();
   std::optional<ControlRange> around = control_around(session, start);
   if (!around) return std::nullopt;
-  if (std::string_view refusal = typing_refusal(around->control); !refusal.empty()) {
+  if (std::string_view refusal = typing_refusal(around->control);
+      !refusal.empty() && !(takes_first_text(around->control) && around->contains(end))) {
     return std::unexpected(locked(session, std::string(refusal)));
   }
   if (!around->control.showing_placeholder || !around->contains(end)) return std::nullopt;

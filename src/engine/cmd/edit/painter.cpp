@@ -68,7 +68,13 @@ CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
   const auto [start, end] = session.sel.ordered();
 
   if (start != end) {
-    auto formatted = session.doc.format_range(start, end, [&](doc::CharProps& props) { props = chars; });
+    // A link is not formatting: the painted text keeps its own link and
+    // takes none from where the formatting was picked.
+    auto formatted = session.doc.format_range(start, end, [&](doc::CharProps& props) {
+      OptString link = std::move(props.link);
+      props = chars;
+      props.link = std::move(link);
+    });
     if (!formatted) return std::unexpected(CmdError::from(formatted.error()));
     // Within one paragraph only the characters are painted, unless the
     // selection begins at the paragraph's start.

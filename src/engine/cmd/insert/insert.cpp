@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
 #include "doc/props/border.h"
+#include "engine/cmd/insert/carry.h"
 #include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/note_places.h"
 #include "engine/cmd/para/para.h"
@@ -157,45 +158,23 @@ CmdResult<json::Value> text_from_file(Session& session, const json::Value& param
   auto opened = io::open_path_with(session.files, path, std::nullopt);
   if (!opened) return std::unexpected(CmdError::failed(std::move(opened).error()));
 
-  // The body with the text boxes and notes it shows; the file's styles,
-  // lists, headers, footers and page setup stay behind. Its pictures come
-  // along under names of this document's picture store, so that a picture
-  // never shows another one of the same name.
+  // The body with the text boxes, notes and comments it shows and the
+  // headers and footers of its section breaks; the file's styles, lists
+  // and last page setup stay behind. Its pictures come along under names
+  // of this document's picture store, so that a picture never shows
+  // another one of the same name.
   doc::Document source = std::move(opened->doc);
   source.styles.make_mut().styles.clear();
   source.numbering = {};
-  std::map<uint32_t, doc::Part> notes;
-  for (const auto& [id, part] : source.parts) {
-    if (part.kind == doc::PartKind::Footnote || part.kind == doc::PartKind::Endnote) notes.emplace(id, part);
-  }
+  const doc::PartMap parts = source.parts;
+  const doc::CommentMap comments = source.comments;
   source.parts.erase_if([](const auto& entry) { return entry.second.kind != doc::PartKind::TextBox; });
   doc::Fragment fragment = paste::adopt(session, std::move(source));
 
   const doc::Pos at = TRY(delete_for_insert(session));
   std::vector<std::string> said = std::move(opened->warnings);
-  for (std::string& line : fit_notes_to(session.doc, at.story, fragment.blocks)) said.push_back(std::move(line));
-  // Each reference takes its note along under a fresh id of this document:
-  // the file's ids may name other notes here.
-  std::optional<CmdError> failed;
-  for (doc::Block& block : fragment.blocks) {
-    paste::each_para(block, 0, [&](doc::Paragraph& para) {
-      for (doc::InlineObject& object : para.objects) {
-        auto* ref = object.as<doc::InlineObject::NoteRef>();
-        if (!ref || failed) continue;
-        const auto note = notes.find(ref->id);
-        const doc::PartKind kind =
-            ref->kind == doc::NoteKind::Endnote ? doc::PartKind::Endnote : doc::PartKind::Footnote;
-        auto added = session.doc.add_part(kind, note == notes.end() ? doc::BlockList() : note->second.blocks);
-        if (!added) {
-          failed = CmdError::from(added.error());
-          continue;
-        }
-        ref->id = *added;
-        para.rev = doc::para::next_rev();
-      }
-    });
-  }
-  if (failed) return std::unexpected(std::move(*failed));
+  for (std::string& line : fit_notes_to(session.doc, at.story, fragment)) said.push_back(std::move(line));
+  TRY(carry_stories(session, fragment, parts, comments));
   auto after = session.doc.insert_fragment(at, fragment);
   if (!after) return std::unexpected(CmdError::from(after.error()));
   session.sel = Selection::caret(*after);

@@ -11,6 +11,7 @@
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -345,7 +346,10 @@ CmdResult<json::Value> link(Session& session, const json::Value& params) {
   const std::string_view text = p::str(params, "text").value_or(url);
   doc::CharProps props = content_props(session);
   linked(props);
-  auto after = session.doc.insert_text(session.sel.focus, text, props);
+  // In a content control showing its placeholder, the link replaces the
+  // placeholder, as typed text does.
+  const doc::Pos at = TRY(delete_for_insert(session));
+  auto after = session.doc.insert_text(at, text, props);
   if (!after) return std::unexpected(CmdError::from(after.error()));
   session.sel = Selection::caret(*after);
   // What is typed next does not continue the link.

@@ -339,7 +339,7 @@ CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragm
   auto deleted = delete_selection(session);
   if (!deleted) return std::unexpected(std::move(deleted).error());
   const doc::Pos at = std::move(*deleted);
-  std::vector<std::string> left_out = fit_notes_to(session.doc, at.story, fragment.blocks);
+  std::vector<std::string> left_out = fit_notes_to(session.doc, at.story, fragment);
 
   const bool tracking = session.doc.settings.track_changes;
   uint32_t revision = 0;

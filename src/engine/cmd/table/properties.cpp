@@ -126,6 +126,7 @@ CmdResult<json::Value> properties(Session& session, const json::Value& params) {
   });
   const Length cell_width = length(params, "cellWidth", MIN_WIDTH, MAX_LENGTH);
   const std::optional<bool> rtl = p::boolean(params, "rtl");
+  if (column_width) TRY(refuse_untracked(session, "changing a column's width"));
 
   auto found = session.doc.table_mut(at.story, at.table);
   if (!found) return std::unexpected(CmdError::from(found.error()));
@@ -221,6 +222,9 @@ CmdResult<json::Value> autofit(Session& session, const json::Value& params) {
   const std::string_view mode = p::str(params, "mode").value_or("window");
   const Caret at = TRY(caret(session));
   const float w = text_width(session);
+  // Fitting sets every column's width anew; a table's grid has no tracked
+  // earlier state to reject back to.
+  if (mode != "fixed") TRY(refuse_untracked(session, "fitting a table's columns"));
   if (mode == "contents") {
     const doc::Table* seen = session.doc.table(at.story, at.table);
     if (!seen) return std::unexpected(CmdError::not_available("the cursor isn't in a table"));
