@@ -1,5 +1,5 @@
 // Column widths under change tracking: a table's grid has no tracked
-// earlier state, so the commands that set column widths refuse while
+// earlier state, so the commands that set column or cell widths refuse while
 // tracking is on, with the message column inserts give, and leave the
 // document as it was; without tracking they change the widths.
 
@@ -57,6 +57,7 @@ TEST(TableWidthsUnderTracking, AreRefusedAndLeaveTheTableAsItWas) {
       {"table.autofit", "{}", "fitting a table's columns"},
       {"table.autofit", R"({"mode": "contents"})", "fitting a table's columns"},
       {"table.properties", R"({"columnWidth": 80, "align": "center"})", "changing a column's width"},
+      {"table.properties", R"({"cellWidth": 80})", "changing a cell's width"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + c.params);

@@ -369,6 +369,28 @@ TEST(TablePen, DragColumnBorder) {
   }
 }
 
+// Under tracking, a drag that moves a column border or scales the columns
+// is refused with the message of the other width commands (the grid has
+// no tracked earlier state) and leaves the table as it was; a row border
+// drag sets a row property and goes through.
+TEST(TablePen, ColumnDragsAreRefusedUnderTracking) {
+  Session s = two_columns();
+  MUST(s.run("review.trackChanges", params(R"({"value": true})")));
+  const std::string before = json::to_compact(s.doc);
+  auto b = boxes(s);
+  const float x = b[1].rect.x;
+  const float y = b[1].rect.y + 5;
+  const std::string refused = "resizing a table's columns can't be tracked: turn off Track Changes to make this change";
+  EXPECT_EQ(drag(s, x, y, x + 30, y), refused);
+  const float right = b[1].rect.x + b[1].rect.w;
+  const float low = b[1].rect.y + b[1].rect.h;
+  EXPECT_EQ(drag(s, right + 3, low + 3, right + 60, low + 3), refused);
+  EXPECT_EQ(json::to_compact(s.doc), before);
+  const float bottom = b[0].rect.y + b[0].rect.h;
+  ASSERT_EQ(drag(s, b[0].rect.x + 30, bottom, b[0].rect.x + 30, bottom + 20).substr(0, 10), "{\"anchor\":");
+  EXPECT_NEAR(boxes(s)[0].rect.h, b[0].rect.h + 20, 0.1);
+}
+
 TEST(TablePen, DragRightEdgeReachAndMisses) {
   const struct {
     float dx;

@@ -23,12 +23,6 @@ struct Caret {
 /// The table at the path, to change.
 [[nodiscard]] CmdResult<doc::Table*> table_mut_of(Session& session, doc::StoryRef story, const doc::Path& path);
 
-/// Under tracking, an edit of the table's shape that has no tracked form
-/// (only rows and text have one) is refused, never made unrecorded where
-/// no reviewer could reject it: the error naming `what` ("merging cells"),
-/// or nothing when changes are not tracked.
-[[nodiscard]] CmdResult<void> refuse_untracked(const Session& session, std::string_view what);
-
 /// The longest width or height a table command sets, points (22 inches).
 inline constexpr float MAX_LENGTH = 1584;
 

@@ -127,6 +127,7 @@ CmdResult<json::Value> properties(Session& session, const json::Value& params) {
   const Length cell_width = length(params, "cellWidth", MIN_WIDTH, MAX_LENGTH);
   const std::optional<bool> rtl = p::boolean(params, "rtl");
   if (column_width) TRY(refuse_untracked(session, "changing a column's width"));
+  if (cell_width.present) TRY(refuse_untracked(session, "changing a cell's width"));
 
   auto found = session.doc.table_mut(at.story, at.table);
   if (!found) return std::unexpected(CmdError::from(found.error()));

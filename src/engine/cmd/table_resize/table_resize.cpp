@@ -159,6 +159,9 @@ std::vector<std::pair<uint32_t, float>> measure(Session& session, uint64_t page,
   if (!target) return std::unexpected(CmdError::failed("there's no table border or resize handle there"));
   const ResizePlan plan = target->plan(to_x - x, to_y - y, shift);
   if (!plan.widths && plan.row_heights.empty()) return sel_result(session);
+  // A row's height is a row property like any other; the widths of the
+  // column grid have no tracked earlier state, as for the width commands.
+  if (plan.widths) TRY(table::refuse_untracked(session, "resizing a table's columns"));
 
   {
     auto t = session.doc.table_mut(target->story, target->path);
