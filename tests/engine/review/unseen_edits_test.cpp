@@ -141,5 +141,22 @@ TEST(UnseenEdits, AQuoteTypedAfterADeletedBreakClosesAsUntracked) {
   }
 }
 
+TEST(UnseenEdits, DeletingATableAfterOneDeletedWholeJoinsTheParagraphDeletedWholeBeforeBoth) {
+  // A paragraph deleted whole, a table deleted whole, a table, a heading:
+  // with the second table deleted the reader sees the heading alone, and
+  // accepting must leave it as it is, not with the properties of the
+  // paragraph that joins it.
+  doc::Paragraph heading = text_para("after");
+  heading.props.make_mut().style = "Heading1";
+  const doc::Document d = doc_of({doc::para_block(text_para("gone", true, true)), table_block(true),
+                                  table_block(false), doc::para_block(std::move(heading))});
+  Session t = session_over(d);
+  run(t, "review.trackChanges", R"({"value":true})");
+  run(t, "caret.set", R"({"pos":{"story":"body","path":[2,0,0,0],"off":0}})");
+  run(t, "table.deleteTable");
+  EXPECT_EQ(shape(resolved(t.doc, true)), "P[Heading1] after\n");
+  EXPECT_EQ(shape(resolved(t.doc, false)), shape(resolved(d, false)));
+}
+
 }  // namespace unseen_edits
 }  // namespace brivel::engine
