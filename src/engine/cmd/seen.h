@@ -1,6 +1,6 @@
 #pragma once
 // What a reader sees of a tracked document: one reading that every command
-// editing under change tracking, answering changes or comparing goes by.
+// editing under change tracking or answering changes goes by.
 //
 // How it works. A tracked document holds what was there and what is there
 // now side by side: text, paragraph breaks and table rows carry insertion
@@ -29,6 +29,10 @@
 // - The text the reader sees around a position (SeenText) is the seen
 //   paragraph's text up to the end of the position's paragraph, without
 //   what is deleted, each byte mapped back to its paragraph and offset.
+// - Ranges and positions: seen_range widens a range to whole seen
+//   paragraphs and seen_paths names each of them once; past_unseen steps
+//   over deleted text and breaks to where the next seen character is, as
+//   Delete and Backspace take it.
 //
 // Nothing here looks at whether tracking is on: marks are read wherever
 // they are, and a document without any reads as it is. Callers that treat
