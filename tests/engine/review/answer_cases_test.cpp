@@ -147,6 +147,16 @@ const std::vector<Case>& cases() {
        "table.docx",
        {caret("2,1,1,0", 0), "table.selectRow", "edit.cut", caret("4", 0), "edit.paste"}},
       {"delete the table", "table.docx", {caret("2,0,0,0", 0), "table.deleteTable"}},
+      // A selection that ends where the paragraph a reader sees starts,
+      // past paragraphs deleted whole, leaves that paragraph out.
+      {"delete two paragraphs, then number up to the start of what follows them",
+       "paras.docx",
+       {range("2", 0, "4", 0), "text.delete", range("1", 0, "4", 0), "para.numbering"},
+       {range("2", 0, "4", 0), "text.delete", range("1", 0, "2", 0), "para.numbering"}},
+      {"delete two paragraphs, then number from inside the one before into what follows them",
+       "paras.docx",
+       {range("2", 0, "4", 0), "text.delete", range("1", 3, "4", 2), "para.numbering"},
+       {range("2", 0, "4", 0), "text.delete", range("1", 3, "2", 2), "para.numbering"}},
       // Every command that puts a table in records it as inserted rows, as
       // a pasted table is, and the break it splits a paragraph with.
       {"insert a table at the start of a paragraph", "paras.docx", {caret("1", 0), R"(insert.table={"rows":2,"cols":2})"}},

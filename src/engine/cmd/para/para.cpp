@@ -213,11 +213,44 @@ std::optional<doc::Path> shown_prev_para(const doc::Document& d, doc::StoryRef s
   return at;
 }
 
+namespace {
+
+// Whether a reader sees nothing between the two positions: every paragraph
+// there holds only deleted text (or lies in a table deleted whole).
+bool nothing_seen(const doc::Document& d, const doc::Pos& from, const doc::Pos& to) {
+  for (const doc::Path& path : d.paths_between(from, to)) {
+    if (in_deleted_table(d, from.story, path)) continue;
+    const doc::Paragraph* para = d.para(from.story, path);
+    if (!para) return false;
+    const uint64_t upto = path == to.path ? to.off : para->text.size();
+    const uint64_t after = path == from.path ? from.off : 0;
+    for (const doc::RunRange& run : para->run_ranges()) {
+      if (run.range.start < upto && after < run.range.end && !run.props->del) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::pair<doc::Pos, doc::Pos> shown_range(const Session& session) {
   auto [start, end] = session.sel.ordered();
   const doc::Document& d = session.doc;
-  const std::vector<doc::Path> targets = d.para_paths_in(start, end);
+  std::vector<doc::Path> targets = d.para_paths_in(start, end);
   if (targets.empty() || start.story != end.story) return {start, end};
+  // An end where the paragraph a reader sees there starts (only deleted
+  // text before it, in paragraphs joined to it by deleted marks) leaves
+  // that paragraph out, as an end at a paragraph's start does untracked.
+  if (targets.size() > 1) {
+    const doc::Path shown_start = first_joined(d, end.story, targets.back());
+    if (shown_start != first_joined(d, start.story, targets.front()) &&
+        nothing_seen(d, doc::Pos{end.story, shown_start, 0}, end)) {
+      while (!targets.empty() && targets.back() >= shown_start) targets.pop_back();
+      if (targets.empty()) return {start, end};
+      const doc::Paragraph* para = d.para(end.story, targets.back());
+      end = doc::Pos{end.story, targets.back(), para ? para->text.size() : 0};
+    }
+  }
   const doc::Path first = first_joined(d, start.story, targets.front());
   doc::Path last = targets.back();
   while (joined_to_next(d, end.story, last)) last = shown_neighbour(d, end.story, last, true);
