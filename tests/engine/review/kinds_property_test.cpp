@@ -214,6 +214,37 @@ TEST(ReviewKinds, ASecondAuthorsDeletionAcrossTheEndOfAnInsertionIsOneChange) {
 
 // ------------------------------------------------------------ Outline view
 
+TEST(ReviewKinds, AcceptingAMoveLeavesNoFormattingChangeBehind) {
+  // The paragraph moved away took the next one's properties as a change of
+  // its own (rejecting gives its own back); accepting either half of the
+  // move leaves the next paragraph as it was, with no change listed on it
+  // or on any other paragraph the move did not take.
+  const doc::Document original = read_docx(data_bytes("headings.docx"));
+  for (const char* id : {"para.moveUp", "para.moveDown"}) {
+    for (uint32_t at : {1u, 2u, 4u}) {
+      Session s = session_over(original);
+      must(s, "review.trackChanges", R"({"value": true})");
+      s.sel = Selection::caret(body(at, 0));
+      must(s, id);
+      for (const char* half : {"moveFrom", "moveTo"}) {
+        SCOPED_TRACE(fmt::format("{} at paragraph {}, accepting at the {} half", id, at, half));
+        Session t = session_over(s.doc);
+        const std::vector<cmd::review::Change> list = cmd::review::changes(t.doc);
+        const auto it = std::ranges::find_if(list, [&](const cmd::review::Change& c) { return c.kind == half; });
+        ASSERT_NE(it, list.end()) << listed(t);
+        t.sel = Selection::caret(it->start);
+        must(t, "review.accept");
+        // What a move to the top of the list records on the moved
+        // paragraph itself (its place's formatting) is its own matter.
+        for (const cmd::review::Change& c : cmd::review::changes(t.doc)) {
+          const doc::Paragraph* p = t.doc.para(c.start.story, c.start.path);
+          EXPECT_TRUE(p && p->text == original.body[at]->para()->text) << listed(t);
+        }
+      }
+    }
+  }
+}
+
 TEST(ReviewKinds, MovesInOutlineViewAreTrackedMoves) {
   const doc::Document original = read_docx(data_bytes("headings.docx"));
   for (const char* id : {"outline.moveUp", "outline.moveDown", "para.moveUp", "para.moveDown"}) {
