@@ -154,7 +154,7 @@ void Reader::separate_field(StoryCtx& ctx, PB& pb) {
   emit_obj(ctx.fields, pb, field_start(f), p);
 }
 
-void Reader::end_field(StoryCtx& ctx, PB& pb) {
+void Reader::end_field(StoryCtx& ctx, PB& pb, const doc::CharProps* end_run) {
   if (ctx.skipped != 0) {
     --ctx.skipped;
     return;
@@ -172,8 +172,18 @@ void Reader::end_field(StoryCtx& ctx, PB& pb) {
       spare = std::move(f);
     }
   } recycle{f, ctx.spare};
+  // The end mark of a field kept as a range may be inserted or deleted
+  // apart from its begin (a tracked deletion of the end of the result and
+  // the end): its marker takes the end run's marks.
+  doc::CharPropsRef end_props = f.props;
+  if (end_run && (end_run->ins != end_props->ins || end_run->del != end_props->del)) {
+    doc::CharProps own = *end_props;
+    own.ins = end_run->ins;
+    own.del = end_run->del;
+    end_props = doc::CharPropsPool::share(own);
+  }
   if (f.range) {
-    emit_obj(ctx.fields, pb, doc::InlineObject::FieldEnd{}, f.props);
+    emit_obj(ctx.fields, pb, doc::InlineObject::FieldEnd{}, end_props);
     return;
   }
   if (!in_instr) {
@@ -198,7 +208,7 @@ void Reader::end_field(StoryCtx& ctx, PB& pb) {
         if (auto* t = std::get_if<std::string>(&item)) emit_text(ctx.fields, pb, *t, p);
         else emit_obj(ctx.fields, pb, std::move(std::get<doc::InlineObject>(item)), p);
       }
-      emit_obj(ctx.fields, pb, doc::InlineObject::FieldEnd{}, f.props);
+      emit_obj(ctx.fields, pb, doc::InlineObject::FieldEnd{}, end_props);
       return;
     }
   }

@@ -327,7 +327,10 @@ class Reader {
 
   void begin_field(StoryCtx& ctx, doc::CharPropsRef props, std::string instr, bool locked);
   void separate_field(StoryCtx& ctx, PB& pb);
-  void end_field(StoryCtx& ctx, PB& pb);
+  /// `end_run`: the properties of the run holding the end mark, whose
+  /// tracked insertion or deletion the end marker of a range field takes
+  /// (the rest of its look is the begin's).
+  void end_field(StoryCtx& ctx, PB& pb, const doc::CharProps* end_run = nullptr);
   void field_instr(StoryCtx& ctx, std::string_view text, const doc::CharProps& props);
   /// Turns the fields still open at a paragraph's end into ranges.
   void flush_fields(StoryCtx& ctx, PB& pb);

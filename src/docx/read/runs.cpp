@@ -175,7 +175,7 @@ void RunReader::child(const El& c, const doc::CharProps& p, uint32_t depth) {
     const auto type = c.attr("w:fldCharType").value_or("");
     if (type == "begin") r.begin_field(ctx, doc::CharPropsPool::share(p), {}, story::on_off_attr(c, "w:fldLock"));
     else if (type == "separate") r.separate_field(ctx, pb);
-    else if (type == "end") r.end_field(ctx, pb);
+    else if (type == "end") r.end_field(ctx, pb, &p);
   } else if (n == "w:instrText" || n == "w:delInstrText") {
     r.field_instr(ctx, c.text(), p);
   } else if ((n == "w:drawing" || n == "w:pict" || n == "w:object") && r.cut_object(c, "a drawing")) {
@@ -442,7 +442,7 @@ void Reader::read_inline(StoryCtx& ctx, PB& pb, const xml::Flat& f, uint32_t i, 
         const auto type = f.attr(c, "w:fldCharType").value_or("");
         if (type == "begin") begin_field(ctx, format, {}, on_off(f.attr(c, "w:fldLock")));
         else if (type == "separate") separate_field(ctx, pb);
-        else if (type == "end") end_field(ctx, pb);
+        else if (type == "end") end_field(ctx, pb, &p);
       } else if (cn == "w:instrText" || cn == "w:delInstrText") {
         field_instr(ctx, flat_text(f, c), p);
       } else if (cn != "w:lastRenderedPageBreak") {

@@ -140,9 +140,42 @@ bool seen_end(const doc::Document& document, const doc::Pos& pos) {
   return true;
 }
 
+namespace {
+
+// Whether a reader sees nothing between the two positions: every paragraph
+// there holds only deleted text (or lies in a table deleted whole).
+bool nothing_seen(const doc::Document& document, const doc::Pos& from, const doc::Pos& to) {
+  for (const doc::Path& path : document.paths_between(from, to)) {
+    if (in_unseen_table(document, from.story, path)) continue;
+    const doc::Paragraph* para = document.para(from.story, path);
+    if (!para) return false;
+    const uint64_t upto = path == to.path ? to.off : para->text.size();
+    const uint64_t after = path == from.path ? from.off : 0;
+    for (const doc::RunRange& run : para->run_ranges()) {
+      if (run.range.start < upto && after < run.range.end && !run.props->del) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::pair<doc::Pos, doc::Pos> seen_range(const doc::Document& document, doc::Pos start, doc::Pos end) {
-  const std::vector<doc::Path> targets = document.para_paths_in(start, end);
+  std::vector<doc::Path> targets = document.para_paths_in(start, end);
   if (targets.empty() || start.story != end.story) return {start, end};
+  // An end where the paragraph a reader sees there starts (only deleted
+  // text before it, in paragraphs joined to it by deleted marks) leaves
+  // that paragraph out, as an end at a paragraph's start does untracked.
+  if (targets.size() > 1) {
+    const doc::Path seen_start = seen_first(document, end.story, targets.back());
+    if (seen_start != seen_first(document, start.story, targets.front()) &&
+        nothing_seen(document, doc::Pos{end.story, seen_start, 0}, end)) {
+      while (!targets.empty() && targets.back() >= seen_start) targets.pop_back();
+      if (targets.empty()) return {start, end};
+      const doc::Paragraph* para = document.para(end.story, targets.back());
+      end = doc::Pos{end.story, targets.back(), para ? para->text.size() : 0};
+    }
+  }
   const doc::Path first = seen_first(document, start.story, targets.front());
   const doc::Path last = seen_last(document, end.story, targets.back());
   if (first != targets.front()) start = doc::Pos{start.story, first, 0};

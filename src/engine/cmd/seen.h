@@ -110,6 +110,9 @@ bool seen_end(const doc::Document& document, const doc::Pos& pos);
 /// The range from `start` to `end` widened to whole seen paragraphs: an
 /// end inside paragraphs joined by deleted breaks moves to the first
 /// one's start, or the last one's end. Ends no deleted break touches stay.
+/// An end where the seen paragraph there starts (only unseen text before
+/// it) leaves that paragraph out, as an end at a paragraph's start does
+/// on the accepted document.
 std::pair<doc::Pos, doc::Pos> seen_range(const doc::Document& document, doc::Pos start, doc::Pos end);
 /// The paragraphs of seen_range(start, end) the reader sees as paragraphs
 /// of their own: the first of each seen paragraph, none in a table deleted

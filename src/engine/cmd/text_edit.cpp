@@ -538,6 +538,61 @@ bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc
   return block && block->is_para();
 }
 
+namespace {
+
+constexpr uint32_t MAX_TABLE_DEPTH = 64;
+
+void mark_table_inserted(doc::Table& table, uint32_t revision, uint32_t depth) {
+  if (depth > MAX_TABLE_DEPTH) return;
+  for (doc::Row& row : table.rows) {
+    row.props.ins = revision;
+    row.props.del.reset();
+    for (doc::Cell& cell : row.cells) {
+      for (size_t i = 0; i < cell.blocks.size(); ++i) {
+        doc::Block& block = cell.blocks[i].make_mut();
+        if (doc::Table* inner = block.table()) {
+          mark_table_inserted(*inner, revision, depth + 1);
+        } else if (doc::Paragraph* para = block.para()) {
+          for (doc::Run& run : para->runs) {
+            doc::CharProps& props = run.props.make_mut();
+            props.ins = revision;
+            props.del.reset();
+          }
+          para->mark.make_mut().ins.reset();
+          para->mark.make_mut().del.reset();
+          restamp(*para);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<uint32_t> track_new_table(Session& session, doc::Table& table) {
+  if (!session.doc.settings.track_changes) return std::nullopt;
+  const uint32_t revision = new_revision(session, doc::RevisionKind::Insert);
+  mark_table_inserted(table, revision, 0);
+  return revision;
+}
+
+CmdResult<void> track_table_break(doc::Document& document, doc::StoryRef story, const doc::Path& head,
+                                  const doc::Path& tail, uint32_t revision) {
+  auto first = document.para_mut(story, head);
+  if (!first) return std::unexpected(CmdError::from(first.error()));
+  const std::optional<uint32_t> ins = (*first)->mark->ins;
+  const std::optional<uint32_t> del = (*first)->mark->del;
+  (*first)->mark.make_mut().ins = revision;
+  (*first)->mark.make_mut().del.reset();
+  restamp(**first);
+  auto second = document.para_mut(story, tail);
+  if (!second) return std::unexpected(CmdError::from(second.error()));
+  (*second)->mark.make_mut().ins = ins;
+  (*second)->mark.make_mut().del = del;
+  restamp(**second);
+  return {};
+}
+
 CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path) {
   if (!has_next_para(document, story, path)) return false;
   const doc::Path next_path = path.with_last(path.last() + 1);

@@ -22,11 +22,13 @@
 #include "engine/fwd.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace brivel::doc {
 class Document;
 class Paragraph;
+struct Table;
 }  // namespace brivel::doc
 
 namespace brivel::engine::cmd {
@@ -74,6 +76,18 @@ namespace brivel::engine::cmd {
 /// Whether the block after the paragraph at `path`, in the same block
 /// list, is a paragraph. False for the empty path.
 bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// With change tracking on, a table a command makes goes in as a pasted
+/// table does: each row (nested tables' rows too) and its text marked
+/// inserted, so that rejecting takes the rows away. Returns the insertion
+/// revision; none, with nothing marked, when tracking is off.
+std::optional<uint32_t> track_new_table(Session& session, doc::Table& table);
+/// The break a command made to put a table between `head` and `tail`, the
+/// halves of the paragraph split at the caret, is part of that insertion:
+/// the head's break becomes the inserted one and the tail ends with the
+/// break the paragraph had, with its marks, so that rejecting joins the
+/// halves again once the table is gone.
+[[nodiscard]] CmdResult<void> track_table_break(doc::Document& document, doc::StoryRef story, const doc::Path& head,
+                                                const doc::Path& tail, uint32_t revision);
 /// Joins the next paragraph onto this one, which takes the next
 /// paragraph's mark; false (and nothing changed) when there is none.
 [[nodiscard]] CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path);

@@ -147,6 +147,30 @@ const std::vector<Case>& cases() {
        "table.docx",
        {caret("2,1,1,0", 0), "table.selectRow", "edit.cut", caret("4", 0), "edit.paste"}},
       {"delete the table", "table.docx", {caret("2,0,0,0", 0), "table.deleteTable"}},
+      // Field marks go where their text goes, in memory and through a save.
+      {"delete the end of a field's result with the field's end", "fields.docx", {range("2", 9, "2", 21), "text.delete"}},
+      {"delete a field's start with the start of its result", "fields.docx", {range("2", 2, "2", 10), "text.delete"}},
+      // A selection that ends where the paragraph a reader sees starts,
+      // past paragraphs deleted whole, leaves that paragraph out.
+      {"delete two paragraphs, then number up to the start of what follows them",
+       "paras.docx",
+       {range("2", 0, "4", 0), "text.delete", range("1", 0, "4", 0), "para.numbering"},
+       {range("2", 0, "4", 0), "text.delete", range("1", 0, "2", 0), "para.numbering"}},
+      {"delete two paragraphs, then number from inside the one before into what follows them",
+       "paras.docx",
+       {range("2", 0, "4", 0), "text.delete", range("1", 3, "4", 2), "para.numbering"},
+       {range("2", 0, "4", 0), "text.delete", range("1", 3, "2", 2), "para.numbering"}},
+      // Every command that puts a table in records it as inserted rows, as
+      // a pasted table is, and the break it splits a paragraph with.
+      {"insert a table at the start of a paragraph", "paras.docx", {caret("1", 0), R"(insert.table={"rows":2,"cols":2})"}},
+      {"insert a table inside a paragraph", "paras.docx", {caret("1", 5), R"(insert.table={"rows":1,"cols":3})"}},
+      {"insert a table inside a cell", "table.docx", {caret("2,0,0,0", 0), R"(insert.table={"rows":1,"cols":1})"}},
+      {"insert a quick table", "paras.docx", {caret("1", 5), R"(table.quick={"kind":"matrix"})"}},
+      {"insert a quick table at the start of a paragraph", "paras.docx", {caret("2", 0), "table.quick"}},
+      {"insert a spreadsheet", "paras.docx", {caret("3", 0), R"(insert.spreadsheet={"csv":"a,b\n1,2"})"}},
+      {"type a table row and Enter",
+       "paras.docx",
+       {caret("2", 18), "text.newParagraph", R"(text.insert={"text":"+----+---+"})", "text.newParagraph"}},
       {"delete across a table", "table.docx", {range("1", 0, "3", 6), "text.delete"}},
       {"select all and delete", "table.docx", {"select.all", "text.delete"}},
       // A table deleted whole is gone for the reader: edits next to it act

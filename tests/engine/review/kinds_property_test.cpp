@@ -77,7 +77,7 @@ doc::Document two_authors(std::string_view inserted, uint64_t from, uint64_t to)
   return std::move(s.doc);
 }
 
-TEST(ReviewKinds, ASecondAuthorsDeletionInsideAnInsertionIsItsOwnChange) {
+TEST(ReviewKinds, ASecondAuthorsDeletionInsideAnInsertionIsItsOwnChangeAndAnsweredWithIt) {
   const doc::Document made = two_authors("alpha beta gamma ", 6, 11);
   const std::string tail = "Bravo second paragraph here.";
   struct Case {
@@ -95,7 +95,8 @@ TEST(ReviewKinds, ASecondAuthorsDeletionInsideAnInsertionIsItsOwnChange) {
   const Case cases[] = {
       {"accept the deletion", 1, true, dropped, "insert Ann \"alpha gamma \"", dropped, tail},
       {"reject the deletion", 1, false, kept, "insert Ann \"alpha beta gamma \"", kept, tail},
-      {"accept the insertion", 0, true, dropped, "delete Bob \"beta \"", dropped, kept},
+      // The insertion selected holds the deletion: both are answered.
+      {"accept the insertion", 0, true, dropped, "", dropped, dropped},
       {"reject the insertion", 0, false, tail, "", tail, tail},
       {"accept at a caret in the deleted word", -1, true, dropped, "delete Bob \"beta \"", dropped, kept},
   };
@@ -133,9 +134,10 @@ TEST(ReviewKinds, ASecondAuthorsDeletionInsideAnInsertionIsItsOwnChange) {
   }
 }
 
-TEST(ReviewKinds, ASecondAuthorsDeletionOfAWholeInsertionIsWalkedToAndAnsweredAlone) {
-  // Both changes cover one range: the walk selects the insertion forwards,
-  // then the deletion backwards, then wraps; previousChange goes back.
+TEST(ReviewKinds, ASecondAuthorsDeletionOfAWholeInsertionIsOneStopAnsweredWithIt) {
+  // Both changes cover one range: the walk selects that range once,
+  // forwards, and goes on (here round to it again); the selection stands
+  // for both, whichever way it was made, and answering it answers both.
   const doc::Document d = two_authors("alpha ", 0, 6);
   const std::string tail = "Bravo second paragraph here.";
   Session s = session_over(d);
@@ -145,24 +147,20 @@ TEST(ReviewKinds, ASecondAuthorsDeletionOfAWholeInsertionIsWalkedToAndAnsweredAl
   EXPECT_EQ(s.sel.anchor, body(1, 0));
   EXPECT_EQ(s.sel.focus, body(1, 6));
   must(s, "review.nextChange");
-  EXPECT_EQ(s.sel.anchor, body(1, 6));
-  EXPECT_EQ(s.sel.focus, body(1, 0));
+  EXPECT_EQ(s.sel.anchor, body(1, 0));
+  EXPECT_EQ(s.sel.focus, body(1, 6));
   must(s, "review.previousChange");
   EXPECT_EQ(s.sel.anchor, body(1, 0));
-  must(s, "review.nextChange");
-  struct Case {
-    const char* id;
-    const char* left;
-    std::string seen;
-  };
-  for (const Case& c : {Case{"review.reject", "insert Ann \"alpha \"", "alpha " + tail},
-                        Case{"review.accept", "", tail}}) {
-    SCOPED_TRACE(c.id);
-    Session t = session_over(d);
-    t.sel = s.sel;
-    must(t, c.id);
-    EXPECT_EQ(listed(t), c.left);
-    EXPECT_EQ(seen_of(t, 1), c.seen);
+  EXPECT_EQ(s.sel.focus, body(1, 6));
+  for (const char* id : {"review.reject", "review.accept"}) {
+    for (const bool backwards : {false, true}) {
+      SCOPED_TRACE(fmt::format("{}{}", id, backwards ? " over a selection made backwards" : ""));
+      Session t = session_over(d);
+      t.sel = backwards ? Selection{body(1, 6), body(1, 0)} : Selection{body(1, 0), body(1, 6)};
+      must(t, id);
+      EXPECT_EQ(listed(t), "");
+      EXPECT_EQ(seen_of(t, 1), tail);
+    }
   }
 }
 
@@ -198,22 +196,54 @@ TEST(ReviewKinds, ASecondAuthorsDeletionAcrossTheEndOfAnInsertionIsOneChange) {
   m.sel = Selection{body(1, 5), body(2, 0)};
   must(m, "text.delete");
   EXPECT_EQ(listed(m), "insert Ann \"\n\"; delete Bob \"\n\"");
-  // Both changes cover the same place: the walk selects the insertion, then
-  // the deletion (selected backwards), and each is answered alone.
-  Session kept = session_over(m.doc);
-  kept.sel = Selection::caret(body(0, 0));
-  must(kept, "review.nextChange");
-  must(kept, "review.nextChange");
-  must(kept, "review.reject");
-  EXPECT_EQ(listed(kept), "insert Ann \"\n\"");
-  Session split = session_over(resolved(kept.doc, true));
-  EXPECT_EQ(text_of(split, 1), "Bravo");
-  EXPECT_EQ(text_of(split, 2), " second paragraph here.");
+  // Both changes cover the same place: the walk selects it once, and
+  // answering the selection answers both (a break inserted and deleted
+  // goes either way).
+  for (const char* id : {"review.reject", "review.accept"}) {
+    SCOPED_TRACE(id);
+    Session kept = session_over(m.doc);
+    kept.sel = Selection::caret(body(0, 0));
+    must(kept, "review.nextChange");
+    must(kept, id);
+    EXPECT_EQ(listed(kept), "");
+    EXPECT_EQ(text_of(kept, 1), "Bravo second paragraph here.");
+  }
   Session joined = session_over(resolved(m.doc, true));
   EXPECT_EQ(text_of(joined, 1), "Bravo second paragraph here.");
 }
 
 // ------------------------------------------------------------ Outline view
+
+TEST(ReviewKinds, AcceptingAMoveLeavesNoFormattingChangeBehind) {
+  // The paragraph moved away took the next one's properties as a change of
+  // its own (rejecting gives its own back); accepting either half of the
+  // move leaves the next paragraph as it was, with no change listed on it
+  // or on any other paragraph the move did not take.
+  const doc::Document original = read_docx(data_bytes("headings.docx"));
+  for (const char* id : {"para.moveUp", "para.moveDown"}) {
+    for (uint32_t at : {1u, 2u, 4u}) {
+      Session s = session_over(original);
+      must(s, "review.trackChanges", R"({"value": true})");
+      s.sel = Selection::caret(body(at, 0));
+      must(s, id);
+      for (const char* half : {"moveFrom", "moveTo"}) {
+        SCOPED_TRACE(fmt::format("{} at paragraph {}, accepting at the {} half", id, at, half));
+        Session t = session_over(s.doc);
+        const std::vector<cmd::review::Change> list = cmd::review::changes(t.doc);
+        const auto it = std::ranges::find_if(list, [&](const cmd::review::Change& c) { return c.kind == half; });
+        ASSERT_NE(it, list.end()) << listed(t);
+        t.sel = Selection::caret(it->start);
+        must(t, "review.accept");
+        // What a move to the top of the list records on the moved
+        // paragraph itself (its place's formatting) is its own matter.
+        for (const cmd::review::Change& c : cmd::review::changes(t.doc)) {
+          const doc::Paragraph* p = t.doc.para(c.start.story, c.start.path);
+          EXPECT_TRUE(p && p->text == original.body[at]->para()->text) << listed(t);
+        }
+      }
+    }
+  }
+}
 
 TEST(ReviewKinds, MovesInOutlineViewAreTrackedMoves) {
   const doc::Document original = read_docx(data_bytes("headings.docx"));

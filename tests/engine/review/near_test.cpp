@@ -260,37 +260,26 @@ void check_walk(Rng& rng, Session& s) {
         break;
       }
     }
-    // From a selected change (the first of those over its range when
-    // selected forwards, the last when backwards) the walk goes on to the
-    // next in the list when that starts inside it, and back to the one
-    // before when that ends inside it.
+    // From a selected change (with every other over just its range: one
+    // stop, whichever way it was selected) the walk goes on to the next in
+    // the list when that starts inside it, and back to the one before when
+    // that ends inside it.
     if (lo != hi) {
-      const bool backwards = sel.anchor == hi;
-      std::optional<size_t> cur;
+      std::optional<size_t> first;
+      std::optional<size_t> last;
       for (size_t j = 0; j < list.size(); ++j) {
         if (list[j].start != lo || list[j].end != hi) continue;
-        cur = j;
-        if (!backwards) break;
+        if (!first) first = j;
+        last = j;
       }
-      if (cur && *cur + 1 < list.size() && list[*cur + 1].start < hi) next = &list[*cur + 1];
-      if (cur && *cur > 0 && list[*cur - 1].end > lo) previous = &list[*cur - 1];
+      if (last && *last + 1 < list.size() && list[*last + 1].start < hi) next = &list[*last + 1];
+      if (first && *first > 0 && list[*first - 1].end > lo) previous = &list[*first - 1];
     }
     for (const auto& [id, want] : {std::pair{"review.nextChange", next}, std::pair{"review.previousChange", previous}}) {
       s.sel = sel;
       ok(s, id);
-      // A change over the range of one before it in the list is selected
-      // backwards.
-      bool later = false;
-      if (want && want->start != want->end) {
-        for (const Change& c : list) {
-          if (&c == want) break;
-          later = later || (c.start == want->start && c.end == want->end);
-        }
-      }
-      const std::string expected =
-          !want   ? pos_text(sel.anchor) + "-" + pos_text(sel.focus)
-          : later ? pos_text(want->end) + "-" + pos_text(want->start)
-                  : pos_text(want->start) + "-" + pos_text(want->end);
+      const std::string expected = !want ? pos_text(sel.anchor) + "-" + pos_text(sel.focus)
+                                         : pos_text(want->start) + "-" + pos_text(want->end);
       EXPECT_EQ(sel_text(s), expected) << id << " from " << pos_text(sel.anchor) << "-" << pos_text(sel.focus);
     }
   }

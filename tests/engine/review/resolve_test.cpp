@@ -69,6 +69,38 @@ TEST(ReviewResolve, AcceptAndRejectByKind) {
   }
 }
 
+TEST(ReviewResolve, ASelectionAnswersEveryChangeInsideItWhicheverWayItWasMade) {
+  // An insertion with a reviewer's deletion inside it, and one with a
+  // formatting change inside: selecting just the insertion answers what
+  // lies inside too, forwards or backwards.
+  const auto nested = [] { return para({{"quartz ", ins(0)}, {"ember ", both(0, 1)}, {"nova ", ins(0)}, {"tail."}}); };
+  const auto formatted = [] { return para({{"ab ", ins(0)}, {"cd", [] { doc::CharProps p = bolded(2); p.ins = 0; return p; }()}, {" tail."}}); };
+  struct Answer {
+    const char* name;
+    std::function<doc::Paragraph()> make;
+    uint64_t end;
+    const char* id;
+    const char* body;
+  };
+  const Answer cases[] = {
+      {"accept an insertion holding a deletion", nested, 18, "review.accept", "quartz nova tail."},
+      {"reject an insertion holding a deletion", nested, 18, "review.reject", "tail."},
+      {"accept an insertion holding a formatting change", formatted, 5, "review.accept", "ab cd tail."},
+      {"reject an insertion holding a formatting change", formatted, 5, "review.reject", " tail."},
+  };
+  for (const Answer& c : cases) {
+    for (const bool backwards : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (backwards ? ", selected backwards" : ""));
+      Session s = session_of({c.make()});
+      s.sel = backwards ? range(0, c.end, 0, 0) : range(0, 0, 0, c.end);
+      ok(s, c.id);
+      EXPECT_EQ(body_text(s), c.body);
+      EXPECT_EQ(changes_text(s), "");
+      EXPECT_EQ(sel_text(s), "0@0-0@0");
+    }
+  }
+}
+
 TEST(ReviewResolve, NothingAtTheCaretSelectsTheNextChange) {
   Session s = session_of({para({{"ab", ins(0)}, {"plain text"}})});
   const std::string before = doc_json(s);

@@ -135,6 +135,13 @@ void Recorder::para(const Paragraph& earlier, Paragraph& current) {
   }
   auto mark = change(*earlier.mark, *current.mark);
   auto props = change(*earlier.props, *current.props);
+  // A paragraph whose break is deleted may show the next one's properties
+  // under a change the deletion recorded, whose earlier state is the
+  // paragraph's own. Another author's formatting of it keeps that state:
+  // replaced by what it showed, rejecting would give the deleted paragraph
+  // back with the next one's style.
+  const auto& was = earlier.props->fmt_change;
+  if (props.first && props.second && earlier.mark->del && was && !own_change(was->rev)) props.second->old = was->old;
   if (segments.empty() && !mark.first && !props.first) return;
 
   for (const Segment& segment : segments) {

@@ -91,6 +91,8 @@ CmdResult<json::Value> table(Session& session, const json::Value& params) {
     use_builtin_style(session.doc, DEFAULT_STYLE);
   }
 
+  // Under tracking the table is an insertion, row by row, as a pasted one.
+  const std::optional<uint32_t> revision = track_new_table(session, made);
   const doc::StoryRef story = session.sel.focus.story;
   const doc::Pos at = TRY(whole_paragraph_control(session, TRY(delete_for_insert(session))));
   // At a paragraph's start the table goes before it; anywhere else the
@@ -104,6 +106,7 @@ CmdResult<json::Value> table(Session& session, const json::Value& params) {
   if (auto done = session.doc.insert_block(story, place, doc::Block(std::move(made))); !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
+  if (revision && at.off > 0) TRY(track_table_break(session.doc, story, at.path, place.with_last(place.last() + 1), *revision));
   // A table never ends its block list.
   const doc::BlockList* list = session.doc.container(story, place);
   if (list && place.last() + size_t{1} >= list->size()) {

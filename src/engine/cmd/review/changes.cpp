@@ -757,19 +757,21 @@ CmdResult<json::Value> nav_change(Session& session, int direction) {
   std::optional<Change> hit;
   const auto any = [](const Change&) { return true; };
   // A change may lie inside another (a second author's deletion inside an
-  // insertion, a run's change inside a paragraph's), or cover just what
-  // another covers: from the selection of one the walk goes on to the next
-  // in list order when that starts inside it, and back to the one before
-  // when that ends inside it, where the rule below would pass them by.
-  // Which of several changes over one range is selected shows in the
-  // selection's direction: the first forwards, any later one backwards.
+  // insertion, a run's change inside a paragraph's): from the selection of
+  // one the walk goes on to the next in list order when that starts inside
+  // it, and back to the one before when that ends inside it, where the
+  // rule below would pass them by. Several changes over just one range are
+  // one stop: the selection stands for all of them (answering it answers
+  // them all), whichever way it was made.
   if (s != e && s.story.is_body() && e.story.is_body()) {
     const std::vector<ChangeGroup> near = change_groups_near(doc, top_block(s));
-    const std::optional<size_t> cur = selected_in(near, session.sel);
-    if (cur && direction >= 1 && *cur + 1 < near.size() && near[*cur + 1].change.start < e) {
-      hit = near[*cur + 1].change;
-    } else if (cur && direction < 1 && *cur > 0 && near[*cur - 1].change.end > s) {
-      hit = near[*cur - 1].change;
+    if (const auto cur = selected_in(near, session.sel)) {
+      const auto [first, last] = *cur;
+      if (direction >= 1 && last + 1 < near.size() && near[last + 1].change.start < e) {
+        hit = near[last + 1].change;
+      } else if (direction < 1 && first > 0 && near[first - 1].change.end > s) {
+        hit = near[first - 1].change;
+      }
     }
   }
   if (!hit && direction >= 1) {
@@ -787,27 +789,17 @@ CmdResult<json::Value> nav_change(Session& session, int direction) {
   }
   if (!hit) return sel_result(session);
   session.sel = Selection{hit->start, hit->end};
-  if (hit->start != hit->end && hit->start.story.is_body()) {
-    const std::vector<ChangeGroup> near = change_groups_near(doc, top_block(hit->start));
-    const auto same = [&](const ChangeGroup& g) { return g.change.start == hit->start && g.change.end == hit->end; };
-    const auto first = std::find_if(near.begin(), near.end(), same);
-    const bool is_first = first != near.end() && first->change.kind == hit->kind && first->change.rev == hit->rev &&
-                          first->change.props == hit->props;
-    if (!is_first) session.sel = Selection{hit->end, hit->start};
-  }
   return sel_result(session);
 }
 
-std::optional<size_t> selected_in(const std::vector<ChangeGroup>& groups, const Selection& sel) {
+std::optional<std::pair<size_t, size_t>> selected_in(const std::vector<ChangeGroup>& groups, const Selection& sel) {
   const auto [s, e] = sel.ordered();
   if (s == e) return std::nullopt;
-  const auto exact = [&](const ChangeGroup& g) { return g.change.start == s && g.change.end == e; };
-  const bool backwards = e == sel.anchor;
-  std::optional<size_t> out;
+  std::optional<std::pair<size_t, size_t>> out;
   for (size_t j = 0; j < groups.size(); ++j) {
-    if (!exact(groups[j])) continue;
-    out = j;
-    if (!backwards) break;
+    if (groups[j].change.start != s || groups[j].change.end != e) continue;
+    if (!out) out.emplace(j, j);
+    out->second = j;
   }
   return out;
 }

@@ -484,12 +484,9 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   // One listed insertion, deletion or move is resolved whole: the one whose
   // piece holds the caret, or the one the selection spans exactly (as the
   // walk selects it).
-  // A selection made backwards over a range that several changes cover
-  // stands for the last of them (see `selected_in`).
-  const bool backwards = !collapsed && session.sel.anchor == end;
   // `known`, when given, is what change_groups_near gives there, taken
   // while the document is as it is now.
-  const auto resolve_whole = [&](const auto& holds, bool last = false,
+  const auto resolve_whole = [&](const auto& holds,
                                  const std::vector<ChangeGroup>* known = nullptr) -> std::optional<CmdResult<json::Value>> {
     if (!start.story.is_body()) return std::nullopt;
     // Whatever holds the selection's start is among the changes near it.
@@ -497,7 +494,7 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
         known ? std::vector<ChangeGroup>{} : change_groups_near(doc, start.path.empty() ? 0 : start.path[0]);
     const std::vector<ChangeGroup>& groups = known ? *known : found;
     for (size_t k = 0; k < groups.size(); ++k) {
-      const ChangeGroup& g = groups[last ? groups.size() - 1 - k : k];
+      const ChangeGroup& g = groups[k];
       if (g.pieces.empty() || !holds(g)) continue;
       const doc::Pos at = g.change.start;
       if (auto done = resolve_group(doc, g, accept); !done) return std::unexpected(std::move(done).error());
@@ -514,35 +511,30 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
   };
   std::optional<At> at;
   if (!collapsed) {
-    // An insertion or deletion whose range holds, besides itself, only
-    // formatting changes (those a deletion records for the paragraphs it
-    // joins, say) is not answered alone: the selection is answered whole,
-    // those changes with it, as answering everything would. Select All
-    // over a document that one deletion spans is such a selection.
+    // A selection that spans one change exactly answers it whole (with its
+    // pieces elsewhere, as the walk selects it); when any other change lies
+    // inside it (a second author's deletion inside an insertion, the
+    // formatting changes a deletion records for the paragraphs it joins,
+    // several changes over just this range) the selection is answered as a
+    // range instead, every change inside it with it, whichever way it was
+    // made. Select All over a document that one deletion spans is such a
+    // selection.
     const std::vector<ChangeGroup> near =
         start.story.is_body() ? change_groups_near(doc, start.path.empty() ? 0 : start.path[0])
                               : std::vector<ChangeGroup>{};
-    const auto with_formatting_inside = [&](const ChangeGroup& g) {
-      if (g.change.kind != "insert" && g.change.kind != "delete") return false;
-      bool formatting = false;
-      for (const ChangeGroup& other : near) {
-        if (&other == &g || other.change.end < g.change.start || g.change.end < other.change.start) continue;
-        if (other.change.start == g.change.start && other.change.end == g.change.end &&
-            other.change.kind == g.change.kind) {
-          continue;
-        }
-        if (other.change.kind != "format" || other.change.start < g.change.start || g.change.end < other.change.end) {
-          return false;
-        }
-        formatting = true;
-      }
-      return formatting;
+    const auto another_inside = [&](const ChangeGroup& g) {
+      return std::any_of(near.begin(), near.end(), [&](const ChangeGroup& other) {
+        if (&other == &g) return false;
+        const doc::Pos& a = other.change.start;
+        const doc::Pos& b = other.change.end;
+        return start <= a && b <= end && (a != b || (start < a && a < end));
+      });
     };
     if (auto done = resolve_whole(
             [&](const ChangeGroup& g) {
-              return g.change.start == start && g.change.end == end && !with_formatting_inside(g);
+              return g.change.start == start && g.change.end == end && !another_inside(g);
             },
-            backwards, start.story.is_body() ? &near : nullptr)) {
+            start.story.is_body() ? &near : nullptr)) {
       return std::move(*done);
     }
   }

@@ -110,12 +110,12 @@ std::vector<ChangeGroup> change_groups(const doc::Document& doc);
 /// body; no change starting elsewhere touches these blocks. Empty for a
 /// block beyond the body.
 std::vector<ChangeGroup> change_groups_near(const doc::Document& doc, size_t block);
-/// The change of `groups` that a selection made by the walk stands for:
-/// one whose range it covers exactly, the first such when it was made
-/// forwards, the last when backwards (several changes may cover one range,
-/// as an insertion and another author's deletion of all of it); none for
-/// a collapsed selection or no such change.
-std::optional<size_t> selected_in(const std::vector<ChangeGroup>& groups, const Selection& sel);
+/// The changes of `groups` that a selection made by the walk stands for:
+/// the first and last of those whose range it covers exactly (several
+/// changes may cover one range, as an insertion and another author's
+/// deletion of all of it); none for a collapsed selection or no such
+/// change. The selection's direction plays no part.
+std::optional<std::pair<size_t, size_t>> selected_in(const std::vector<ChangeGroup>& groups, const Selection& sel);
 /// The insertion or deletion of the paragraph mark at (story, path).
 std::optional<Change> mark_change(const doc::Document& doc, doc::StoryRef story, const doc::Path& path);
 /// A change as the Reviewing Pane lists it.

@@ -253,6 +253,7 @@ CmdResult<json::Value> quick_table(Session& session, const json::Value& params) 
     ++r;
   }
   table.rows[0].props.header = true;
+  const std::optional<uint32_t> revision = track_new_table(session, table);
 
   const doc::StoryRef story = session.sel.focus.story;
   const doc::Pos at = TRY(delete_for_insert(session));
@@ -260,6 +261,9 @@ CmdResult<json::Value> quick_table(Session& session, const json::Value& params) 
   if (!second) return std::unexpected(CmdError::from(second.error()));
   auto inserted = session.doc.insert_block(second->story, second->path, doc::Block(std::move(table)));
   if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
+  if (revision) {
+    TRY(track_table_break(session.doc, story, at.path, second->path.with_last(second->path.last() + 1), *revision));
+  }
   doc::Path caret_path = second->path;
   for (int k = 0; k < 3; ++k) caret_path.push(0);
   session.sel = Selection::caret(doc::Pos{story, caret_path, 0});

@@ -2,6 +2,7 @@
 // table, and the two steps the line and eraser edits share.
 
 #include "engine/cmd/table_draw/table_draw.h"
+#include "engine/cmd/text_edit.h"
 
 #include "base/try.h"
 #include "doc/block/block.h"
@@ -163,8 +164,10 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
   table.rows[0].props.height = std::clamp(rect.h, 4.0f, 1584.0f);
   table.rows[0].props.height_rule = doc::HeightRule::AtLeast;
 
+  const std::optional<uint32_t> revision = track_new_table(session, table);
   doc::Path at = pos.path;
-  if (!para->text.empty() && pos.off > 0) {
+  const bool split = !para->text.empty() && pos.off > 0;
+  if (split) {
     auto second = session.doc.split_paragraph(pos);
     if (!second) return std::unexpected(CmdError::from(second.error()));
     at = second->path;
@@ -175,6 +178,12 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
   if (!style.empty()) use_builtin_style(session.doc, style);
   if (auto put = session.doc.insert_block(pos.story, at, doc::Block(std::move(table))); !put) {
     return std::unexpected(CmdError::from(put.error()));
+  }
+  if (revision && split) {
+    if (auto marked = track_table_break(session.doc, pos.story, pos.path, at.with_last(at.last() + 1), *revision);
+        !marked) {
+      return std::unexpected(std::move(marked).error());
+    }
   }
   doc::Path cell = at;
   cell.push(0);

@@ -137,10 +137,20 @@ float text_width(const doc::Document& d, size_t block) {
     table.grid[i] = w;
     table.rows[0].cells[i].props.width = w;
   }
-  auto para = d.para_mut(p.story, p.path);
-  if (!para) return std::unexpected(doc_error(para.error()));
-  if (auto cleared = (*para)->delete_range(0, (*para)->text.size()); !cleared) {
-    return std::unexpected(doc_error(cleared.error()));
+  // Under tracking the typed row is a tracked deletion and the table an
+  // insertion, row by row.
+  if (track_new_table(s, table)) {
+    const doc::Paragraph* typed = d.para(p.story, p.path);
+    if (!typed) return std::unexpected(CmdError::failed("no paragraph at the caret"));
+    if (auto marked = track_delete(s, Pos{p.story, p.path, 0}, Pos{p.story, p.path, typed->text.size()}); !marked) {
+      return std::unexpected(std::move(marked).error());
+    }
+  } else {
+    auto para = d.para_mut(p.story, p.path);
+    if (!para) return std::unexpected(doc_error(para.error()));
+    if (auto cleared = (*para)->delete_range(0, (*para)->text.size()); !cleared) {
+      return std::unexpected(doc_error(cleared.error()));
+    }
   }
   if (auto put = d.insert_block(p.story, p.path, doc::Block(std::move(table))); !put) {
     return std::unexpected(doc_error(put.error()));

@@ -119,8 +119,13 @@ CmdResult<json::Value> insert_spreadsheet(Session& session, const json::Value& p
   std::vector<doc::Row>& table_rows = (*table)->rows;
   for (size_t r = 0; r < cells.size() && r < table_rows.size(); ++r) {
     std::vector<doc::Cell>& row = table_rows[r].cells;
+    // Under tracking the text is part of its row's insertion.
+    doc::CharProps look;
+    look.ins = table_rows[r].props.ins;
     for (size_t c = 0; c < cells[r].size() && c < row.size(); ++c) {
-      row[c].blocks = {doc::para_block(doc::Paragraph::with_text(cells[r][c], {}))};
+      doc::Paragraph para = doc::Paragraph::with_text(cells[r][c], look);
+      para.mark = doc::CharProps{};
+      row[c].blocks = {doc::para_block(std::move(para))};
     }
   }
   return sel_result(session);

@@ -57,6 +57,22 @@ BODIES = {
         f'<w:p>{r("After.")}</w:p>'),
 }
 
+# Files no peer reading is kept for: they hold no tracked change, only what
+# tracked edits are made over.
+PLAIN = {
+    # A bookmarked caption and a field that refers to it, kept as a range
+    # (its result is formatted unlike its begin).
+    "fields.docx": (
+        f'<w:p>{r("Intro text here.")}</w:p>'
+        f'<w:p><w:bookmarkStart w:id="1" w:name="mark1"/>{r("Caption one")}<w:bookmarkEnd w:id="1"/></w:p>'
+        f'<w:p>{r("See ")}<w:r><w:fldChar w:fldCharType="begin"/></w:r>'
+        f'<w:r><w:instrText xml:space="preserve"> REF mark1 \\h </w:instrText></w:r>'
+        f'<w:r><w:fldChar w:fldCharType="separate"/></w:r>'
+        f'<w:r><w:rPr><w:noProof/></w:rPr><w:t xml:space="preserve">Caption one</w:t></w:r>'
+        f'<w:r><w:fldChar w:fldCharType="end"/></w:r>{r(".")}</w:p>'
+        f'<w:p>{r("Last paragraph.")}</w:p>'),
+}
+
 
 def write(name, body):
     with zipfile.ZipFile(os.path.join(HERE, name), "w", zipfile.ZIP_DEFLATED) as z:
@@ -104,7 +120,7 @@ def paragraphs(blocks, out):
 
 
 def main():
-    for name, body in BODIES.items():
+    for name, body in {**BODIES, **PLAIN}.items():
         write(name, body)
     readings = {}
     for name in BODIES:
