@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brivel::layout::page {
 
@@ -105,6 +108,57 @@ bool only_breaks(const doc::Paragraph& para, const para::Line& line) {
 }
 
 enum class PieceEnd : uint8_t { Normal, PageBreak, ColumnBreak };
+
+// A paragraph placed from line `start` on in a column `width` wide, when
+// its lines were broken for another width: laid out again with the lines
+// above `start` as they were (they stand in the column before) and those
+// from `start` on broken at the new width, around the page's wrap areas
+// below the point where they go on. The frame's edge moves in for the
+// lines of the narrower width. Gives the new layout and the line in it
+// that starts where line `start` did; none when no line does (the lines
+// above came out otherwise, so that the text would not go on where it
+// stopped) and for right-to-left paragraphs, whose lines stand against the
+// frame's right edge.
+std::optional<std::pair<std::shared_ptr<const para::ParaLayout>, uint64_t>> rebroken(
+    Ctx& ctx, const PageBuilder& b, const doc::Paragraph& para, const para::ParaLayout& laid, float laid_w,
+    uint64_t start, float width, const std::optional<std::pair<std::string, doc::Level>>& label) {
+  const std::vector<para::Line>& lines = laid.lines;
+  if (start == 0 || start >= lines.size() || laid.para->bidi) return std::nullopt;
+  const para::Line& at = lines[start];
+  constexpr float FAR = 1e9f;
+  // The right end of a row in a frame of width `w`, as the line breaker
+  // makes it.
+  const auto right_in = [&](float w) { return std::max(std::max(w, 12.0f) - laid.para->indent_right, 1.0f); };
+  const doc::SectionProps& s = *b.section;
+  const float col_x = s.margin_left + s.gutter + (b.column < b.columns.size() ? b.columns[b.column].x : 0.0f);
+  std::vector<para::Exclusion> exclusions;
+  for (para::Exclusion& e : rel_exclusions(b.wraps, col_x, b.cursor - at.top)) {
+    if (e.bottom <= at.top) continue;
+    if (!e.contour) e.top = std::max(e.top, at.top);
+    exclusions.push_back(std::move(e));
+  }
+  para::Exclusion edge;
+  edge.edge = true;
+  edge.right = FAR;
+  if (width > laid_w) {
+    edge.left = right_in(laid_w);
+    edge.top = -FAR;
+    edge.bottom = at.top;
+  } else {
+    edge.left = right_in(width);
+    edge.top = at.top;
+    edge.bottom = FAR;
+  }
+  exclusions.push_back(edge);
+  const uint32_t equation_number = ctx.equation_number;
+  auto again = ctx.para_labelled(para, std::max(width, laid_w), nullptr, exclusions, label);
+  ctx.equation_number = equation_number;
+  if (again->clusters.size() != laid.clusters.size()) return std::nullopt;
+  for (uint64_t j = 1; j < again->lines.size(); ++j)
+    if (again->lines[j].start == at.start && again->lines[j].top != again->lines[j - 1].top)
+      return std::pair{std::move(again), j};
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -214,9 +268,13 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   const doc::ResolvedPara resolved = ctx.resolve_para(para.props);
   const std::optional<std::pair<std::string, doc::Level>> label = list_label(ctx, para, &resolved);
 
+  // Text flowing on to a new page leaves its space before behind.
+  const bool flowed_on = std::exchange(b.flowed_on, false);
+  const auto space_before = [&](float sb) { return flowed_on ? std::min(sb, 0.0f) : sb; };
+
   // The first layout, where the paragraph would start.
   const size_t e0 = b.wraps.size();
-  float ap = b.cursor + resolved.space_before;
+  float ap = b.cursor + space_before(resolved.space_before);
   // Every layout of this paragraph starts from the same equation number.
   const uint32_t equation_number = ctx.equation_number;
   // The paragraph's floating objects were placed where it was anchored
@@ -228,6 +286,8 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
     return anchor_floats(ctx, b, para, at, e0, label);
   };
   auto [rects, laid] = relay(ap);
+  // The width the lines of `laid` were broken at.
+  float laid_w = w;
   const size_t pages_then = b.pages.size();
   const size_t column_then = b.column;
 
@@ -251,7 +311,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   }
 
   // Space before, and contextual spacing against the paragraph before.
-  float sb = laid->para->space_before;
+  float sb = space_before(laid->para->space_before);
   const std::optional<PrevPara> prev = std::move(b.prev_para);
   b.prev_para.reset();
   if (prev && prev->style == laid->para->style && b.cursor > b.top + TOL) {
@@ -309,6 +369,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   if (b.pages.size() != pages_then || b.column != column_then ||
       (std::abs(b.cursor - ap) > TOL && !b.wraps.empty())) {
     std::tie(rects, laid) = relay(b.cursor);
+    laid_w = w;
     ap = b.cursor;
   }
 
@@ -350,6 +411,16 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
     };
     while (start < laid->lines.size()) {
       ++ctx.steps;
+      // Going on in a column of another width: the rest is broken at its
+      // width (the lines would run into the next column or leave this one
+      // half empty).
+      if (start > 0 && std::abs(w - laid_w) > TOL) {
+        if (auto again = rebroken(ctx, b, para, *laid, laid_w, start, w, label)) {
+          laid = std::move(again->first);
+          start = again->second;
+          laid_w = w;
+        }
+      }
       const bool forced = at_column_top() || idle_moves > 1;
       const auto& lines = laid->lines;
       const uint64_t count = lines.size();
@@ -444,6 +515,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
           if (start == 0) {
             b.cursor += room_above;
             std::tie(rects, laid) = relay(b.cursor);
+            laid_w = w;
             ap = b.cursor;
           }
           continue;

@@ -593,6 +593,10 @@ struct Exclusion {
   std::shared_ptr<const Contour> contour;
   /// Which sides text may use.
   doc::WrapText side = doc::WrapText::BothSides;
+  /// Not an area but the frame's right edge: the rows whose top lies from
+  /// `top` up to `bottom` end at `left`, however narrow that leaves them
+  /// (a paragraph going on into a column of another width).
+  bool edge = false;
   friend bool operator==(const Exclusion&, const Exclusion&) = default;
 };
 
