@@ -109,54 +109,75 @@ bool only_breaks(const doc::Paragraph& para, const para::Line& line) {
 
 enum class PieceEnd : uint8_t { Normal, PageBreak, ColumnBreak };
 
+// The widths a paragraph's rows were broken at: from each row's first
+// byte on, up to the next, the width of the column they stand in.
+using RowWidths = std::vector<std::pair<uint32_t, float>>;
+
 // A paragraph placed from line `start` on in a column `width` wide, when
-// its lines were broken for another width: laid out again with the lines
-// above `start` as they were (they stand in the column before) and those
-// from `start` on broken at the new width, around the page's wrap areas
-// below the point where they go on. The frame's edge moves in for the
-// lines of the narrower width. Gives the new layout and the line in it
-// that starts where line `start` did; none when no line does (the lines
-// above came out otherwise, so that the text would not go on where it
-// stopped) and for right-to-left paragraphs, whose lines stand against the
-// frame's right edge.
+// its lines were broken for other widths (`widths`, as they stand): laid
+// out again with the lines above `start` as they were (they stand in the
+// columns before) and those from `start` on broken at the new width,
+// around the page's wrap areas below the point where they go on. The
+// frame's edge moves in for the rows of the narrower widths. Gives the new
+// layout and the line in it that starts where line `start` did, and adds
+// the new width to `widths`; none when no line does (the lines above came
+// out otherwise, so that the text would not go on where it stopped), and
+// for right-to-left paragraphs, whose lines stand against the frame's
+// right edge.
 std::optional<std::pair<std::shared_ptr<const para::ParaLayout>, uint64_t>> rebroken(
-    Ctx& ctx, const PageBuilder& b, const doc::Paragraph& para, const para::ParaLayout& laid, float laid_w,
-    uint64_t start, float width, const std::optional<std::pair<std::string, doc::Level>>& label) {
+    Ctx& ctx, const PageBuilder& b, const doc::Paragraph& para, const para::ParaLayout& laid, RowWidths& widths,
+    std::vector<para::Exclusion>& areas, uint64_t start, float width,
+    const std::optional<std::pair<std::string, doc::Level>>& label) {
   const std::vector<para::Line>& lines = laid.lines;
-  if (start == 0 || start >= lines.size() || laid.para->bidi) return std::nullopt;
+  if (start == 0 || start >= lines.size() || laid.para->bidi || widths.empty()) return std::nullopt;
   const para::Line& at = lines[start];
   constexpr float FAR = 1e9f;
+  RowWidths rows = widths;
+  while (rows.size() > 1 && rows.back().first >= at.start) rows.pop_back();
+  rows.emplace_back(at.start, width);
+  rows.front().first = 0;
+  float frame = 0;
+  for (const auto& [top, w] : rows) frame = std::max(frame, w);
   // The right end of a row in a frame of width `w`, as the line breaker
   // makes it.
   const auto right_in = [&](float w) { return std::max(std::max(w, 12.0f) - laid.para->indent_right, 1.0f); };
   const doc::SectionProps& s = *b.section;
   const float col_x = s.margin_left + s.gutter + (b.column < b.columns.size() ? b.columns[b.column].x : 0.0f);
+  // The areas the rows above were laid around, down to where the rows go
+  // on, and those of this page below it.
   std::vector<para::Exclusion> exclusions;
+  for (const para::Exclusion& e : areas) {
+    if (e.top >= at.top) continue;
+    exclusions.push_back(e);
+    exclusions.back().bottom = std::min(e.bottom, at.top);
+  }
   for (para::Exclusion& e : rel_exclusions(b.wraps, col_x, b.cursor - at.top)) {
     if (e.bottom <= at.top) continue;
     if (!e.contour) e.top = std::max(e.top, at.top);
     exclusions.push_back(std::move(e));
   }
-  para::Exclusion edge;
-  edge.edge = true;
-  edge.right = FAR;
-  if (width > laid_w) {
-    edge.left = right_in(laid_w);
-    edge.top = -FAR;
-    edge.bottom = at.top;
-  } else {
-    edge.left = right_in(width);
-    edge.top = at.top;
-    edge.bottom = FAR;
+  const size_t area_count = exclusions.size();
+  for (size_t k = 0; k < rows.size(); ++k) {
+    if (rows[k].second >= frame) continue;
+    para::Exclusion edge;
+    edge.edge = true;
+    edge.left = right_in(rows[k].second);
+    edge.right = FAR;
+    edge.from = rows[k].first;
+    edge.to = k + 1 < rows.size() ? rows[k + 1].first : std::numeric_limits<uint32_t>::max();
+    exclusions.push_back(edge);
   }
-  exclusions.push_back(edge);
   const uint32_t equation_number = ctx.equation_number;
-  auto again = ctx.para_labelled(para, std::max(width, laid_w), nullptr, exclusions, label);
+  auto again = ctx.para_labelled(para, frame, nullptr, exclusions, label);
   ctx.equation_number = equation_number;
   if (again->clusters.size() != laid.clusters.size()) return std::nullopt;
-  for (uint64_t j = 1; j < again->lines.size(); ++j)
-    if (again->lines[j].start == at.start && again->lines[j].top != again->lines[j - 1].top)
-      return std::pair{std::move(again), j};
+  for (uint64_t j = 1; j < again->lines.size(); ++j) {
+    if (again->lines[j].start != at.start || again->lines[j].top == again->lines[j - 1].top) continue;
+    widths = std::move(rows);
+    exclusions.resize(area_count);
+    areas = std::move(exclusions);
+    return std::pair{std::move(again), j};
+  }
   return std::nullopt;
 }
 
@@ -286,8 +307,15 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
     return anchor_floats(ctx, b, para, at, e0, label);
   };
   auto [rects, laid] = relay(ap);
-  // The width the lines of `laid` were broken at.
-  float laid_w = w;
+  // The widths the lines of `laid` were broken at, and the wrap areas they
+  // were laid around.
+  RowWidths laid_w{{0, w}};
+  const auto areas_at = [&](float at) {
+    const doc::SectionProps& sect = *b.section;
+    const float col_x = b.column < b.columns.size() ? b.columns[b.column].x : 0.0f;
+    return rel_exclusions(b.wraps, sect.margin_left + sect.gutter + col_x, at);
+  };
+  std::vector<para::Exclusion> laid_areas = areas_at(ap);
   const size_t pages_then = b.pages.size();
   const size_t column_then = b.column;
 
@@ -369,7 +397,8 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   if (b.pages.size() != pages_then || b.column != column_then ||
       (std::abs(b.cursor - ap) > TOL && !b.wraps.empty())) {
     std::tie(rects, laid) = relay(b.cursor);
-    laid_w = w;
+    laid_w = {{0, w}};
+    laid_areas = areas_at(b.cursor);
     ap = b.cursor;
   }
 
@@ -414,11 +443,10 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
       // Going on in a column of another width: the rest is broken at its
       // width (the lines would run into the next column or leave this one
       // half empty).
-      if (start > 0 && std::abs(w - laid_w) > TOL) {
-        if (auto again = rebroken(ctx, b, para, *laid, laid_w, start, w, label)) {
+      if (start > 0 && !laid_w.empty() && std::abs(w - laid_w.back().second) > TOL) {
+        if (auto again = rebroken(ctx, b, para, *laid, laid_w, laid_areas, start, w, label)) {
           laid = std::move(again->first);
           start = again->second;
-          laid_w = w;
         }
       }
       const bool forced = at_column_top() || idle_moves > 1;
@@ -515,7 +543,8 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
           if (start == 0) {
             b.cursor += room_above;
             std::tie(rects, laid) = relay(b.cursor);
-            laid_w = w;
+            laid_w = {{0, w}};
+            laid_areas = areas_at(b.cursor);
             ap = b.cursor;
           }
           continue;

@@ -760,8 +760,11 @@ void LineBreaker::run() {
     // edge (what `row_spans` gives then, however narrow), kept here rather
     // than in a list of its own.
     float right = m_frame.right;
-    for (const Exclusion& e : m_edges)
-      if (y >= e.top && y < e.bottom) right = std::min(right, e.left);
+    if (!m_edges.empty()) {
+      const uint64_t at = m_next < n ? m_layout.clusters[m_next].start : m_layout.text_len;
+      for (const Exclusion& e : m_edges)
+        if (at >= e.from && at < e.to) right = std::min(right, e.left);
+    }
     const std::pair<float, float> whole{left, right};
     std::span<const std::pair<float, float>> spans(&whole, 1);
     for (int retry = 0; !m_exclusions.empty(); ++retry) {
