@@ -164,7 +164,7 @@ BodyRoom bounded_room(const doc::SectionProps& p, bool header, float reach, bool
   if (footer) room.foot_top = std::isnan(foot_top) ? lowest : std::max(foot_top, lowest);
   // The body keeps its share below a tall header or above a tall footer
   // even where the bottom margin is deeper than the footer.
-  if (header || footer) room.least_bottom = lowest;
+  if (header || footer) room.least_bottom = std::min(lowest, to);
   return room;
 }
 
