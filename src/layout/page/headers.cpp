@@ -159,10 +159,12 @@ BodyRoom bounded_room(const doc::SectionProps& p, bool header, float reach, bool
   const float span = std::max(to - from, 0.0f);
   // Only the header's reach is bounded, never the top margin.
   if (header && std::isfinite(reach)) room.top = std::max(p.margin_top, std::min(reach, from + HEADER_SHARE * span));
-  if (footer && std::isfinite(room.top)) {
-    const float lowest = room.top + BODY_SHARE * span;
-    room.foot_top = std::isnan(foot_top) ? lowest : std::max(foot_top, lowest);
-  }
+  if (!std::isfinite(room.top)) return room;
+  const float lowest = room.top + BODY_SHARE * span;
+  if (footer) room.foot_top = std::isnan(foot_top) ? lowest : std::max(foot_top, lowest);
+  // The body keeps its share below a tall header or above a tall footer
+  // even where the bottom margin is deeper than the footer.
+  if (header || footer) room.least_bottom = std::min(lowest, to);
   return room;
 }
 

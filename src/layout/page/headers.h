@@ -22,6 +22,7 @@
 
 #include "layout/page/box.h"
 #include "layout/page/layout_cache.h"
+#include "layout/page/page_builder.h"
 #include "layout/page/placed.h"
 
 #include "doc/fwd.h"
@@ -69,16 +70,10 @@ float foot_top_for(Ctx& ctx, const doc::SectionProps& props, std::optional<uint3
 /// the footer reaches up no further than leaves the body `BODY_SHARE` of
 /// that height below the header. A header taller than that stops where the
 /// body's room begins; a footer taller than its room runs off the page's
-/// foot. Either way the body keeps its room on the page.
+/// foot. Either way the body keeps its room on the page, down past the
+/// bottom margin where that margin would leave it less.
 inline constexpr float HEADER_SHARE = 0.8f;
 inline constexpr float BODY_SHARE = 0.2f;
-
-/// Where the body runs on pages of section `props`: from `top` down to the
-/// footer area at `foot_top` (the largest finite float without a footer).
-struct BodyRoom {
-  float top = 0;
-  float foot_top = 0;
-};
 
 /// The body's room on pages of section `props` whose header reaches down
 /// to `reach` (`body_top_for`) and whose footer area starts at `foot_top`

@@ -50,6 +50,7 @@ std::string exclusions_text(const std::vector<para::Exclusion>& exclusions) {
       out += ',';
     }
     out += e.top_bottom ? 't' : 'f';
+    if (e.edge) out += 'e' + std::to_string(e.from) + '-' + std::to_string(e.to);
     out += std::to_string(static_cast<int>(e.side));
     // The contour by its fingerprint, not its address: contours are made
     // afresh every pass, and a freed one's address may be taken by another.

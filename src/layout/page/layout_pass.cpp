@@ -470,6 +470,7 @@ void Pass::place_block(size_t block, float body_top) {
     const Placement placed = m_outline ? place_outline(*p, block) : place_para(m_ctx, m_builder, *p, block, body_top);
     if (placed != Placement::Nothing) m_fresh_break = placed == Placement::PageBroken;
   }
+  m_builder.flowed_on = false;
 }
 
 // One body paragraph of Outline view: indented by its level, after the
@@ -854,22 +855,27 @@ PassResult Pass::run() {
     m_ctx.fields.page_format = props.page_num_format;
     // The body runs below the header and above the footer; the first page
     // of a section with a title page measures its own.
-    float top = props.margin_top;
-    float first_top = top;
-    float foot_top = std::numeric_limits<float>::max();
-    float first_foot_top = foot_top;
+    BodyRoom room{props.margin_top};
+    BodyRoom first_room = room;
+    std::optional<BodyRoom> even_room;
     if (m_print && direction == doc::TextDirection::Horizontal) {
       const HeaderRefs& refs = m_refs[i];
       // A header or footer taller than its share of the page runs into
       // the body's room rather than pushing the body off the page.
-      const BodyRoom room = body_room(m_ctx, props, refs.headers.default_, refs.footers.default_);
-      const BodyRoom first_room =
-          props.title_page ? body_room(m_ctx, props, refs.headers.first, refs.footers.first) : room;
-      top = room.top;
-      first_top = first_room.top;
-      foot_top = room.foot_top;
-      first_foot_top = first_room.foot_top;
+      room = body_room(m_ctx, props, refs.headers.default_, refs.footers.default_);
+      first_room = props.title_page ? body_room(m_ctx, props, refs.headers.first, refs.footers.first) : room;
+      // Even pages below a header or above a footer of their own.
+      if (m_doc.settings.even_odd_headers && (refs.headers.even || refs.footers.even)) {
+        const BodyRoom even = body_room(m_ctx, props, refs.headers.even ? refs.headers.even : refs.headers.default_,
+                                        refs.footers.even ? refs.footers.even : refs.footers.default_);
+        if (!(even == room)) even_room = even;
+      }
     }
+    const float top = room.top;
+    const auto take_room = [&](const BodyRoom& r) {
+      m_builder.foot_top = r.foot_top;
+      m_builder.least_bottom = r.least_bottom;
+    };
     m_ctx.grid = para::grid_of(m_doc, props);
     if (props.line_numbers && props.line_numbers->restart == doc::LineNumberRestart::Section) m_builder.line_counter = 0;
 
@@ -912,15 +918,24 @@ PassResult Pass::run() {
       }
       m_fresh_break = false;
       if (props.page_num_start) m_builder.page_counter = *props.page_num_start == 0 ? 0 : *props.page_num_start - 1;
-      m_builder.foot_top = first_foot_top;
-      new_page(first_block, first_top);
-      m_builder.foot_top = foot_top;
+      // A title page has its own room whatever its number.
+      take_room(first_room);
+      m_builder.body_top = top;
+      m_builder.even_room = props.title_page ? std::nullopt : even_room;
+      new_page(first_block, first_room.top);
+      take_room(room);
+      m_builder.even_room = even_room;
+      // A continuous break starts a page only into other paper: the text
+      // flows on to it.
+      m_builder.flowed_on = m_print && i > 0 && start == doc::SectionStart::Continuous;
       const uint32_t number = m_builder.page_counter;
       if (m_print && ((start == doc::SectionStart::EvenPage && number % 2 == 1) ||
                       (start == doc::SectionStart::OddPage && number % 2 == 0)))
         new_page(first_block, top);
     }
-    m_builder.foot_top = foot_top;
+    take_room(room);
+    m_builder.body_top = top;
+    m_builder.even_room = even_room;
     before = direction;
 
     const size_t last = std::min(sections[i].first, blocks == 0 ? 0 : blocks - 1);

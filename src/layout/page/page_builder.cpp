@@ -133,7 +133,15 @@ void PageBuilder::new_page(size_t first_block, float new_top) {
   if (section->line_numbers && section->line_numbers->restart == doc::LineNumberRestart::Page) line_counter = 0;
   if (page_counter != MAX_PAGE_NUMBER) ++page_counter;
   const float h = endless ? ENDLESS_PAGE_H : section->page_h;
-  const float area_bottom = min_of(section->page_h - section->margin_bottom, max_of(foot_top, new_top + 36));
+  // An even page below a header (above a footer) of its own has the room
+  // they leave it; a page asked for at the top of either kind of page gets
+  // the room of its own kind.
+  BodyRoom room{new_top, foot_top, least_bottom};
+  if (even_room && (std::abs(new_top - body_top) <= EPS || std::abs(new_top - even_room->top) <= EPS))
+    room = page_counter % 2 == 0 ? *even_room : BodyRoom{body_top, foot_top, least_bottom};
+  new_top = room.top;
+  const float area_bottom =
+      max_of(min_of(section->page_h - section->margin_bottom, max_of(room.foot_top, new_top + 36)), room.least_bottom);
   std::vector<Placed> items;
   if (!endless) items = page_border_rules(*section);
   const std::vector<doc::ColumnBox> boxes = page_columns(*section);

@@ -90,6 +90,18 @@ struct PrevPara {
   friend bool operator==(const PrevPara&, const PrevPara&) = default;
 };
 
+/// Where the body runs on a page: from `top` down to the footer area at
+/// `foot_top` (the largest finite float without a footer) or the bottom
+/// margin, whichever is higher, but at least down to `least_bottom` (a
+/// header or footer taller than its share of the page leaves the body its
+/// own share, bottom margin or not).
+struct BodyRoom {
+  float top = 0;
+  float foot_top = std::numeric_limits<float>::max();
+  float least_bottom = std::numeric_limits<float>::lowest();
+  friend bool operator==(const BodyRoom&, const BodyRoom&) = default;
+};
+
 class PageBuilder {
  public:
   explicit PageBuilder(const doc::SectionProps& section) : section(&section) {}
@@ -104,6 +116,15 @@ class PageBuilder {
   float bottom = 0;
   float flow_bottom = 0;
   float foot_top = std::numeric_limits<float>::max();
+  /// The body reaches at least this far down (see `BodyRoom`).
+  float least_bottom = std::numeric_limits<float>::lowest();
+  /// The body top of the section's pages other than its title page.
+  float body_top = 0;
+  /// The room of the section's even-numbered pages, where they show a
+  /// header or footer of their own: `new_page` gives it to an even page it
+  /// is asked to start at `body_top` or at this room's top (and the other
+  /// pages' room to an odd page asked for at either).
+  std::optional<BodyRoom> even_room;
   std::pair<float, float> columns_bottom{0, 0};
   size_t first_flow = 0;
   uint32_t page_counter = 0;
@@ -124,6 +145,10 @@ class PageBuilder {
   bool endless = false;
   bool notes_beneath = false;
   bool page_notes_beneath = false;
+  /// The current page was started for text that flows on from a page of
+  /// other paper (a continuous section break into another page size): the
+  /// next paragraph drops its space before, as text moving on does.
+  bool flowed_on = false;
 
   /// Finishes the current page (vertical alignment, notes) and starts the
   /// next with its text area from `top`.

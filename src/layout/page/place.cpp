@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brivel::layout::page {
 
@@ -105,6 +108,78 @@ bool only_breaks(const doc::Paragraph& para, const para::Line& line) {
 }
 
 enum class PieceEnd : uint8_t { Normal, PageBreak, ColumnBreak };
+
+// The widths a paragraph's rows were broken at: from each row's first
+// byte on, up to the next, the width of the column they stand in.
+using RowWidths = std::vector<std::pair<uint32_t, float>>;
+
+// A paragraph placed from line `start` on in a column `width` wide, when
+// its lines were broken for other widths (`widths`, as they stand): laid
+// out again with the lines above `start` as they were (they stand in the
+// columns before) and those from `start` on broken at the new width,
+// around the page's wrap areas below the point where they go on. The
+// frame's edge moves in for the rows of the narrower widths. Gives the new
+// layout and the line in it that starts where line `start` did, and adds
+// the new width to `widths`; none when no line does (the lines above came
+// out otherwise, so that the text would not go on where it stopped), and
+// for right-to-left paragraphs, whose lines stand against the frame's
+// right edge.
+std::optional<std::pair<std::shared_ptr<const para::ParaLayout>, uint64_t>> rebroken(
+    Ctx& ctx, const PageBuilder& b, const doc::Paragraph& para, const para::ParaLayout& laid, RowWidths& widths,
+    std::vector<para::Exclusion>& areas, uint64_t start, float width,
+    const std::optional<std::pair<std::string, doc::Level>>& label) {
+  const std::vector<para::Line>& lines = laid.lines;
+  if (start == 0 || start >= lines.size() || laid.para->bidi || widths.empty()) return std::nullopt;
+  const para::Line& at = lines[start];
+  constexpr float FAR = 1e9f;
+  RowWidths rows = widths;
+  while (rows.size() > 1 && rows.back().first >= at.start) rows.pop_back();
+  rows.emplace_back(at.start, width);
+  rows.front().first = 0;
+  float frame = 0;
+  for (const auto& [top, w] : rows) frame = std::max(frame, w);
+  // The right end of a row in a frame of width `w`, as the line breaker
+  // makes it.
+  const auto right_in = [&](float w) { return std::max(std::max(w, 12.0f) - laid.para->indent_right, 1.0f); };
+  const doc::SectionProps& s = *b.section;
+  const float col_x = s.margin_left + s.gutter + (b.column < b.columns.size() ? b.columns[b.column].x : 0.0f);
+  // The areas the rows above were laid around, down to where the rows go
+  // on, and those of this page below it.
+  std::vector<para::Exclusion> exclusions;
+  for (const para::Exclusion& e : areas) {
+    if (e.top >= at.top) continue;
+    exclusions.push_back(e);
+    exclusions.back().bottom = std::min(e.bottom, at.top);
+  }
+  for (para::Exclusion& e : rel_exclusions(b.wraps, col_x, b.cursor - at.top)) {
+    if (e.bottom <= at.top) continue;
+    if (!e.contour) e.top = std::max(e.top, at.top);
+    exclusions.push_back(std::move(e));
+  }
+  const size_t area_count = exclusions.size();
+  for (size_t k = 0; k < rows.size(); ++k) {
+    if (rows[k].second >= frame) continue;
+    para::Exclusion edge;
+    edge.edge = true;
+    edge.left = right_in(rows[k].second);
+    edge.right = FAR;
+    edge.from = rows[k].first;
+    edge.to = k + 1 < rows.size() ? rows[k + 1].first : std::numeric_limits<uint32_t>::max();
+    exclusions.push_back(edge);
+  }
+  const uint32_t equation_number = ctx.equation_number;
+  auto again = ctx.para_labelled(para, frame, nullptr, exclusions, label);
+  ctx.equation_number = equation_number;
+  if (again->clusters.size() != laid.clusters.size()) return std::nullopt;
+  for (uint64_t j = 1; j < again->lines.size(); ++j) {
+    if (again->lines[j].start != at.start || again->lines[j].top == again->lines[j - 1].top) continue;
+    widths = std::move(rows);
+    exclusions.resize(area_count);
+    areas = std::move(exclusions);
+    return std::pair{std::move(again), j};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -214,9 +289,13 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   const doc::ResolvedPara resolved = ctx.resolve_para(para.props);
   const std::optional<std::pair<std::string, doc::Level>> label = list_label(ctx, para, &resolved);
 
+  // Text flowing on to a new page leaves its space before behind.
+  const bool flowed_on = std::exchange(b.flowed_on, false);
+  const auto space_before = [&](float sb) { return flowed_on ? std::min(sb, 0.0f) : sb; };
+
   // The first layout, where the paragraph would start.
   const size_t e0 = b.wraps.size();
-  float ap = b.cursor + resolved.space_before;
+  float ap = b.cursor + space_before(resolved.space_before);
   // Every layout of this paragraph starts from the same equation number.
   const uint32_t equation_number = ctx.equation_number;
   // The paragraph's floating objects were placed where it was anchored
@@ -228,6 +307,15 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
     return anchor_floats(ctx, b, para, at, e0, label);
   };
   auto [rects, laid] = relay(ap);
+  // The widths the lines of `laid` were broken at, and the wrap areas they
+  // were laid around.
+  RowWidths laid_w{{0, w}};
+  const auto areas_at = [&](float at) {
+    const doc::SectionProps& sect = *b.section;
+    const float col_x = b.column < b.columns.size() ? b.columns[b.column].x : 0.0f;
+    return rel_exclusions(b.wraps, sect.margin_left + sect.gutter + col_x, at);
+  };
+  std::vector<para::Exclusion> laid_areas = areas_at(ap);
   const size_t pages_then = b.pages.size();
   const size_t column_then = b.column;
 
@@ -251,7 +339,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   }
 
   // Space before, and contextual spacing against the paragraph before.
-  float sb = laid->para->space_before;
+  float sb = space_before(laid->para->space_before);
   const std::optional<PrevPara> prev = std::move(b.prev_para);
   b.prev_para.reset();
   if (prev && prev->style == laid->para->style && b.cursor > b.top + TOL) {
@@ -309,6 +397,8 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   if (b.pages.size() != pages_then || b.column != column_then ||
       (std::abs(b.cursor - ap) > TOL && !b.wraps.empty())) {
     std::tie(rects, laid) = relay(b.cursor);
+    laid_w = {{0, w}};
+    laid_areas = areas_at(b.cursor);
     ap = b.cursor;
   }
 
@@ -350,6 +440,15 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
     };
     while (start < laid->lines.size()) {
       ++ctx.steps;
+      // Going on in a column of another width: the rest is broken at its
+      // width (the lines would run into the next column or leave this one
+      // half empty).
+      if (start > 0 && !laid_w.empty() && std::abs(w - laid_w.back().second) > TOL) {
+        if (auto again = rebroken(ctx, b, para, *laid, laid_w, laid_areas, start, w, label)) {
+          laid = std::move(again->first);
+          start = again->second;
+        }
+      }
       const bool forced = at_column_top() || idle_moves > 1;
       const auto& lines = laid->lines;
       const uint64_t count = lines.size();
@@ -444,6 +543,8 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
           if (start == 0) {
             b.cursor += room_above;
             std::tie(rects, laid) = relay(b.cursor);
+            laid_w = {{0, w}};
+            laid_areas = areas_at(b.cursor);
             ap = b.cursor;
           }
           continue;

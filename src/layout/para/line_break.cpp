@@ -165,6 +165,8 @@ class LineBreaker {
   const doc::Level* m_level;
   Frame m_frame{};
   std::vector<Exclusion> m_exclusions;
+  // Where the frame's right edge moves in, for the rows they span.
+  std::vector<Exclusion> m_edges;
   size_t m_next = 0;  // the first cluster not yet on a line
   std::vector<HyphenMark> m_hyphens;
   // The x positions of the line being aligned and recorded: its clusters'
@@ -208,6 +210,9 @@ void LineBreaker::prepare() {
   f.pitch = m_env.grid.line_pitch;
 
   m_exclusions = m_env.exclusions;
+  for (const Exclusion& e : m_exclusions)
+    if (e.edge) m_edges.push_back(e);
+  std::erase_if(m_exclusions, [](const Exclusion& e) { return e.edge; });
   if (p.bidi) {
     for (Exclusion& e : m_exclusions) {
       const float left = f.width - e.right;
@@ -754,10 +759,16 @@ void LineBreaker::run() {
     // Without exclusions a row is one span from the indent to the right
     // edge (what `row_spans` gives then, however narrow), kept here rather
     // than in a list of its own.
-    const std::pair<float, float> whole{left, m_frame.right};
+    float right = m_frame.right;
+    if (!m_edges.empty()) {
+      const uint64_t at = m_next < n ? m_layout.clusters[m_next].start : m_layout.text_len;
+      for (const Exclusion& e : m_edges)
+        if (at >= e.from && at < e.to) right = std::min(right, e.left);
+    }
+    const std::pair<float, float> whole{left, right};
     std::span<const std::pair<float, float>> spans(&whole, 1);
     for (int retry = 0; !m_exclusions.empty(); ++retry) {
-      RowSpans rs = row_spans(y, m_frame.estimate, left, m_frame.right, m_exclusions);
+      RowSpans rs = row_spans(y, m_frame.estimate, left, right, m_exclusions);
       if (!rs.spans.empty()) {
         row = std::move(rs.spans);
         spans = row;

@@ -593,6 +593,13 @@ struct Exclusion {
   std::shared_ptr<const Contour> contour;
   /// Which sides text may use.
   doc::WrapText side = doc::WrapText::BothSides;
+  /// Not an area but the frame's right edge: the rows whose text starts
+  /// at a byte offset from `from` up to `to` end at `left`, however narrow
+  /// that leaves them (a paragraph going on into a column of another
+  /// width); `top` and `bottom` play no part.
+  bool edge = false;
+  uint32_t from = 0;
+  uint32_t to = 0;
   friend bool operator==(const Exclusion&, const Exclusion&) = default;
 };
 

@@ -17,11 +17,13 @@
 #include "layout/display/options.h"
 #include "layout/display/page_display.h"
 #include "layout/page/layout_pass.h"
+#include "layout/page/page_builder.h"
 #include "layout/page/place.h"
 #include "layout/page/placed.h"
 #include "layout/para/para_layout.h"
 
 #include "doc/document/document.h"
+#include "doc/section/section_props.h"
 #include "docx/docx.h"
 #include "support/files.h"
 
@@ -579,9 +581,11 @@ std::vector<std::string> body_words_off_pages(const Laid& laid) {
       }
       size_t end = at;
       while (end < text.size() && text[end] != ' ' && static_cast<unsigned char>(text[end]) < 0x80) ++end;
-      bool found = false;
-      for (const auto& [from, to] : shown[static_cast<uint32_t>(k)]) found = found || (from <= at && end <= to);
-      if (!found) off.push_back(text.substr(at, end - at));
+      // A word wider than a narrow column is broken over lines.
+      std::vector<bool> covered(end - at, false);
+      for (const auto& [from, to] : shown[static_cast<uint32_t>(k)])
+        for (size_t b = std::max<size_t>(from, at); b < std::min<size_t>(to, end); ++b) covered[b - at] = true;
+      if (std::find(covered.begin(), covered.end(), false) != covered.end()) off.push_back(text.substr(at, end - at));
       at = end;
     }
   }
@@ -670,6 +674,95 @@ TEST(layout_repro, PagesShowAllTheirBodyText) {
   const auto second = our_word(our_words(wide), "col280");
   ASSERT_TRUE(second);
   EXPECT_NEAR(second->x, lo_word(lo_words("wide_columns"), "col280").x0, 2.0f);
+}
+
+// The top of the lines of `items` (a header's or footer's) nearest the
+// body: the lowest bottom, or with `top`, the highest top.
+std::optional<float> story_edge(const std::vector<page::Placed>& items, bool top) {
+  std::optional<float> edge;
+  for (const page::Placed& p : items) {
+    if (!std::holds_alternative<page::Lines>(p.item)) continue;
+    const auto [t, b] = page::v_span(p);
+    const float at = top ? t : b;
+    edge = !edge ? at : top ? std::min(*edge, at) : std::max(*edge, at);
+  }
+  return edge;
+}
+
+// Pages whose own header, footer and columns bound the body, as
+// LibreOffice lays the files out (its page counts are the fixtures'
+// NAME.pages where its fonts give ours): a taller header or footer on even
+// pages than on odd ones, columns each wider or narrower than the body, a
+// header of 80 lines over a footer at distance 0 on a landscape page (the
+// body keeps a fifth of the height between them, three pages), and a
+// paragraph with 1000 pt of space before that anchors a text box after a
+// continuous break into other paper (it flows on to the new page as text
+// moving on does, its space before dropped, as LibreOffice shows it at the
+// top of a page). Every body word is on a page, every line within one of
+// its columns and clear of its page's header and footer.
+TEST(layout_repro, EveryPageBoundsItsBodyByItsOwnStoriesAndColumns) {
+  NEED_FONTS();
+  struct Case {
+    const char* name;
+    // Our page count is LibreOffice's: not where LibreOffice sets a word
+    // wider than a narrow column whole, running past it, while ours is
+    // broken over lines, nor where it keeps the paper of the section
+    // before a continuous break.
+    bool same_pages;
+  };
+  const Case cases[] = {{"even_footer", true},       {"even_header", true},           {"wide_first_column", true},
+                        {"wide_first_columns3", false}, {"tall_header_landscape", true}, {"box_after_paper_change", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Laid laid = lay_out(c.name);
+    const size_t lo_pages = std::stoul(test::read_file(test::data_path(std::string("repro/") + c.name + ".pages")));
+    if (c.same_pages) {
+      EXPECT_EQ(laid.layout.pages.size(), lo_pages);
+    }
+    const std::vector<std::string> off = body_words_off_pages(laid);
+    EXPECT_TRUE(off.empty()) << off.size() << " words on no page, the first " << (off.empty() ? "" : off.front());
+    for (size_t p = 0; p < laid.layout.pages.size(); ++p) {
+      const page::Page& pg = laid.layout.pages[p];
+      const std::optional<float> header = story_edge(pg.header_items, false);
+      const std::optional<float> footer = story_edge(pg.footer_items, true);
+      for (const page::Placed& placed : pg.items) {
+        const auto* piece = std::get_if<page::Lines>(&placed.item);
+        if (piece == nullptr || !piece->story.is_body() || !piece->layout) continue;
+        const doc::SectionProps& s = laid.doc.section_at(piece->path[0]);
+        std::optional<doc::ColumnBox> column;
+        for (const doc::ColumnBox& box : page::page_columns(s))
+          if (std::abs(piece->origin.x - (s.margin_left + s.gutter + box.x)) <= 0.5f) column = box;
+        ASSERT_TRUE(column) << "page " << p + 1 << ": a piece at x " << piece->origin.x;
+        const auto& lines = piece->layout->lines;
+        for (uint32_t i = piece->first_line; i < piece->end_line && i < lines.size(); ++i) {
+          const float top = piece->origin.y + lines[i].top - lines[piece->first_line].top;
+          // Broken at the column's width (a line takes at least 12 pt).
+          EXPECT_LE(lines[i].right, std::max(column->width, 12.0f) + 0.5f) << "page " << p + 1;
+          if (header) {
+            EXPECT_GE(top, *header - 0.5f) << "page " << p + 1;
+          }
+          if (footer) {
+            EXPECT_LE(top + lines[i].height, *footer + 0.5f) << "page " << p + 1;
+          }
+        }
+      }
+    }
+  }
+
+  // The first line of every page of the landscape page under the tall
+  // header where LibreOffice has its first.
+  const Laid tall = lay_out("tall_header_landscape");
+  const std::vector<Word> lo = lo_words("tall_header_landscape");
+  const auto first = our_word(our_words(tall), "b00000");
+  ASSERT_TRUE(first);
+  EXPECT_NEAR(first->baseline, baseline_of(lo_word(lo, "b00001"), 12), 1.0f);
+
+  // The paragraph after the break at the top of the new page.
+  const Laid boxed = lay_out("box_after_paper_change");
+  ASSERT_GE(boxed.layout.pages.size(), 2u);
+  const auto flowed = our_word(our_words_on(boxed, 1), "b00160");
+  ASSERT_TRUE(flowed);
+  EXPECT_LT(flowed->baseline, 100.0f);
 }
 
 }  // namespace

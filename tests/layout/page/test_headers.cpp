@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -66,19 +67,24 @@ TEST(Headers, TallStoriesLeaveTheBodyRoom) {
     float reach;
     bool footer;
     float foot_top;
-    float top, foot;  // expected
+    float top, foot, least;  // expected
   };
+  constexpr float LOWEST = std::numeric_limits<float>::lowest();
+  // The body reaches at least a fifth of the height below its top, bottom
+  // margin or not, but never below the footer's distance (or the bottom
+  // margin without a footer).
   const Case cases[] = {
-      {"no header or footer", 72, false, 72, false, MAX, 72, MAX},
-      {"a short header and footer", 72, true, 76, true, 700, 76, 700},
+      {"no header or footer", 72, false, 72, false, MAX, 72, MAX, LOWEST},
+      {"a short header and footer", 72, true, 76, true, 700, 76, 700, 220},
       // 36 down to 720: at most 36 + 0.8 × 684.
-      {"a tall header", 72, true, 2000, false, MAX, 583.2f, MAX},
+      {"a tall header", 72, true, 2000, false, MAX, 583.2f, MAX, 720},
       // 72 down to 756: the body keeps 0.2 × 684 below the top margin.
-      {"a tall footer", 72, false, 72, true, -500, 72, 208.8f},
-      // 36 down to 756: four fifths for the header, a fifth for the body.
-      {"both tall", 72, true, 2000, true, -500, 612, 756},
-      {"a 400 pt header over a tall footer", 72, true, 436, true, -500, 436, 580},
-      {"a top margin deeper than the header's share stays", 650, true, 2000, false, MAX, 650, MAX},
+      {"a tall footer", 72, false, 72, true, -500, 72, 208.8f, 208.8f},
+      // 36 down to 756: four fifths for the header, a fifth for the body,
+      // which runs past the bottom margin to the footer's distance.
+      {"both tall", 72, true, 2000, true, -500, 612, 756, 756},
+      {"a 400 pt header over a tall footer", 72, true, 436, true, -500, 436, 580, 580},
+      {"a top margin deeper than the header's share stays", 650, true, 2000, false, MAX, 650, MAX, 720},
   };
   for (const Case& c : cases) {
     doc::SectionProps p;  // 612 × 792, margins 72, header and footer distances 36
@@ -86,6 +92,23 @@ TEST(Headers, TallStoriesLeaveTheBodyRoom) {
     const BodyRoom room = bounded_room(p, c.header, c.reach, c.footer, c.foot_top);
     EXPECT_NEAR(room.top, c.top, 0.01f) << c.name;
     EXPECT_NEAR(room.foot_top, c.foot, 0.01f) << c.name;
+    EXPECT_NEAR(room.least_bottom, c.least, 0.01f) << c.name;
+  }
+
+  // A tall header over a footer at distance 0: the body runs from the
+  // header's four fifths down to the page's foot, past the bottom margin
+  // (7 lines a page, not the 3 the margin would leave).
+  {
+    doc::Document d;
+    d.body = test::line_blocks(30);
+    d.last_section.footer = 0;
+    d.last_section.headers.default_ = *d.add_part(doc::PartKind::Header, test::line_blocks(80, "header"));
+    d.last_section.footers.default_ = *d.add_part(doc::PartKind::Footer, test::line_blocks(3, "footer"));
+    const DocLayout l = test::lay_out(d);
+    ASSERT_EQ(l.pages.size(), 5u);
+    // 36 down to 792: the header takes 36 + 0.8 × 756.
+    EXPECT_NEAR(l.pages[0].body.y, 640.8f, 0.01f);
+    EXPECT_NEAR(l.pages[0].body.y + l.pages[0].body.h, 792, 0.01f);
   }
 
   // In a whole layout: 80 header lines (1600 pt) and 40 body lines; the
@@ -117,6 +140,55 @@ TEST(Headers, TallStoriesLeaveTheBodyRoom) {
   ASSERT_FALSE(f.pages[0].footer_items.empty());
   EXPECT_NEAR(std::get<Lines>(f.pages[0].footer_items.front().item).origin.y, 208.8f, 0.01f);
   EXPECT_NEAR(first_body_line(f.pages[0]), 72, 0.01f);
+}
+
+// With different odd and even pages, every page's body runs between its
+// own header and footer: a taller even-page header or footer, a title page
+// (whose own stories hold whatever its number), a first page numbered 2.
+TEST(Headers, EveryPageHasTheRoomOfItsOwnHeaderAndFooter) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  struct Case {
+    const char* name;
+    size_t even_header, even_footer;  // lines; 0: none
+    bool title_page;
+    uint32_t first_number;
+  };
+  const Case cases[] = {
+      {"a taller even footer", 0, 10, false, 1},
+      {"a taller even header", 10, 0, false, 1},
+      {"both, from a first page numbered 2", 8, 10, false, 2},
+      {"both, with a title page numbered 2", 8, 10, true, 2},
+  };
+  for (const Case& c : cases) {
+    doc::Document d;
+    d.settings.even_odd_headers = true;
+    d.body = test::line_blocks(150);
+    doc::SectionProps& s = d.last_section;
+    s.headers.default_ = *d.add_part(doc::PartKind::Header, test::line_blocks(1, "header"));
+    s.footers.default_ = *d.add_part(doc::PartKind::Footer, test::line_blocks(1, "footer"));
+    if (c.even_header > 0) s.headers.even = *d.add_part(doc::PartKind::Header, test::line_blocks(c.even_header, "even"));
+    if (c.even_footer > 0) s.footers.even = *d.add_part(doc::PartKind::Footer, test::line_blocks(c.even_footer, "even"));
+    s.title_page = c.title_page;
+    if (c.title_page) s.headers.first = *d.add_part(doc::PartKind::Header, test::line_blocks(12, "first"));
+    s.page_num_start = c.first_number;
+    const DocLayout l = test::lay_out(d);
+    ASSERT_GE(l.pages.size(), 4u) << c.name;
+    for (const Page& page : l.pages) {
+      float header = 0, footer = page.h;
+      for (const Placed& p : page.header_items) header = std::max(header, v_span(p).second);
+      for (const Placed& p : page.footer_items) footer = std::min(footer, v_span(p).first);
+      EXPECT_GE(page.body.y, header - 0.01f) << c.name << ", page " << page.number;
+      for (const Placed& p : page.items) {
+        if (!std::holds_alternative<Lines>(p.item)) continue;
+        EXPECT_GE(v_span(p).first, header - 0.01f) << c.name << ", page " << page.number;
+        EXPECT_LE(v_span(p).second, footer + 0.01f) << c.name << ", page " << page.number;
+      }
+      // Odd pages keep the room of their own one-line stories.
+      if (page.number % 2 == 1 && !(c.title_page && &page == &l.pages.front())) {
+        EXPECT_NEAR(page.body.y + page.body.h, 720, 0.01f) << c.name << ", page " << page.number;
+      }
+    }
+  }
 }
 
 // A header that shows the same on every page is laid out once for every

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <memory>
 #include <tuple>
 #include <functional>
@@ -139,6 +141,84 @@ TEST(LayoutPass, ContinuousIntoOtherPaperStartsAPage) {
       if (const auto* piece = std::get_if<Lines>(&p.item); piece && piece->path[0] < 3) xs.push_back(piece->origin.x);
     ASSERT_EQ(xs.size(), 3u) << c.name;
     EXPECT_EQ(xs[2] != xs[0], c.texts.size() == 1) << c.name;
+  }
+}
+
+// The page a continuous break into other paper starts is one the text
+// flows on to: the first paragraph there leaves its space before behind,
+// as a paragraph moving on to a new page does (however large it is), while
+// after a page break it keeps it.
+TEST(LayoutPass, TextFlowingOnToOtherPaperLeavesItsSpaceBehind) {
+  ASSERT_TRUE(PAGES_WITHOUT_SYSTEM_FONTS);
+  struct Case {
+    const char* name;
+    doc::SectionStart start;
+    float space_before;
+    float top;  // of the first line on page 2
+  };
+  const Case cases[] = {
+      {"continuous, more space than the page", doc::SectionStart::Continuous, 1000, 72},
+      {"continuous", doc::SectionStart::Continuous, 30, 72},
+      {"next page", doc::SectionStart::NextPage, 30, 102},
+  };
+  for (const Case& c : cases) {
+    doc::Document d = lines(5);
+    end_section(d, 2, doc::SectionProps{});
+    d.body[3].make_mut().para()->props.make_mut().space_before = c.space_before;
+    d.last_section.start = c.start;
+    d.last_section.page_w = 792;
+    d.last_section.page_h = 612;
+    d.last_section.columns.count = 3;
+    const DocLayout l = lay_out(d);
+    ASSERT_EQ(l.pages.size(), 2u) << c.name;
+    EXPECT_FLOAT_EQ(first_line_y(l.pages[1]), c.top) << c.name;
+    EXPECT_EQ(lines_on(l.pages[1]), 2u) << c.name;
+  }
+}
+
+// A paragraph going on into a column of another width is broken at that
+// column's width from where it goes on: no line runs into the next column
+// or leaves this one half empty, and the text goes on exactly where it
+// stopped.
+TEST(LayoutPass, ParagraphGoingOnIntoAnotherColumnWidthIsBrokenAtIt) {
+  ASSERT_TRUE(PAGES_WITHOUT_SYSTEM_FONTS);
+  const std::vector<std::vector<float>> cases = {{300, 100}, {100, 300}, {300, 100, 30}, {60, 200, 120}};
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += (i == 0 ? "w" : " w") + std::to_string(i);
+  for (const std::vector<float>& widths : cases) {
+    const std::string name = "columns " + std::to_string(widths.size()) + ", first " + std::to_string(widths[0]);
+    doc::Document d;
+    d.body.clear();
+    d.body.push_back(doc::para_block(line(text)));
+    doc::SectionProps& s = d.last_section;
+    s.page_h = 72 + 72 + 100;  // five lines a column
+    s.columns.count = static_cast<uint32_t>(widths.size());
+    for (float w : widths) s.columns.widths.emplace_back(w, 12.0f);
+    const std::vector<doc::ColumnBox> boxes = s.column_boxes();
+    const DocLayout l = lay_out(d);
+    uint32_t next = 0;
+    for (const Page& page : l.pages) {
+      for (const Placed& p : page.items) {
+        const auto* piece = std::get_if<Lines>(&p.item);
+        if (piece == nullptr) continue;
+        size_t column = boxes.size();
+        for (size_t k = 0; k < boxes.size(); ++k)
+          if (std::abs(piece->origin.x - (72 + boxes[k].x)) < 0.01f) column = k;
+        ASSERT_LT(column, boxes.size()) << name;
+        const auto& lines = piece->layout->lines;
+        EXPECT_EQ(lines[piece->first_line].start, next) << name;
+        for (uint32_t i = piece->first_line; i < piece->end_line; ++i) {
+          EXPECT_LE(lines[i].right, std::max(boxes[column].width, 12.0f) + 0.01f) << name << ", line " << i;
+        }
+        next = lines[piece->end_line - 1].end;
+        // Each line is as full as the column allows: the next word would
+        // not have fitted on it.
+        if (boxes[column].width >= 100 && piece->end_line - piece->first_line > 1) {
+          EXPECT_GT(lines[piece->first_line].back_x(), boxes[column].width - 40) << name;
+        }
+      }
+    }
+    EXPECT_EQ(next, text.size()) << name;
   }
 }
 

@@ -6,6 +6,7 @@
 // moves on to an empty column, which then takes the next item.
 
 #include "layout/page/layout_pass.h"
+#include "layout/page/page_builder.h"
 
 #include "box_fixture.h"
 
@@ -525,17 +526,86 @@ void expect_every_word_on_a_page(const doc::Document& d, const DocLayout& l) {
   }
 }
 
+// Every line of every body paragraph stands at one of its section's
+// columns on its page, within that column's width, and clear of the
+// lines of the page's own header and footer.
+void expect_body_within_columns_and_stories(const doc::Document& d, const DocLayout& l) {
+  constexpr float SLACK = 0.5f;
+  // The line breaker gives a line at least this much room, however narrow
+  // the column.
+  constexpr float NARROWEST_LINE = 12;
+  for (size_t p = 0; p < l.pages.size(); ++p) {
+    const Page& page = l.pages[p];
+    const auto lines_of = [](const std::vector<Placed>& items, bool low) {
+      std::optional<float> edge;
+      for (const Placed& item : items) {
+        if (!std::holds_alternative<Lines>(item.item)) continue;
+        const auto [top, bottom] = v_span(item);
+        const float at = low ? bottom : top;
+        edge = edge ? (low ? std::max(*edge, at) : std::min(*edge, at)) : at;
+      }
+      return edge;
+    };
+    const std::optional<float> header_bottom = lines_of(page.header_items, true);
+    const std::optional<float> footer_top = lines_of(page.footer_items, false);
+    for (const Placed& placed : page.items) {
+      const auto* piece = std::get_if<Lines>(&placed.item);
+      if (piece == nullptr || !piece->story.is_body() || piece->path.size() != 1 || !piece->layout) continue;
+      const doc::SectionProps& s = d.section_at(piece->path[0]);
+      const std::vector<doc::ColumnBox> boxes = page_columns(s);
+      const float x0 = s.margin_left + s.gutter;
+      std::optional<doc::ColumnBox> column;
+      for (const doc::ColumnBox& box : boxes)
+        if (std::abs(piece->origin.x - (x0 + box.x)) <= SLACK) column = box;
+      const std::string where = "page " + std::to_string(p + 1) + ", paragraph " + std::to_string(piece->path[0]);
+      if (!column && !boxes.empty()) {
+        ADD_FAILURE() << where << ": a piece at x " << piece->origin.x << " stands at none of its columns";
+        return;
+      }
+      const float width = column ? std::max(column->width, NARROWEST_LINE) : 1e9f;
+      const auto& lines = piece->layout->lines;
+      for (uint32_t i = piece->first_line; i < piece->end_line && i < lines.size(); ++i) {
+        const para::Line& line = lines[i];
+        if (line.start == line.end) continue;
+        const float top = piece->origin.y + line.top - lines[piece->first_line].top;
+        const float bottom = top + line.height;
+        // Broken at the column's own width.
+        if (line.left < -SLACK || line.right > width + SLACK) {
+          ADD_FAILURE() << where << ": a line laid out from " << line.left << " to " << line.right
+                        << " in a column " << width << " wide";
+          return;
+        }
+        if (header_bottom && top < *header_bottom - SLACK) {
+          ADD_FAILURE() << where << ": a line at " << top << " over the header, which ends at " << *header_bottom;
+          return;
+        }
+        // A line at the top of a body shorter than it takes the page
+        // anyway.
+        if (footer_top && bottom > *footer_top + SLACK && top > page.body.y + SLACK) {
+          ADD_FAILURE() << where << ": a line down to " << bottom << " over the footer, which starts at "
+                        << *footer_top;
+          return;
+        }
+      }
+    }
+  }
+}
+
 std::string words(int from, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += (i == 0 ? "w" : " w") + std::to_string(from + i);
   return out;
 }
 
-// Random pages with what once pushed body text off them: a header or footer
-// taller than the page, a continuous section break into another page size
-// or orientation, a floating box larger than the page in a section of
-// columns, and columns wider than the body. Every word of the body is on a
-// page, within the page's box. BRIVEL_LAYOUT_ROUNDS=n lays out n documents
+// Random pages with what once pushed body text off them or under a header
+// or footer: headers and footers of every height, different on first, even
+// and odd pages, a footer at distance 0, a continuous section break into
+// another page size or orientation, a floating box larger than the page in
+// a section of columns, a small box with tight wrap in the columns after a
+// continuous break, and columns of unequal widths wider than the body.
+// Every word of the body is on a page, within the page's box, at one of its
+// columns and within its width, and clear of the page's own header and
+// footer. BRIVEL_LAYOUT_ROUNDS=n lays out n documents
 // (from the seed BRIVEL_LAYOUT_SEED, else a random one) instead of the
 // usual; BRIVEL_LAYOUT_DUMP prints the pieces of a failing layout.
 TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
@@ -560,16 +630,15 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
     s.margin_left = uniform(18, s.page_w * 0.15f);
     s.margin_right = uniform(18, s.page_w * 0.15f);
     s.header = uniform(0, s.margin_top);
-    s.footer = uniform(0, s.margin_bottom);
+    s.footer = chance(0.2) ? 0.0f : uniform(0, s.margin_bottom);
     s.columns.count = static_cast<uint32_t>(1 + pick(3));
     s.columns.space = uniform(0, 36);
-    if (s.columns.count > 1 && chance(0.3)) {
-      // Explicit widths adding up to more than the body (all alike: a
-      // paragraph going on into a narrower column keeps the lines of the
-      // wider one).
+    if (s.columns.count > 1 && chance(0.4)) {
+      // Explicit widths, each narrower or wider than the body, mostly
+      // adding up to more than it.
       const float body = s.page_w - s.margin_left - s.margin_right;
-      const float width = uniform(0.5f, 1.5f) * body;
-      for (uint32_t c = 0; c < s.columns.count; ++c) s.columns.widths.emplace_back(width, uniform(0, 36));
+      for (uint32_t c = 0; c < s.columns.count; ++c)
+        s.columns.widths.emplace_back(uniform(0.05f, 2.5f) * body, uniform(0, 36));
     }
   };
   const auto tall_story = [&](doc::Document& d, doc::PartKind kind, float page_h) {
@@ -604,8 +673,15 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
       }
       d.body.push_back(doc::para_block(std::move(p)));
     }
-    if (chance(0.5)) first.headers.default_ = tall_story(d, doc::PartKind::Header, first.page_h);
-    if (chance(0.4)) first.footers.default_ = tall_story(d, doc::PartKind::Footer, first.page_h);
+    // Headers and footers of every height, different on the first page
+    // and on even pages.
+    d.settings.even_odd_headers = chance(0.5);
+    first.title_page = chance(0.3);
+    for (doc::HeaderSet* set : {&first.headers, &first.footers}) {
+      const doc::PartKind kind = set == &first.headers ? doc::PartKind::Header : doc::PartKind::Footer;
+      for (std::optional<uint32_t>* ref : {&set->default_, &set->first, &set->even})
+        if (chance(0.45)) *ref = tall_story(d, kind, first.page_h);
+    }
     d.last_section = first;
     // A continuous break into another page size or orientation.
     if (chance(0.4)) {
@@ -617,13 +693,33 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
       if (chance(0.5)) std::swap(second.page_w, second.page_h);
       else page_setup(second);
       second.start = doc::SectionStart::Continuous;
+      second.title_page = chance(0.3);
       second.headers = {};
       second.footers = {};
       if (chance(0.5)) second.headers.default_ = tall_story(d, doc::PartKind::Header, second.page_h);
+      if (chance(0.3)) second.footers.even = tall_story(d, doc::PartKind::Footer, second.page_h);
+      if (chance(0.5)) {
+        // The paragraph after the break anchors a one-inch box with tight
+        // wrap in the new section's columns.
+        second.columns = {};
+        second.columns.count = 3;
+        second.columns.space = 18;
+        doc::obj::Shape box;
+        box.w = box.h = 72;
+        box.fill = doc::Rgb{120, 200, 250};
+        box.float_.wrap = doc::Wrap::Tight;
+        box.float_.h_rel = chance(0.5) ? doc::Anchor::Character : doc::Anchor::Column;
+        box.float_.v_rel = chance(0.5) ? doc::Anchor::Margin : doc::Anchor::Paragraph;
+        box.float_.y = uniform(0, 200);
+        doc::Paragraph* after = d.body[k + 1].make_mut().para();
+        ASSERT_NE(after, nullptr);
+        EXPECT_TRUE(after->insert_object(0, doc::InlineObject(std::move(box)), {}));
+      }
       d.last_section = second;
     }
     const DocLayout l = test::lay_out(d);
     expect_every_word_on_a_page(d, l);
+    expect_body_within_columns_and_stories(d, l);
     if (HasFailure()) {
       if (std::getenv("BRIVEL_LAYOUT_DUMP")) {
         for (size_t p = 0; p < l.pages.size(); ++p)
