@@ -181,7 +181,7 @@ void Reader::chart_items_of(const El& graphic_data, const Rels& rels, float w, f
   const auto id = ref ? ref->attr("r:id") : std::nullopt;
   const Rel* rel = id ? rels.by_id(*id) : nullptr;
   if (!rel || rel->external || !package::rel_is(rel->rel_type, uri::REL_CHART)) return;
-  const auto root = pkg().xml(rel->target);
+  const auto root = part_xml(rel->target, "the chart");
   if (!root) unreadable_part(rel->target, root.error(), "chart not shown");
   if (!root || !*root) return;
   g.items = chart::chart_items(**root, doc.settings.theme_colors, w, h);
@@ -195,7 +195,7 @@ std::optional<std::string> Reader::diagram_drawing_id(const El& graphic_data, co
   const auto dm = ids ? ids->attr("r:dm") : std::nullopt;
   const Rel* data_rel = dm ? rels.by_id(*dm) : nullptr;
   if (!data_rel || data_rel->external || !package::rel_is(data_rel->rel_type, uri::REL_DIAGRAM_DATA)) return std::nullopt;
-  const auto root = pkg().xml(data_rel->target);
+  const auto root = part_xml(data_rel->target, "the diagram's data");
   if (!root) unreadable_part(data_rel->target, root.error(), "diagram not shown");
   if (!root || !*root) return std::nullopt;
   if (auto spec = smart_art::spec_of(**root)) g.smart_art = Arc<doc::SmartArtSpec>::make(std::move(*spec));
@@ -256,7 +256,8 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
         // A diagram is drawn from its drawing part; pictures come from that
         // part's own relationships (an external one is never fetched).
         const Rel* rel = rels.by_id(*id);
-        const auto root = rel ? pkg().xml(rel->target) : std::nullopt;
+        const auto root = rel ? part_xml(rel->target, "the diagram's drawing")
+                              : std::expected<std::optional<El>, DocxError>(std::nullopt);
         if (!root) unreadable_part(rel->target, root.error(), "diagram not shown");
         if (root && *root) {
           const Rels drawing_rels = rels_of(rel->target);

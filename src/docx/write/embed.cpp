@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/log.h"
 #include "doc/document/document.h"
+#include "docx/package/content_type.h"
 #include "docx/package/package.h"
 #include "docx/units.h"
 #include "docx/uris.h"
@@ -42,12 +43,6 @@ constexpr std::string_view OCTET_STREAM = "application/octet-stream";
 constexpr uint32_t MAX_DEPTH = 256;
 constexpr uint64_t PART_COST = 4'096;
 
-// Names the writer fixes itself.
-constexpr std::string_view FIXED_NAMES[] = {
-    "word/document.xml",      "word/styles.xml",   "word/numbering.xml", "word/settings.xml",
-    "word/theme/theme1.xml",  "word/footnotes.xml", "word/endnotes.xml",  "word/comments.xml",
-    "word/commentsextended.xml", "[content_types].xml", "word/vbaproject.bin",
-};
 
 uint64_t add_sat(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
@@ -117,7 +112,10 @@ void remove_attrs(El& el, std::initializer_list<std::string_view> names) {
 EmbedWriter::EmbedWriter(const doc::Document& doc) : m_store(doc.kept_parts) {
   if (const auto it = m_store.find(MANIFEST_KEY); it != m_store.end() && it->second)
     m_manifest = EmbeddedManifest::parse(*it->second);
-  for (const std::string_view name : FIXED_NAMES) m_used.emplace(name);
+  // Names the writer fixes itself.
+  m_used.emplace("[content_types].xml");
+  for (const package::PartKind& kind : package::part_kinds())
+    if (!kind.fixed_name.empty()) m_used.emplace(ascii::to_lower(kind.fixed_name));
   if (has_sources_part(doc)) {
     m_used.emplace("customxml/item1.xml");
     m_used.emplace("customxml/itemprops1.xml");
