@@ -13,6 +13,7 @@
 #include "doc/object/shape_outline.h"
 #include "docx/kept_frame.h"
 #include "docx/package/package.h"
+#include "docx/effect_extent.h"
 #include "docx/units.h"
 #include "docx/uris.h"
 #include "docx/write/embed.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr float MAX_EXTENT = 14'400.0f;
 constexpr float MAX_DIST = 1'584.0f;
-constexpr float MAX_SPIN_SIDE = 4'000.0f;
 constexpr std::string_view CANVAS_XFRM_URI = "urn:brivel:canvas-xfrm";
 
 std::string emu_in(float points, float lo, float hi) {
@@ -162,16 +162,8 @@ void Writer::drawing_open(W& w, const doc::Float& fl, float width, float height,
   w.empty("wp:extent", {{"cx", cx}, {"cy", cy}});
 
   // The file's effect extents hold the room a turned frame needs as well.
-  const double theta = static_cast<double>(normalized_rot(fl.rot)) * 0.017453292;
-  const auto side = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, MAX_SPIN_SIDE) : 0.0f; };
-  const double fw = side(width), fh = side(height);
-  const double s = std::abs(std::sin(theta)), c = std::abs(std::cos(theta));
-  const double pad_x = (fh * s + fw * c - fw) / 2.0, pad_y = (fw * s + fh * c - fh) / 2.0;
-  std::array<float, 4> e{};
-  for (size_t k = 0; k < 4; ++k)
-    e[k] = std::isfinite(fl.effect[k]) ? std::clamp(fl.effect[k], 0.0f, MAX_DIST) : 0.0f;
-  const std::string l = units::emu(static_cast<float>(e[0] + pad_x)), t = units::emu(static_cast<float>(e[1] + pad_y)),
-                    r = units::emu(static_cast<float>(e[2] + pad_x)), b = units::emu(static_cast<float>(e[3] + pad_y));
+  const std::array<int64_t, 4> e = effect_extent_emu(fl.effect, fl.rot, width, height);
+  const std::string l = units::n(e[0]), t = units::n(e[1]), r = units::n(e[2]), b = units::n(e[3]);
   w.empty("wp:effectExtent", {{"l", l}, {"t", t}, {"r", r}, {"b", b}});
 
   switch (fl.wrap) {

@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/log.h"
 #include "doc/document/document.h"
+#include "docx/effect_extent.h"
 #include "docx/package/content_type.h"
 #include "docx/package/package.h"
 #include "docx/units.h"
@@ -734,20 +735,12 @@ void Writer::resize_object(El& el, float width, float height, const doc::Float& 
     const auto extent = std::find_if(el.nodes.begin(), el.nodes.end(), [&](const Node& n) { return is(n, "wp:extent"); });
     if (!has_effect && rot != 0 && extent != el.nodes.end()) el.nodes.insert(extent + 1, Node(El("wp:effectExtent")));
   } else if (name == "wp:effectExtent") {
-    const auto side = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 4'000.0f) : 0.0f; };
-    const double w = side(width), h = side(height);
-    const double a = static_cast<double>(rot) * 0.017453292;
-    const double s = std::abs(std::sin(a)), c = std::abs(std::cos(a));
-    const double pad_x = (h * s + w * c - w) / 2.0, pad_y = (w * s + h * c - h) / 2.0;
-    const auto extra = [&](size_t k) {
-      const float e = fl.effect[k];
-      return std::isfinite(e) ? static_cast<double>(std::clamp(e, 0.0f, 1'584.0f)) : 0.0;
-    };
+    const std::array<int64_t, 4> e = effect_extent_emu(fl.effect, rot, width, height);
     remove_attrs(el, {"l", "t", "r", "b"});
-    el.attrs.push_back({"l", units::emu(static_cast<float>(pad_x + extra(0)))});
-    el.attrs.push_back({"t", units::emu(static_cast<float>(pad_y + extra(1)))});
-    el.attrs.push_back({"r", units::emu(static_cast<float>(pad_x + extra(2)))});
-    el.attrs.push_back({"b", units::emu(static_cast<float>(pad_y + extra(3)))});
+    el.attrs.push_back({"l", units::n(e[0])});
+    el.attrs.push_back({"t", units::n(e[1])});
+    el.attrs.push_back({"r", units::n(e[2])});
+    el.attrs.push_back({"b", units::n(e[3])});
   }
   for (Node& n : el.nodes)
     if (El* c = n.el()) resize_object(*c, width, height, fl, alt, depth + 1);
