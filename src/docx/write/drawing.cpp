@@ -184,14 +184,16 @@ void Writer::drawing_open(W& w, const doc::Float& fl, float width, float height,
   story::nv_props(w, "wp:docPr", id, name, descr, fl);
 }
 
-void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, float x, float y, PartRels& rels) {
+void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, float x, float y, PartRels& rels,
+                 std::string_view frame_name) {
   const auto* p = object.as<doc::InlineObject::Image>();
   if (!p) return;
   const std::string rid = rels.add(uri::REL_IMAGE, "media/" + std::string(file), false);
   media_used.insert(p->media);
   w.open("pic:pic");
   w.open("pic:nvPicPr");
-  story::nv_props(w, "pic:cNvPr", "0", name_of(p->float_, std::string(file)), p->alt, p->float_);
+  story::nv_props(w, "pic:cNvPr", "0", name_of(p->float_, std::string(frame_name.empty() ? file : frame_name)), p->alt,
+                  p->float_);
   w.open("pic:cNvPicPr");
   w.empty("a:picLocks", {{"noChangeAspect", "1"}, {"noChangeArrowheads", "1"}});
   w.close("pic:cNvPicPr");
@@ -700,9 +702,10 @@ bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharP
   if (!have_bytes) return false;
   drawing_run_open(w, props);
   const std::string id = fresh_drawing_id();
-  drawing_open(w, p->float_, p->w, p->h, id, name_of(p->float_, "Picture " + id), p->alt);
+  const std::string name = name_of(p->float_, "Picture " + id);
+  drawing_open(w, p->float_, p->w, p->h, id, name, p->alt);
   graphic_open(w, uri::NS_PIC);
-  pic(w, object, file->second, 0, 0, rels);
+  pic(w, object, file->second, 0, 0, rels, name);
   graphic_close(w);
   drawing_run_close(w, p->float_, props);
   return true;
