@@ -326,9 +326,9 @@ const std::string RELS_LOST =
 std::vector<Case> cases() {
   std::vector<Case> list;
   const std::pair<std::string, std::string> word[] = {
-      {"word/footnotes.xml", "footnotes not read"},
-      {"word/endnotes.xml", "endnotes not read"},
-      {"word/numbering.xml", "list numbering not read"},
+      {"word/footnotes.xml", "footnotes not read: their marks and text are left out"},
+      {"word/endnotes.xml", "endnotes not read: their marks and text are left out"},
+      {"word/numbering.xml", "list numbering not read: lists lose their labels"},
       {"word/styles.xml", "styles not read: text keeps its direct formatting"},
       {"word/comments.xml", "comments not read"},
       {"word/header1.xml", "header not read"},

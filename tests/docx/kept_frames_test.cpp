@@ -11,8 +11,10 @@
 #include "docx/vml/watermark.h"
 #include "docx/write/write.h"
 #include "docx/xml/parse.h"
+#include "docx/xml/well_formed.h"
 #include "docx/xml/writer.h"
 #include "read_support.h"
+#include "support.h"
 #include "write_support.h"
 
 #include <gtest/gtest.h>
@@ -436,6 +438,39 @@ TEST(KeptFrames, FallbacksThatNamePartsAreNotKept) {
   const Written out = written(*doc);
   EXPECT_EQ(out.main.find("mc:Fallback"), std::string::npos) << out.main;
   EXPECT_NE(out.main.find("name=\"Filled\""), std::string::npos);
+}
+
+// Kept markup that the lenient parser read past a fault in is damage: the
+// read says it, and the saved file holds no copy of it, well-formed or not.
+TEST(KeptFrames, DamagedFallbacksAreSaidAndNotCopied) {
+  struct Case {
+    const char* what;
+    std::string fallback;
+    std::string said;
+    std::string never_written;
+  };
+  const std::vector<Case> cases = {
+      {"an undeclared prefix",
+       "<w:pict><v:rect style=\"width:10pt;height:10pt\"><zz:odd zz:a=\"1\"/></v:rect></w:pict>",
+       "the element odd has a prefix the part does not declare", "odd"},
+      {"an attribute given twice",
+       "<w:pict><v:rect id=\"a\" id=\"b\" style=\"width:10pt;height:10pt\"/></w:pict>",
+       "the attribute id given twice", "id=\"b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadReport report;
+    auto doc = read::read_opened(*Package::open(package(choice("wps", frame("Box", WPS, BOX), c.fallback))), &report);
+    ASSERT_TRUE(doc);
+    const bool told = std::any_of(report.warnings.begin(), report.warnings.end(), [&](const std::string& w) {
+      return w.starts_with("docx: the markup of a drawing's VML fallback is not well-formed XML (") &&
+             w.find(c.said) != std::string::npos;
+    });
+    EXPECT_TRUE(told) << ::testing::PrintToString(report.warnings);
+    const Written out = written(*doc);
+    EXPECT_EQ(out.main.find(c.never_written), std::string::npos) << out.main;
+    EXPECT_FALSE(xml::well_formed_error(test::bytes_of(out.main))) << *xml::well_formed_error(test::bytes_of(out.main));
+  }
 }
 
 TEST(KeptFrames, TextBoxContentIsSplicedInOrder) {

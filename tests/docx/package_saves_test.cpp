@@ -211,6 +211,56 @@ TEST(PackageSaves, ADocxConvertedAgainHasTheSameParts) {
   EXPECT_EQ(media_of(saved(word_file(whole_content_types()))), std::vector<std::string>{"word/media/image9.png"});
 }
 
+// Every part of two packages that differs, by name.
+std::vector<std::string> differing_parts(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  std::vector<std::string> out;
+  const auto pa = Package::open(a), pb = Package::open(b);
+  if (!pa || !pb) return {"not a package"};
+  for (const auto& [name, bytes] : pa->parts) {
+    const auto other = pb->get(name);
+    if (!other || test::text_of(*other) != test::text_of(bytes.span())) out.push_back(name);
+  }
+  for (const auto& [name, bytes] : pb->parts)
+    if (!pa->get(name)) out.push_back(name);
+  return out;
+}
+
+TEST(PackageSaves, TheFirstSaveIsTheStableOne) {
+  // A footer's text box without a fill of its own, and a picture that only
+  // VML describes.
+  const std::string footer_box =
+      "<w:p><w:r><w:drawing><wp:anchor xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+      "distT=\"0\" distB=\"0\" distL=\"63500\" distR=\"63500\" simplePos=\"0\" relativeHeight=\"251658240\" "
+      "behindDoc=\"1\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
+      "<wp:positionH relativeFrom=\"page\"><wp:posOffset>3828415</wp:posOffset></wp:positionH><wp:positionV "
+      "relativeFrom=\"page\"><wp:posOffset>9059545</wp:posOffset></wp:positionV><wp:extent cx=\"118745\" cy=\"76200\"/>"
+      "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapNone/><wp:docPr id=\"1\" name=\"\"/><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp "
+      "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:cNvSpPr txBox=\"1\"/><wps:spPr>"
+      "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"118745\" cy=\"76200\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
+      "</a:prstGeom></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t>-2</w:t></w:r></w:p></w:txbxContent></wps:txbx>"
+      "<wps:bodyPr lIns=\"0\" tIns=\"0\" rIns=\"0\" bIns=\"0\" anchor=\"t\"><a:noAutofit/></wps:bodyPr></wps:wsp>"
+      "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>";
+  const std::string vml_picture =
+      "<w:r><w:pict><v:rect xmlns:v=\"urn:schemas-microsoft-com:vml\" id=\"shape_0\" stroked=\"f\" "
+      "style=\"position:absolute;margin-left:164.15pt;margin-top:19.8pt;width:126.25pt;height:187.35pt\">"
+      "<v:imagedata r:id=\"rId2\"/></v:rect></w:pict></w:r>";
+  const std::vector<uint8_t> input = test::package_of({
+      {"[Content_Types].xml", content_types({{"word/document.xml", WML + "document.main+xml"}})},
+      {"_rels/.rels", test::ROOT_RELS},
+      {"word/document.xml", part("w:document", "<w:body><w:p><w:r><w:t>Body text</w:t></w:r>" + vml_picture +
+                                               "</w:p><w:sectPr><w:footerReference w:type=\"default\" r:id=\"rId1\"/>"
+                                               "</w:sectPr></w:body>")},
+      {"word/_rels/document.xml.rels",
+       rels({{"rId1", rel_od("footer") + " footer1.xml"}, {"rId2", rel_od("image") + " media/image4.png"}})},
+      {"word/footer1.xml", part("w:ftr", footer_box)},
+      {"word/media/image4.png", PNG},
+  });
+  const std::vector<uint8_t> once = saved(input), twice = saved(once), thrice = saved(twice);
+  EXPECT_EQ(differing_parts(once, twice), std::vector<std::string>{});
+  EXPECT_EQ(differing_parts(twice, thrice), std::vector<std::string>{});
+}
+
 // ------------------------------------------------------- content types
 
 TEST(PackageSaves, EveryKeptPartTakesTheTypeItsRelationshipImplies) {
@@ -390,6 +440,55 @@ TEST(PackageSaves, KeptMarkupThatIsNotWellFormedIsNeverWritten) {
   })) << ::testing::PrintToString(report.warnings);
 }
 
+// A Word file whose font table declares an encoding no reader knows.
+std::vector<uint8_t> unknown_encoding_file() {
+  Parts parts = word_file_parts();
+  for (auto& [name, text] : parts)
+    if (name == "word/fontTable.xml") text.replace(text.find("UTF-8"), 5, "UTF-0");
+  parts.emplace(parts.begin(), "[Content_Types].xml", whole_content_types());
+  return test::package_of(parts);
+}
+
+// A Word file whose text box carries a VML fallback with a prefix the part
+// never declares.
+std::vector<uint8_t> undeclared_prefix_file() {
+  const std::string box =
+      "<w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+      "<mc:Choice Requires=\"wps\"><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/"
+      "wordprocessingDrawing\"><wp:extent cx=\"1270000\" cy=\"635000\"/><wp:docPr id=\"3\" name=\"Box\"/><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp "
+      "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:cNvSpPr txBox=\"1\"/>"
+      "<wps:spPr><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r>"
+      "<w:t>Boxed</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic>"
+      "</wp:inline></w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+      "style=\"width:100pt;height:50pt\"><zz:odd zz:a=\"1\"/><v:textbox><w:txbxContent><w:p><w:r><w:t>Boxed</w:t>"
+      "</w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+  return test::package_of({
+      {"[Content_Types].xml", content_types({{"word/document.xml", WML + "document.main+xml"}})},
+      {"_rels/.rels", test::ROOT_RELS},
+      {"word/document.xml", part("w:document", "<w:body><w:p><w:r><w:t>Body text</w:t></w:r>" + box + "</w:p></w:body>")},
+  });
+}
+
+TEST(PackageSaves, AKeptPartDeclaringAnEncodingNoReaderKnowsIsSaidAndNotCopied) {
+  ReadReport report;
+  const std::vector<uint8_t> out = saved(unknown_encoding_file(), &report);
+  EXPECT_TRUE(std::any_of(report.warnings.begin(), report.warnings.end(), [](const std::string& w) {
+    return w.starts_with("docx: word/fontTable.xml is malformed XML (a malformed XML declaration") ||
+           w.starts_with("docx: word/fontTable.xml is malformed XML (a declared encoding (UTF-0) that XML readers do "
+                         "not know");
+  })) << ::testing::PrintToString(report.warnings);
+  const auto opened = Package::open(out);
+  ASSERT_TRUE(opened);
+  for (const auto& [name, bytes] : opened->parts) {
+    const std::string text = test::text_of(bytes.span());
+    EXPECT_EQ(text.find("UTF-0"), std::string::npos) << name;
+    if (name.ends_with(".xml") || name.ends_with(".rels")) {
+      EXPECT_EQ(xml::well_formed_error(bytes.span()), std::nullopt) << name;
+    }
+  }
+}
+
 // ------------------------------------------------------------ peers
 
 bool have(const std::string& probe) { return std::system((probe + " >/dev/null 2>&1").c_str()) == 0; }
@@ -417,6 +516,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> saved_cases() {
       {"picture four times, saved twice", saved(saved(picture_package(4)))},
       {"no content types", saved(word_file(std::nullopt))},
       {"cut content types", saved(word_file(whole.substr(0, whole.find("<Override"))))},
+      {"a font table in an encoding no reader knows", saved(unknown_encoding_file())},
+      {"a VML fallback with an undeclared prefix", saved(undeclared_prefix_file())},
       {"every part a binary",
        saved(word_file(content_types({{"word/document.xml", WML + "document.main+xml"},
                                       {"word/fontTable.xml", "application/octet-stream"},

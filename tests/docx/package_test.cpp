@@ -317,7 +317,7 @@ TEST(PackageRels, ThePackageAndUnreadableRelationships) {
   LogCapture log;
   RawZip raw;
   raw.stored("_rels/.rels", rels_xml(R"(<Relationship Id="rId1" Type="t" Target="word/document.xml"/>)"));
-  raw.stored("word/_rels/document.xml.rels", "<Relationships><Relationship Id=\"a\" Target=\"b\"></Relationships");
+  raw.stored("word/_rels/document.xml.rels", "<Relationships><Relationship Id=\"a\" Target=\"b\"/>a & b</Relationships>");
   raw.stored("word/document.xml", "<w:document/>");
   const Package package = open_ok(raw.build());
   EXPECT_EQ(package.rels("").list, (std::vector<Rel>{{"rId1", "t", "word/document.xml", false}}));

@@ -318,9 +318,12 @@ TEST(ReadSection, HeadersAndFootersAreReadOncePerPart) {
            <w:r><w:t>Self</w:t></w:r></w:p>)")},
        {"word/_rels/footer2.xml.rels", test::rels({{"rMe", rel_od("footer") + " footer2.xml"}})}},
       {"rExt"});
-  // The footer named and not in the package is said; the rest reads
-  // without a word.
-  EXPECT_EQ(log.messages(), std::vector<std::string>{"docx: word/footer9.xml is missing: a footer left out"});
+  // The footer named and not in the package is said, and the header cut
+  // short; the rest reads without a word.
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                "docx: word/footer9.xml is missing: a footer left out",
+                                "docx: word/header4.xml is malformed XML (the part ends with the element hdr open at "
+                                "line 1, column 8): header read up to the fault; what follows it is left out"}));
   ASSERT_EQ(d.body.size(), 2u);
   const doc::Paragraph& first = *d.body[0]->para();
   ASSERT_TRUE(first.section);
@@ -498,7 +501,7 @@ TEST(ReadNotes, EndnotesSpecialNotesAndDuplicates) {
 }
 
 TEST(ReadNotes, DirectCallsAndFailures) {
-  const auto bytes = test::word_package({}, {{"word/footnotes.xml", FOOTNOTES}, {"word/bad.xml", "<w:footnotes><w:footnote"}});
+  const auto bytes = test::word_package({}, {{"word/footnotes.xml", FOOTNOTES}, {"word/bad.xml", "<w:footnotes>a & b</w:footnotes>"}});
   const auto pkg = Package::open(bytes);
   ASSERT_TRUE(pkg);
   Reader r(*pkg, "word/document.xml");
@@ -526,7 +529,7 @@ TEST(ReadNotes, DirectCallsAndFailures) {
 TEST(ReadNotes, AnUnreadableNotesPartIsWarnedAbout) {
   test::LogCapture log;
   const doc::Document d = read_doc("<w:p/>", {{"rF", rel_od("footnotes") + " footnotes.xml"}},
-                                   {{"word/footnotes.xml", "<w:footnotes><w:footnote"}});
+                                   {{"word/footnotes.xml", "<w:footnotes>a & b</w:footnotes>"}});
   EXPECT_TRUE(d.parts.empty());
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_TRUE(log.messages()[0].starts_with("docx: ignoring unreadable footnotes: ")) << log.messages()[0];
@@ -650,13 +653,13 @@ TEST(ReadComments, MissingOrBrokenPartsLeaveNoThreads) {
   // A broken extension part: the comments stand alone, without a word.
   doc::Document d = read_doc("<w:p/>", {{"rC", rel_od("comments") + " comments.xml"}, {"rX", ext_rel}},
                              {{"word/comments.xml", comments},
-                              {"word/commentsExtended.xml", "<w15:commentsEx><w15:commentEx"}});
+                              {"word/commentsExtended.xml", "<w15:commentsEx>a & b</w15:commentsEx>"}});
   ASSERT_EQ(d.comments.size(), 2u);
   EXPECT_FALSE(d.comments.at(2).parent);
   EXPECT_TRUE(log.messages().empty());
   // A broken comments part: a warning, no comments, markers refer to none.
   d = read_doc(R"(<w:p><w:commentRangeStart w:id="1"/></w:p>)", {{"rC", rel_od("comments") + " comments.xml"}},
-               {{"word/comments.xml", "<w:comments><w:comment"}});
+               {{"word/comments.xml", "<w:comments>a & b</w:comments>"}});
   EXPECT_TRUE(d.comments.empty());
   EXPECT_TRUE(d.body[0]->para()->objects.empty());
   ASSERT_EQ(log.messages().size(), 1u);

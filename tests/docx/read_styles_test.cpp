@@ -278,7 +278,7 @@ TEST(ReadNumbering, StyleLinks) {
 
 TEST(ReadNumbering, UnreadablePart) {
   test::LogCapture log;
-  auto doc = read(test::word_package({{"rId2", rel_od("numbering") + " numbering.xml"}}, {{"word/numbering.xml", "<w:numbering><"}}));
+  auto doc = read(test::word_package({{"rId2", rel_od("numbering") + " numbering.xml"}}, {{"word/numbering.xml", "<w:numbering>a & b</w:numbering>"}}));
   ASSERT_TRUE(doc);
   EXPECT_TRUE(doc->numbering.abstracts.empty());
   ASSERT_EQ(log.messages().size(), 1u);

@@ -55,7 +55,9 @@ std::vector<Case> cases() {
        header_rels,
        {{"word/document.xml", HEADER_BODY}, {"word/header1.xml", HEADER}, {"word/footer1.xml", BROKEN}},
        "",
-       {"docx: word/footer1.xml is malformed XML (unclosed end tag at line 3, column 12): footer not read"}},
+       // Cut inside its last tag: read up to the cut, as a part cut anywhere.
+       {"docx: word/footer1.xml is malformed XML (the part ends with the element p open at line 3, column 12): footer "
+        "read up to the fault; what follows it is left out"}},
       {"the theme damaged",
        {{"rId1", rel_od("theme") + " theme/theme1.xml"}},
        {{"word/theme/theme1.xml", part("a:theme", "")}},
@@ -66,16 +68,16 @@ std::vector<Case> cases() {
        {},
        {{"docProps/core.xml", BROKEN}},
        "",
-       {"docx: docProps/core.xml is malformed XML (unclosed end tag at line 3, column 12): document properties "
-        "(title, author, dates) not read"}},
+       {"docx: docProps/core.xml is malformed XML (the part ends with the element p open at line 3, column 12): "
+        "document properties (title, author, dates) read up to the fault; what follows it is left out"}},
       {"the comments' extension not well-formed",
        {{"rId1", rel_od("comments") + " comments.xml"},
         {"rId2", "http://schemas.microsoft.com/office/2011/relationships/commentsExtended commentsExtended.xml"}},
        {{"word/comments.xml", part("w:comments", R"(<w:comment w:id="0"><w:p/></w:comment>)")},
         {"word/commentsExtended.xml", BROKEN}},
        "",
-       {"docx: word/commentsExtended.xml is malformed XML (unclosed end tag at line 3, column 12): comment replies "
-        "and done marks not read"}},
+       {"docx: word/commentsExtended.xml is malformed XML (the part ends with the element p open at line 3, column "
+        "12): comment replies and done marks read up to the fault; what follows it is left out"}},
       {"a part no step reads, damaged",
        {{"rId1", rel_od("fontTable") + " fontTable.xml"}},
        {{"word/fontTable.xml", part("w:fonts", "")}},
@@ -194,7 +196,7 @@ std::vector<LargeCase> large_cases() {
   const std::string some = part("w:root", "");
   return {
       {"numbering", {{"rId1", rel_od("numbering") + " numbering.xml"}}, {{"word/numbering.xml", some}},
-       "word/numbering.xml", "docx: word/numbering.xml is too large (300 MiB): list numbering not read"},
+       "word/numbering.xml", "docx: word/numbering.xml is too large (300 MiB): list numbering not read: lists lose their labels"},
       {"styles", {{"rId1", rel_od("styles") + " styles.xml"}}, {{"word/styles.xml", some}}, "word/styles.xml",
        "docx: word/styles.xml is too large (300 MiB): styles not read: text keeps its direct formatting"},
       {"settings", {{"rId1", rel_od("settings") + " settings.xml"}}, {{"word/settings.xml", some}},
@@ -206,9 +208,10 @@ std::vector<LargeCase> large_cases() {
        "docx: word/theme/theme1.xml is too large (300 MiB): theme not read: its colours and fonts take their "
        "defaults"},
       {"footnotes", {{"rId1", rel_od("footnotes") + " footnotes.xml"}}, {{"word/footnotes.xml", some}},
-       "word/footnotes.xml", "docx: word/footnotes.xml is too large (300 MiB): footnotes not read"},
+       "word/footnotes.xml", "docx: word/footnotes.xml is too large (300 MiB): footnotes not read: their marks and text are left "
+       "out"},
       {"endnotes", {{"rId1", rel_od("endnotes") + " endnotes.xml"}}, {{"word/endnotes.xml", some}},
-       "word/endnotes.xml", "docx: word/endnotes.xml is too large (300 MiB): endnotes not read"},
+       "word/endnotes.xml", "docx: word/endnotes.xml is too large (300 MiB): endnotes not read: their marks and text are left out"},
       {"comments", {{"rId1", rel_od("comments") + " comments.xml"}}, {{"word/comments.xml", some}},
        "word/comments.xml", "docx: word/comments.xml is too large (300 MiB): comments not read"},
       {"a header",

@@ -7,6 +7,7 @@
 #include "docx/flat/flat.h"
 
 #include "base/base64.h"
+#include "docx/package/content_type.h"
 #include "docx/xml/parse.h"
 #include "support.h"
 #include "write_support.h"
@@ -377,6 +378,61 @@ TEST(Wordml2003Pictures, MediaPartsAndTheirRelationships) {
             std::string::npos);
   EXPECT_EQ(log.messages(log::Level::Warn, wordml2003::LOG_TARGET),
             (std::vector<std::string>{"wordml2003: skipping picture bad: invalid base64"}));
+}
+
+// Every picture a package may hold gets the type the writer gives it, and
+// the parts the conversion makes are named and typed as the writer names
+// and types them.
+TEST(Wordml2003Pictures, EveryPictureAndPartTakesTheWritersType) {
+  std::string pictures;
+  for (const std::string name : {"a.tif", "b.webp", "c.svg", "d.ico", "e.tiff"})
+    pictures += "<w:binData w:name=\"" + name + "\">" + base64::encode(bytes_of("data")) + "</w:binData><v:imagedata src=\"" +
+                name + "\"/>";
+  const auto parts = convert_ok(R"(<w:lists><w:listDef w:listDefId="0"/><w:list w:ilfo="1"><w:ilst w:val="0"/></w:list></w:lists>)" +
+                                body("<w:p><w:r><w:pict>" + pictures + "</w:pict></w:r></w:p>"));
+  const std::string types = part(parts, "[Content_Types].xml");
+  for (const std::string row : {R"(<Default Extension="ico" ContentType="image/x-icon"/>)",
+                                R"(<Default Extension="svg" ContentType="image/svg+xml"/>)",
+                                R"(<Default Extension="tif" ContentType="image/tiff"/>)",
+                                R"(<Default Extension="tiff" ContentType="image/tiff"/>)",
+                                R"(<Default Extension="webp" ContentType="image/webp"/>)"})
+    EXPECT_NE(types.find(row), std::string::npos) << row << "\n" << types;
+  // The parts of fixed names, as the writer makes them.
+  for (const auto& [name, kind] : {std::pair{"word/document.xml", package::Kind::MainDocument},
+                                   std::pair{"word/styles.xml", package::Kind::Styles},
+                                   std::pair{"word/numbering.xml", package::Kind::Numbering}}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(package::part_kind(kind).fixed_name, name);
+    EXPECT_NE(types.find("<Override PartName=\"/" + std::string(name) + "\" ContentType=\"" +
+                         std::string(package::part_kind(kind).content_type) + "\"/>"),
+              std::string::npos)
+        << types;
+  }
+  EXPECT_NE(part(parts, "word/_rels/document.xml.rels")
+                .find(R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml")"),
+            std::string::npos);
+}
+
+TEST(Wordml2003Convert, AFileCutShortOrDeclaringATypeIsSaid) {
+  struct Row {
+    std::string input;
+    std::string said;
+  };
+  const std::string whole = ROOT_OPEN + body("<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p><w:r><w:t>Two</w:t></w:r></w:p>") +
+                            ROOT_CLOSE;
+  for (const Row& row : {
+           Row{whole.substr(0, whole.find("<w:p><w:r><w:t>Two")) + "<w:p><w:",
+               "wordml2003: the file is malformed XML (the part ends with the element w:p open at line 1, column " +
+                   std::to_string(whole.find("<w:p><w:r><w:t>Two") + 6) +
+                   "): it is read up to the fault; what follows it is left out"},
+           Row{"<!DOCTYPE w:wordDocument>" + whole, "wordml2003: the document type declaration is passed over: nothing is lost"},
+       }) {
+    std::vector<std::string> warnings;
+    const auto parts = wordml2003::convert(bytes_of(row.input), warnings);
+    ASSERT_TRUE(parts) << parts.error().to_string();
+    EXPECT_EQ(warnings, std::vector<std::string>{row.said});
+    EXPECT_NE(part(*parts, "word/document.xml").find("One"), std::string::npos);
+  }
 }
 
 TEST(Wordml2003Pictures, CountAndSizeLimits) {

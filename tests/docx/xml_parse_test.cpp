@@ -183,22 +183,49 @@ TEST(XmlParse, DeclaredEntitiesAreNeverExpanded) {
   });
 }
 
+// Input that ends inside markup once the root is open was cut there: what
+// stands before the cut is read, as when it is cut between elements, and
+// the cut is noted with the element open at it.
+TEST(XmlParse, InputCutInsideMarkupReadsUpToTheCut) {
+  run_table({
+      {"<a><b", "a"},
+      {"<a><", "a"},
+      {"<a><!-- x", "a"},
+      {"<a><![CDATA[x", "a"},
+      {"<a></a", "a"},
+      {"<a>x<b>y &am", "a(\"x\",b(\"y \"))"},
+      {"<a><b c=\"1\"><d e=\"", "a(b[c=\"1\"])"},
+  });
+  struct Row {
+    const char* input;
+    const char* fault;
+  };
+  for (const Row& row : {Row{"<a>\n<b>text", "the part ends with the element b open at line 2, column 8"},
+                         Row{"<a>\n<b>text</b><c x=", "the part ends with the element a open at line 2, column 12"},
+                         Row{"<a><b/>", "the part ends with the element a open at line 1, column 8"}}) {
+    xml::Leniency noted;
+    ASSERT_TRUE(xml::parse_noting(row.input, noted)) << row.input;
+    EXPECT_TRUE(noted.cut) << row.input;
+    EXPECT_EQ(noted.cut_fault(), row.fault);
+  }
+  xml::Leniency whole;
+  ASSERT_TRUE(xml::parse_noting("<!DOCTYPE a><a>&x;&amp;&#65;</a>trailing <b", whole));
+  EXPECT_FALSE(whole.cut);
+  EXPECT_TRUE(whole.doctype);
+  EXPECT_EQ(whole.unknown_entities, 1u);
+}
+
 TEST(XmlParse, MalformedInputFailsWithTheParsersDescription) {
   run_table({
       {"<a>a & b</a>", "Xml: malformed XML: unterminated reference at line 1, column 6"},
       {"<a>&;</a>", "Xml: malformed XML: empty reference at line 1, column 4"},
       {"<a>&amp</a>", "Xml: malformed XML: unterminated reference at line 1, column 4"},
       {"</a>", "Xml: malformed XML: end tag </a> closes no open element at line 1, column 1"},
-      {"<a><b", "Xml: malformed XML: unclosed tag at line 1, column 4"},
       {"<a x=\"1>", "Xml: malformed XML: unclosed tag at line 1, column 1"},
-      {"<a><", "Xml: malformed XML: unclosed tag at line 1, column 4"},
-      {"<a><!-- x", "Xml: malformed XML: unclosed comment at line 1, column 4"},
-      {"<a><![CDATA[x", "Xml: malformed XML: unclosed CDATA section at line 1, column 4"},
       {"<?xml version=\"1.0\"", "Xml: malformed XML: unclosed processing instruction at line 1, column 1"},
       {"<!DOCTYPE a [", "Xml: malformed XML: unclosed document type declaration at line 1, column 1"},
       {"<!ELEMENT a>", "Xml: malformed XML: unknown markup declaration at line 1, column 1"},
       {"<a></a b>", "Xml: malformed XML: malformed end tag at line 1, column 4"},
-      {"<a></a", "Xml: malformed XML: unclosed end tag at line 1, column 4"},
       {"<a>< b/></a>", "Xml: malformed XML: empty tag name at line 1, column 4"},
       {"<?xml version=\"1.0\"?><!-- only --><?pi?>", "Xml: malformed XML: no root element"},
       {"", "Xml: malformed XML: no root element"},

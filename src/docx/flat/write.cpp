@@ -5,6 +5,8 @@
 
 #include "base/ascii.h"
 #include "base/base64.h"
+#include "docx/package/content_type.h"
+#include "docx/uris.h"
 #include "docx/write/write.h"
 #include "docx/xml/pull.h"
 #include "docx/xml/utf8.h"
@@ -168,7 +170,10 @@ std::expected<std::string, DocxError> write(const doc::Document& doc, write::Wri
   out += "\">";
   for (const auto& [name, bytes] : *parts) {
     if (name == "[Content_Types].xml") continue;
-    const std::string_view type = types.of(name).value_or("application/octet-stream");
+    // Every part the writer makes has its type; one it does not name takes
+    // what its name implies.
+    std::string_view type = types.of(name).value_or(package::implied_content_type({}, name));
+    if (type.empty()) type = uri::CT_OCTET_STREAM;
     out += "<pkg:part pkg:name=\"";
     xml::esc_into(out, "/" + name);
     out += "\" pkg:contentType=\"";

@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "docx/package/package.h"
+#include "docx/uris.h"
 
 #include <array>
 #include <utility>
@@ -15,53 +16,83 @@ namespace {
 
 using Pair = std::pair<std::string_view, std::string_view>;
 
-// By the last segment of the relationship type, the types Word gives the
-// parts those relationships point at.
-constexpr auto BY_RELATIONSHIP = std::to_array<Pair>({
-    {"officeDocument", BRIVEL_CT_WML "document.main+xml"},
-    {"styles", BRIVEL_CT_WML "styles+xml"},
-    {"stylesWithEffects", "application/vnd.ms-word.stylesWithEffects+xml"},
-    {"numbering", BRIVEL_CT_WML "numbering+xml"},
-    {"settings", BRIVEL_CT_WML "settings+xml"},
-    {"webSettings", BRIVEL_CT_WML "webSettings+xml"},
-    {"fontTable", BRIVEL_CT_WML "fontTable+xml"},
-    {"font", BRIVEL_CT_OD "obfuscatedFont"},
-    {"theme", BRIVEL_CT_OD "theme+xml"},
-    {"themeOverride", BRIVEL_CT_OD "themeOverride+xml"},
-    {"footnotes", BRIVEL_CT_WML "footnotes+xml"},
-    {"endnotes", BRIVEL_CT_WML "endnotes+xml"},
-    {"comments", BRIVEL_CT_WML "comments+xml"},
-    {"commentsExtended", BRIVEL_CT_WML "commentsExtended+xml"},
-    {"commentsIds", BRIVEL_CT_WML "commentsIds+xml"},
-    {"commentsExtensible", BRIVEL_CT_WML "commentsExtensible+xml"},
-    {"people", BRIVEL_CT_WML "people+xml"},
-    {"header", BRIVEL_CT_WML "header+xml"},
-    {"footer", BRIVEL_CT_WML "footer+xml"},
-    {"glossaryDocument", BRIVEL_CT_WML "document.glossary+xml"},
-    {"customXml", "application/xml"},
-    {"customXmlProps", BRIVEL_CT_OD "customXmlProperties+xml"},
-    {"core-properties", "application/vnd.openxmlformats-package.core-properties+xml"},
-    {"extended-properties", BRIVEL_CT_OD "extended-properties+xml"},
-    {"custom-properties", BRIVEL_CT_OD "custom-properties+xml"},
-    {"chart", BRIVEL_CT_OD "drawingml.chart+xml"},
-    {"chartUserShapes", BRIVEL_CT_OD "drawingml.chartshapes+xml"},
-    {"chartStyle", "application/vnd.ms-office.chartstyle+xml"},
-    {"chartColorStyle", "application/vnd.ms-office.chartcolorstyle+xml"},
-    {"diagramData", BRIVEL_CT_OD "drawingml.diagramData+xml"},
-    {"diagramLayout", BRIVEL_CT_OD "drawingml.diagramLayout+xml"},
-    {"diagramQuickStyle", BRIVEL_CT_OD "drawingml.diagramStyle+xml"},
-    {"diagramColors", BRIVEL_CT_OD "drawingml.diagramColors+xml"},
-    {"diagramDrawing", "application/vnd.ms-office.drawingml.diagramDrawing+xml"},
-    {"vbaProject", "application/vnd.ms-office.vbaProject"},
-    {"wordVbaData", "application/vnd.ms-word.vbaData+xml"},
-    {"keyMapCustomizations", "application/vnd.ms-word.keyMapCustomizations+xml"},
-    {"attachedToolbars", "application/vnd.ms-word.attachedToolbars"},
-    {"control", "application/vnd.ms-office.activeX+xml"},
-    {"activeXControlBinary", "application/vnd.ms-office.activeX"},
-    {"oleObject", BRIVEL_CT_OD "oleObject"},
-    {"printerSettings", BRIVEL_CT_WML "printerSettings"},
-    {"thumbnail", ""},  // a picture: its extension says which
-});
+#define BRIVEL_REL_OD "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+#define BRIVEL_REL_MS "http://schemas.microsoft.com/office/"
+
+// Every kind of part, one row each; the kinds the writer writes first, in
+// the order of `Kind`.
+constexpr PartKind KINDS[] = {
+    {"officeDocument", uri::REL_OFFICE_DOCUMENT, uri::CT_DOCUMENT_MAIN, true, "word/document.xml", {}},
+    {"styles", uri::REL_STYLES, uri::CT_STYLES, true, "word/styles.xml",
+     "styles not read: text keeps its direct formatting"},
+    {"numbering", uri::REL_NUMBERING, uri::CT_NUMBERING, true, "word/numbering.xml",
+     "list numbering not read: lists lose their labels"},
+    {"settings", uri::REL_SETTINGS, uri::CT_SETTINGS, true, "word/settings.xml",
+     "settings not read: the document's options take their defaults"},
+    {"theme", uri::REL_THEME, uri::CT_THEME, true, "word/theme/theme1.xml",
+     "theme not read: its colours and fonts take their defaults"},
+    {"footnotes", uri::REL_FOOTNOTES, uri::CT_FOOTNOTES, true, "word/footnotes.xml",
+     "footnotes not read: their marks and text are left out"},
+    {"endnotes", uri::REL_ENDNOTES, uri::CT_ENDNOTES, true, "word/endnotes.xml",
+     "endnotes not read: their marks and text are left out"},
+    {"comments", uri::REL_COMMENTS, uri::CT_COMMENTS, true, "word/comments.xml", "comments not read"},
+    {"commentsExtended", uri::REL_COMMENTS_EXTENDED, uri::CT_COMMENTS_EXTENDED, true, "word/commentsExtended.xml",
+     "comment replies and done marks not read"},
+    {"header", uri::REL_HEADER, uri::CT_HEADER, true, {}, "a header left out"},
+    {"footer", uri::REL_FOOTER, uri::CT_FOOTER, true, {}, "a footer left out"},
+    {"customXml", uri::REL_CUSTOM_XML, uri::CT_CUSTOM_XML, false, {}, {}},
+    {"customXmlProps", uri::REL_CUSTOM_XML_PROPS, uri::CT_CUSTOM_XML_PROPERTIES, true, {}, {}},
+    {"core-properties", uri::REL_CORE_PROPERTIES, uri::CT_CORE_PROPERTIES, true, "docProps/core.xml",
+     "document properties (title, author, dates) not read"},
+    {"extended-properties", uri::REL_EXTENDED_PROPERTIES, uri::CT_EXTENDED_PROPERTIES, true, "docProps/app.xml", {}},
+    {"custom-properties", uri::REL_CUSTOM_PROPERTIES, uri::CT_CUSTOM_PROPERTIES, true, "docProps/custom.xml",
+     "custom document properties not read"},
+    {"vbaProject", uri::REL_VBA_PROJECT, uri::CT_VBA_PROJECT, true, "word/vbaProject.bin", "macros not kept"},
+    // Parts the writer carries or reads but does not make.
+    {"stylesWithEffects", BRIVEL_REL_MS "2007/relationships/stylesWithEffects",
+     "application/vnd.ms-word.stylesWithEffects+xml", true, {}, {}},
+    {"webSettings", BRIVEL_REL_OD "webSettings", BRIVEL_CT_WML "webSettings+xml", true, {}, "the web settings left out"},
+    {"fontTable", BRIVEL_REL_OD "fontTable", BRIVEL_CT_WML "fontTable+xml", true, {}, "the font table left out"},
+    {"font", BRIVEL_REL_OD "font", BRIVEL_CT_OD "obfuscatedFont", true, {}, {}},
+    {"themeOverride", BRIVEL_REL_OD "themeOverride", BRIVEL_CT_OD "themeOverride+xml", true, {}, {}},
+    {"commentsIds", BRIVEL_REL_MS "2016/09/relationships/commentsIds", BRIVEL_CT_WML "commentsIds+xml", true, {}, {}},
+    {"commentsExtensible", BRIVEL_REL_MS "2018/08/relationships/commentsExtensible",
+     BRIVEL_CT_WML "commentsExtensible+xml", true, {}, {}},
+    {"people", BRIVEL_REL_MS "2011/relationships/people", BRIVEL_CT_WML "people+xml", true, {}, {}},
+    {"glossaryDocument", BRIVEL_REL_OD "glossaryDocument", BRIVEL_CT_WML "document.glossary+xml", true, {},
+     "the building blocks and placeholder texts left out"},
+    {"image", uri::REL_IMAGE, {}, true, {}, {}},
+    {"chart", uri::REL_CHART, BRIVEL_CT_OD "drawingml.chart+xml", true, {}, {}},
+    {"chartUserShapes", BRIVEL_REL_OD "chartUserShapes", BRIVEL_CT_OD "drawingml.chartshapes+xml", true, {}, {}},
+    {"chartStyle", BRIVEL_REL_MS "2011/relationships/chartStyle", "application/vnd.ms-office.chartstyle+xml", true, {},
+     {}},
+    {"chartColorStyle", BRIVEL_REL_MS "2011/relationships/chartColorStyle",
+     "application/vnd.ms-office.chartcolorstyle+xml", true, {}, {}},
+    {"diagramData", uri::REL_DIAGRAM_DATA, BRIVEL_CT_OD "drawingml.diagramData+xml", true, {}, {}},
+    {"diagramLayout", uri::REL_DIAGRAM_LAYOUT, BRIVEL_CT_OD "drawingml.diagramLayout+xml", true, {}, {}},
+    {"diagramQuickStyle", uri::REL_DIAGRAM_QUICK_STYLE, BRIVEL_CT_OD "drawingml.diagramStyle+xml", true, {}, {}},
+    {"diagramColors", uri::REL_DIAGRAM_COLORS, BRIVEL_CT_OD "drawingml.diagramColors+xml", true, {}, {}},
+    {"diagramDrawing", uri::REL_DIAGRAM_DRAWING, "application/vnd.ms-office.drawingml.diagramDrawing+xml", true, {}, {}},
+    {"wordVbaData", BRIVEL_REL_MS "2006/relationships/wordVbaData", "application/vnd.ms-word.vbaData+xml", true, {}, {}},
+    {"keyMapCustomizations", BRIVEL_REL_MS "2006/relationships/keyMapCustomizations",
+     "application/vnd.ms-word.keyMapCustomizations+xml", true, {}, {}},
+    {"attachedToolbars", BRIVEL_REL_MS "2006/relationships/attachedToolbars", "application/vnd.ms-word.attachedToolbars",
+     true, {}, {}},
+    {"control", BRIVEL_REL_OD "control", "application/vnd.ms-office.activeX+xml", true, {}, {}},
+    {"activeXControlBinary", BRIVEL_REL_MS "2006/relationships/activeXControlBinary", "application/vnd.ms-office.activeX",
+     true, {}, {}},
+    {"oleObject", BRIVEL_REL_OD "oleObject", BRIVEL_CT_OD "oleObject", true, {}, {}},
+    {"printerSettings", BRIVEL_REL_OD "printerSettings", BRIVEL_CT_WML "printerSettings", true, {}, {}},
+    // A picture: its extension says which type.
+    {"thumbnail", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail", {}, true, {}, {}},
+};
+
+#undef BRIVEL_REL_MS
+#undef BRIVEL_REL_OD
+
+static_assert(KINDS[static_cast<size_t>(Kind::MainDocument)].word == "officeDocument");
+static_assert(KINDS[static_cast<size_t>(Kind::Header)].word == "header");
+static_assert(KINDS[static_cast<size_t>(Kind::VbaProject)].word == "vbaProject");
 
 // The pictures a document holds, by their extension.
 constexpr auto PICTURES = std::to_array<Pair>({
@@ -122,14 +153,31 @@ std::string_view by_extension(std::string_view part_name) {
   return {};
 }
 
+// The type a relationship implies for the part it names; empty when it
+// implies none.
 std::string_view by_relationship(std::string_view rel_type) {
-  const std::string_view word = last_segment(rel_type);
-  for (const auto& [key, type] : BY_RELATIONSHIP)
-    if (key == word) return type;
-  return {};
+  const PartKind* kind = kind_of(rel_type);
+  return kind && kind->implies_type ? kind->content_type : std::string_view();
 }
 
 }  // namespace
+
+const PartKind& part_kind(Kind kind) { return KINDS[static_cast<size_t>(kind)]; }
+
+std::span<const PartKind> part_kinds() { return KINDS; }
+
+const PartKind* kind_of(std::string_view rel_type) {
+  const std::string_view word = last_segment(rel_type);
+  for (const PartKind& kind : KINDS)
+    if (kind.word == word) return &kind;
+  return nullptr;
+}
+
+std::string fixed_target(Kind kind, std::string_view source) {
+  const std::string_view name = part_kind(kind).fixed_name;
+  // From the package itself, the part's name is its target.
+  return source.empty() ? std::string(name) : relative(source, name);
+}
 
 std::string_view picture_content_type(std::string_view ext) {
   for (const auto& [key, type] : PICTURES)

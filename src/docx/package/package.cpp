@@ -173,13 +173,15 @@ std::optional<DocxError> Package::damage(std::string_view name) const {
   return DocxError::damaged_part(it->first, it->second);
 }
 
-std::expected<std::optional<El>, DocxError> Package::xml(std::string_view name) const {
+std::expected<std::optional<El>, DocxError> Package::xml(std::string_view name, xml::Leniency* noted) const {
   const auto bytes = get(name);
   if (!bytes) {
     if (auto why = damage(name)) return std::unexpected(std::move(*why));
     return std::optional<El>{};
   }
-  auto root = xml::parse(*bytes);
+  xml::Leniency ignored;
+  auto root = xml::parse_noting(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                noted ? *noted : ignored);
   if (!root) return std::unexpected(root.error());
   return std::optional<El>(std::move(*root));
 }
@@ -192,11 +194,11 @@ Rels Package::rels(std::string_view source) const {
   return {};
 }
 
-std::expected<Rels, DocxError> Package::read_rels(std::string_view source) const {
+std::expected<Rels, DocxError> Package::read_rels(std::string_view source, xml::Leniency* noted) const {
   source = strip_slashes(source);
   const std::string rels_name = package::rels_part_name(source);
   Rels rels;
-  const auto root = xml(rels_name);
+  const auto root = xml(rels_name, noted);
   if (!root) return std::unexpected(root.error());
   if (!*root) return rels;
   const std::string_view folder = folder_of(source);

@@ -34,6 +34,10 @@
 
 namespace brivel::docx {
 
+namespace xml {
+struct Leniency;
+}
+
 namespace package {
 /// More entries than this in the archive's directory (directories included) fail.
 inline constexpr size_t MAX_ENTRIES = 20'000;
@@ -156,11 +160,15 @@ class Package {
   /// A part parsed as XML; nothing when absent; the error of `damage` when
   /// its entry could not be read, the parse error when it is not
   /// well-formed.
-  [[nodiscard]] std::expected<std::optional<El>, DocxError> xml(std::string_view name) const;
+  /// What the parse read past (a cut, a document type declaration) goes
+  /// into `noted` when one is given.
+  [[nodiscard]] std::expected<std::optional<El>, DocxError> xml(std::string_view name,
+                                                               xml::Leniency* noted = nullptr) const;
   /// The relationships of a part ("" for the package itself): none when it
   /// has no relationships part; the error of `xml` when that part is
   /// damaged or not well-formed.
-  [[nodiscard]] std::expected<Rels, DocxError> read_rels(std::string_view source) const;
+  [[nodiscard]] std::expected<Rels, DocxError> read_rels(std::string_view source,
+                                                         xml::Leniency* noted = nullptr) const;
   /// The relationships of a part as `read_rels` gives them. Never fails: an
   /// unreadable relationships part gives none, with a warning.
   Rels rels(std::string_view source) const;

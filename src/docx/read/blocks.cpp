@@ -207,6 +207,14 @@ std::expected<void, DocxError> Reader::read_body(xml::SplitParser& main, const R
   flush_pending(ctx, blocks);
   close_fields(ctx, blocks);
   normalize_toc(blocks);
+  if (main.leniency().any()) {
+    // How much of a cut document was read, by what a reader sees.
+    size_t paragraphs = 0, tables = 0;
+    for (const Arc<doc::Block>& block : blocks) (block->para() ? paragraphs : tables) += 1;
+    std::string amount = " (" + std::to_string(paragraphs) + (paragraphs == 1 ? " paragraph" : " paragraphs");
+    if (tables) amount += " and " + std::to_string(tables) + (tables == 1 ? " table" : " tables");
+    say_read_past(part_name, main.leniency(), "the document", amount + ")");
+  }
   doc.body = std::move(blocks);
   // Its headers and footers are read after those of the body's section breaks.
   if (sect) doc.last_section = read_section(*sect, rels);

@@ -4,6 +4,8 @@
 
 #include "docx/read/reader.h"
 
+#include "docx/package/content_type.h"
+
 #include <limits>
 #include <set>
 #include <vector>
@@ -29,7 +31,8 @@ std::optional<uint32_t> comment_id_of(std::string_view text) {
 }  // namespace
 
 std::expected<void, DocxError> Reader::plan_comments(std::string_view part, const std::string* extended) {
-  auto root = pkg().xml(part);
+  xml::Leniency noted;
+  auto root = pkg().xml(part, &noted);
   if (!root) return std::unexpected(root.error());
   if (!*root) return {};
   comments_root = std::move(**root);
@@ -58,12 +61,14 @@ std::expected<void, DocxError> Reader::plan_comments(std::string_view part, cons
     comment_ids.emplace(key, id);
     used.insert(id);
   }
+  say_read_past(part, noted, "comments",
+                " (" + std::to_string(planned_comments.size()) + (planned_comments.size() == 1 ? " comment)" : " comments)"));
 
   // Replies and resolved flags: an extension part that is missing or
   // unreadable leaves every comment without a parent and unresolved.
   if (extended) {
-    const auto ext = pkg().xml(*extended);
-    if (!ext) unreadable_part(*extended, ext.error(), "comment replies and done marks not read");
+    const auto ext = part_xml(*extended, "comment replies and done marks");
+    if (!ext) unreadable_part(*extended, ext.error(), package::part_kind(package::Kind::CommentsExtended).lost);
     if (ext && *ext) {
       for (const El& e : (*ext)->els()) {
         if (e.local() != "commentEx") continue;

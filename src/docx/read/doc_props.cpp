@@ -51,8 +51,8 @@ doc::Bytes shared_text(std::string_view text) {
 void Reader::read_core(const Rels& root_rels) {
   const Rel* rel = root_rels.by_type(uri::REL_CORE_PROPERTIES);
   const std::string name = rel ? rel->target : std::string(DEFAULT_CORE_PART);
-  const auto root = pkg().xml(name);
-  if (!root) unreadable_part(name, root.error(), "document properties (title, author, dates) not read");
+  const auto root = part_xml(name, "document properties (title, author, dates)");
+  if (!root) unreadable_part(name, root.error(), package::part_kind(package::Kind::CoreProperties).lost);
   if (!root || !*root) return;
   doc::CoreProps& core = doc.core;
   for (const El& c : (*root)->els()) {
@@ -77,8 +77,8 @@ void Reader::read_core(const Rels& root_rels) {
 void Reader::read_custom(const Rels& root_rels) {
   const Rel* rel = root_rels.by_type(uri::REL_CUSTOM_PROPERTIES);
   if (!rel) return;
-  const auto root = pkg().xml(rel->target);
-  if (!root) unreadable_part(rel->target, root.error(), "custom document properties not read");
+  const auto root = part_xml(rel->target, "custom document properties");
+  if (!root) unreadable_part(rel->target, root.error(), package::part_kind(package::Kind::CustomProperties).lost);
   if (!root || !*root) return;
   doc.custom_props = custom::read(**root);
 }
@@ -242,7 +242,7 @@ void Reader::keep_theme(std::string_view part) {
   // the save makes it from the colours and fonts read.
   if (const auto fault = xml::well_formed_error(bytes->span())) {
     unreadable_part(part, DocxError::xml(*fault),
-                    "its colours and fonts are read up to the fault; the saved file gets a theme made from them");
+                    "the saved file gets a theme made from its colours and fonts");
     return;
   }
   if (!rels_of(part).list.empty()) {

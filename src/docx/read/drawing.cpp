@@ -10,6 +10,8 @@
 // counted in `passed` so that the read says what it left out.
 
 #include "docx/read/reader.h"
+
+#include "docx/effect_extent.h"
 #include "docx/read/chart/chart.h"
 #include "docx/read/diagram/diagram.h"
 #include "docx/chart_spec/chart_spec.h"
@@ -36,8 +38,6 @@ constexpr float MAX_EXTENT = 14'400.0f;
 constexpr float MAX_EFFECT = 1'584.0f;
 // Text columns a box may have.
 constexpr int64_t MAX_BOX_COLUMNS = 16;
-// Sizes above this take no further part in the rotation allowance.
-constexpr double MAX_SPIN_SIDE = 4'000.0;
 constexpr std::string_view CANVAS_XFRM_URI = "urn:brivel:canvas-xfrm";
 
 float emu_attr(const El& el, std::string_view name) {
@@ -106,24 +106,14 @@ doc::Float* float_of(doc::InlineObject& o) {
 
 // The rotation allowance a turned frame carries in its effect extents in
 // the file, taken off so that the model keeps only the effects' own room.
-// Results are whole EMU, as the file holds them, so that writing adds back
-// exactly what reading took off.
+// The effects kept are those the writer writes back as the numbers read,
+// so that a save gives the file's numbers again.
 void take_off_spin_pad(doc::Float& f, float cx, float cy) {
-  float rot = std::isfinite(f.rot) ? std::fmod(f.rot, 360.0f) : 0.0f;
-  if (rot < 0) rot += 360.0f;
-  if (!(rot >= 0.0f && rot < 360.0f)) rot = 0.0f;
-  const double theta = static_cast<double>(rot) * std::numbers::pi / 180.0;
-  const double w = std::min(static_cast<double>(cx), MAX_SPIN_SIDE);
-  const double h = std::min(static_cast<double>(cy), MAX_SPIN_SIDE);
-  const double c = std::abs(std::cos(theta)), s = std::abs(std::sin(theta));
-  const double dx = (w * c + h * s - w) / 2.0;
-  const double dy = (w * s + h * c - h) / 2.0;
-  const double pads[4] = {dx, dy, dx, dy};
-  for (size_t k = 0; k < 4; ++k) {
-    const double v = std::round((static_cast<double>(f.effect[k]) - pads[k]) * EMU_PER_POINT) / EMU_PER_POINT;
-    // Adding 0 turns a negative zero into 0.
-    f.effect[k] = static_cast<float>(std::clamp(v, 0.0, static_cast<double>(MAX_EFFECT)) + 0.0);
-  }
+  // The extents were read as points from whole EMU.
+  std::array<int64_t, 4> emu{};
+  for (size_t k = 0; k < 4; ++k)
+    emu[k] = std::llround(static_cast<double>(f.effect[k]) * static_cast<double>(EMU_PER_POINT));
+  f.effect = effects_from_extent(emu, f.rot, cx, cy);
 }
 
 std::optional<doc::Rgb> solid_rgb(const El* holder) {
@@ -181,7 +171,7 @@ void Reader::chart_items_of(const El& graphic_data, const Rels& rels, float w, f
   const auto id = ref ? ref->attr("r:id") : std::nullopt;
   const Rel* rel = id ? rels.by_id(*id) : nullptr;
   if (!rel || rel->external || !package::rel_is(rel->rel_type, uri::REL_CHART)) return;
-  const auto root = pkg().xml(rel->target);
+  const auto root = part_xml(rel->target, "the chart");
   if (!root) unreadable_part(rel->target, root.error(), "chart not shown");
   if (!root || !*root) return;
   g.items = chart::chart_items(**root, doc.settings.theme_colors, w, h);
@@ -195,7 +185,7 @@ std::optional<std::string> Reader::diagram_drawing_id(const El& graphic_data, co
   const auto dm = ids ? ids->attr("r:dm") : std::nullopt;
   const Rel* data_rel = dm ? rels.by_id(*dm) : nullptr;
   if (!data_rel || data_rel->external || !package::rel_is(data_rel->rel_type, uri::REL_DIAGRAM_DATA)) return std::nullopt;
-  const auto root = pkg().xml(data_rel->target);
+  const auto root = part_xml(data_rel->target, "the diagram's data");
   if (!root) unreadable_part(data_rel->target, root.error(), "diagram not shown");
   if (!root || !*root) return std::nullopt;
   if (auto spec = smart_art::spec_of(**root)) g.smart_art = Arc<doc::SmartArtSpec>::make(std::move(*spec));
@@ -256,7 +246,8 @@ std::optional<doc::InlineObject> Reader::read_drawing(uint32_t depth, const El& 
         // A diagram is drawn from its drawing part; pictures come from that
         // part's own relationships (an external one is never fetched).
         const Rel* rel = rels.by_id(*id);
-        const auto root = rel ? pkg().xml(rel->target) : std::nullopt;
+        const auto root = rel ? part_xml(rel->target, "the diagram's drawing")
+                              : std::expected<std::optional<El>, DocxError>(std::nullopt);
         if (!root) unreadable_part(rel->target, root.error(), "diagram not shown");
         if (root && *root) {
           const Rels drawing_rels = rels_of(rel->target);

@@ -41,6 +41,17 @@ bool names_parts(const El& el, uint32_t depth) {
   return false;
 }
 
+// The first element of the markup in no namespace: in a Word drawing's
+// markup every element has one, so such an element lost its prefix, which
+// the part never declared.
+const El* unnamespaced(const El& el, uint32_t depth) {
+  if (depth > MAX_SCAN_DEPTH) return nullptr;
+  if (el.name.find(':') == std::string::npos) return &el;
+  for (const El& c : el.els())
+    if (const El* found = unnamespaced(c, depth + 1)) return found;
+  return nullptr;
+}
+
 doc::FrameKept& kept_of(doc::Float& fl) {
   if (!fl.kept) fl.kept = Arc<doc::FrameKept>::make();
   return fl.kept->make_mut();
@@ -57,6 +68,8 @@ void Reader::keep_name(doc::InlineObject& object, std::string_view name) {
 void Reader::keep_fallback(doc::InlineObject& object, const El& fallback, std::string_view requires_) {
   doc::Float* fl = placement(object);
   if (!fl || names_parts(fallback, 0)) return;
+  for (const El& c : fallback.els())
+    if (!names_sound(c, "a drawing's VML fallback")) return;
   std::string xml;
   for (const El& c : fallback.els()) xml += c.to_xml();
   if (xml.empty() || xml.size() > doc::Embedded::MAX_XML) return;
@@ -70,6 +83,7 @@ void Reader::keep_fallback(doc::InlineObject& object, const El& fallback, std::s
 void Reader::keep_vml_markup(doc::InlineObject& object, const El& pict) {
   doc::Float* fl = placement(object);
   if (!fl || object.as<doc::InlineObject::Shape>() == nullptr || names_parts(pict, 0)) return;
+  if (!names_sound(pict, "a VML drawing")) return;
   std::string xml = pict.to_xml();
   if (xml.size() > doc::Embedded::MAX_XML) return;
   if (!markup_sound(xml, "a VML drawing")) return;
@@ -84,6 +98,14 @@ bool Reader::markup_sound(std::string_view xml, std::string_view what) {
   if (!fault) return true;
   warn_report("docx: the markup of " + std::string(what) + " is not well-formed XML (" + *fault +
               "); it is written from what was read of it");
+  return false;
+}
+
+bool Reader::names_sound(const El& markup, std::string_view what) {
+  const El* lost = unnamespaced(markup, 0);
+  if (!lost) return true;
+  warn_report("docx: the markup of " + std::string(what) + " is not well-formed XML (the element " + lost->name +
+              " has a prefix the part does not declare); it is written from what was read of it");
   return false;
 }
 

@@ -47,13 +47,8 @@ std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool fo
     xml::SplitParser parser(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), {}, "");
     if (auto root = parser.root(); !root) return std::unexpected(root.error());
     while (const auto piece = TRY(parser.next_flat())) starts.push_back(append_piece(notes, piece->flat));
+    say_read_past(part, parser.leniency(), footnotes ? "footnotes" : "endnotes");
   }
-  // The parser reads past some faults (a part cut inside an attribute)
-  // without an error; the notes after such a fault are lost, and that is
-  // said.
-  if (const auto fault = xml::well_formed_error(std::span<const uint8_t>(bytes->data(), bytes->size())))
-    unreadable_part(part, DocxError::xml(*fault),
-                    std::string(footnotes ? "footnotes" : "endnotes") + " read up to the fault; what follows it is left out");
   const Rels rels = rels_of(part);
   for (const uint32_t note : starts) read_note(notes, note, rels, footnotes);
   return {};

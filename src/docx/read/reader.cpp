@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "docx/crypt/decrypt.h"
 #include "docx/docx.h"
+#include "docx/package/content_type.h"
 #include "docx/read/support.h"
 #include "doc/table/table.h"
 #include "docx/uris.h"
@@ -202,8 +203,12 @@ void Reader::unreadable_part(std::string_view part, const DocxError& error, std:
 }
 
 Rels Reader::rels_of(std::string_view source) {
-  auto rels = pkg().read_rels(source);
+  xml::Leniency noted;
+  auto rels = pkg().read_rels(source, &noted);
   if (rels) {
+    std::string_view own = source;
+    while (own.starts_with('/')) own.remove_prefix(1);
+    say_read_past(package::rels_part_name(own), noted, "the relationships it gives");
     if (rels->list.empty()) say_missing_rels(source);
     return std::move(*rels);
   }
@@ -221,6 +226,67 @@ Rels Reader::rels_of(std::string_view source) {
     lost = "the pictures and links of " + std::string(source) + " are left out";
   unreadable_part(rels_name, rels.error(), lost);
   return {};
+}
+
+std::expected<std::optional<El>, DocxError> Reader::part_xml(std::string_view name, std::string_view what) {
+  xml::Leniency noted;
+  auto root = pkg().xml(name, &noted);
+  if (root && *root) say_read_past(name, noted, what);
+  return root;
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+    out += items[i];
+  }
+  return out;
+}
+
+std::string counted(size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+void Reader::say_read_past(std::string_view part, const xml::Leniency& noted, std::string_view what,
+                           std::string_view amount) {
+  if (!noted.any()) return;
+  while (part.starts_with('/')) part.remove_prefix(1);
+  if ((noted.doctype || noted.unknown_entities > 0) &&
+      std::none_of(passed_declarations.begin(), passed_declarations.end(),
+                   [&](const PassedDeclaration& d) { return ascii::iequals(d.part, part); }))
+    passed_declarations.push_back({std::string(part), noted.doctype, noted.unknown_entities});
+  if (!noted.cut || !unreadable_said.insert(ascii::to_lower(part)).second) return;
+  warn_report("docx: " + std::string(part) + " is malformed XML (" + noted.cut_fault() + "): " + std::string(what) +
+              " read up to the fault" + std::string(amount) + "; what follows it is left out");
+}
+
+void Reader::say_passed_declarations() {
+  std::vector<std::string> declared;
+  size_t declared_lost = 0;
+  for (const PassedDeclaration& d : passed_declarations) {
+    if (d.doctype) {
+      declared.push_back(d.part);
+      declared_lost += d.entities;
+    } else {
+      warn_report("docx: " + d.part + " refers to " + counted(d.entities, "entity", "entities") +
+                  " that XML does not define; " + (d.entities == 1 ? "it is" : "they are") + " left out");
+    }
+  }
+  if (declared.empty()) return;
+  // Entities are never expanded (their text could grow without bound), so
+  // only text that refers to them is lost.
+  warn_report("docx: the document type declaration" + std::string(declared.size() == 1 ? " of " : "s of ") +
+              listed(declared) + (declared.size() == 1 ? " is" : " are") + " passed over: " +
+              (declared_lost == 0 ? std::string("nothing is lost")
+                                  : counted(declared_lost, "reference", "references") +
+                                        " to the entities declared " + (declared_lost == 1 ? "is" : "are") +
+                                        " left out, since entities are never expanded"));
 }
 
 namespace {
@@ -295,21 +361,8 @@ bool uses_relationship_ids(std::string_view text) {
 // What a part named by a relationship of the main document holds, for
 // the word that it is missing.
 std::string_view lost_with(std::string_view rel_type) {
-  const size_t slash = rel_type.rfind('/');
-  const std::string_view word = slash == std::string_view::npos ? rel_type : rel_type.substr(slash + 1);
-  if (word == "styles") return "styles not read: text keeps its direct formatting";
-  if (word == "numbering") return "list numbering not read: lists lose their labels";
-  if (word == "settings") return "settings not read: the document's options take their defaults";
-  if (word == "footnotes") return "footnotes not read: their marks and text are left out";
-  if (word == "endnotes") return "endnotes not read: their marks and text are left out";
-  if (word == "comments") return "comments not read";
-  if (word == "theme") return "theme not read: its colours and fonts take their defaults";
-  if (word == "header") return "a header left out";
-  if (word == "footer") return "a footer left out";
-  if (word == "fontTable") return "the font table left out";
-  if (word == "webSettings") return "the web settings left out";
-  if (word == "glossaryDocument") return "the building blocks and placeholder texts left out";
-  return {};
+  const package::PartKind* kind = package::kind_of(rel_type);
+  return kind ? kind->lost : std::string_view();
 }
 
 }  // namespace
@@ -526,8 +579,8 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   // settings are said below); the report does not.
   const std::string* theme = internal_target(main_rels, uri::REL_THEME);
   if (theme) {
-    auto root = pkg.xml(*theme);
-    if (!root) r.unreadable_part(*theme, root.error(), "theme not read: its colours and fonts take their defaults");
+    auto root = r.part_xml(*theme, "the theme's colours and fonts");
+    if (!root) r.unreadable_part(*theme, root.error(), package::part_kind(package::Kind::Theme).lost);
     else if (*root) r.read_theme(**root);
   }
   const std::string* settings = internal_target(main_rels, uri::REL_SETTINGS);
@@ -537,20 +590,20 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
 
   if (const std::string* styles = internal_target(main_rels, uri::REL_STYLES)) {
     if (auto done = r.read_styles(*styles); !done)
-      unreadable("styles", *styles, done.error(), "styles not read: text keeps its direct formatting");
+      unreadable("styles", *styles, done.error(), package::part_kind(package::Kind::Styles).lost);
   }
 
   if (const std::string* numbering = internal_target(main_rels, uri::REL_NUMBERING)) {
-    auto root = pkg.xml(*numbering);
-    if (!root) unreadable("numbering", *numbering, root.error(), "list numbering not read");
+    auto root = r.part_xml(*numbering, "list numbering");
+    if (!root) unreadable("numbering", *numbering, root.error(), package::part_kind(package::Kind::Numbering).lost);
     else if (*root) r.read_numbering(**root);
   }
 
   r.doc.settings.compat_mode = 12;
   if (settings) {
-    auto root = pkg.xml(*settings);
+    auto root = r.part_xml(*settings, "settings");
     if (!root)
-      unreadable("settings", *settings, root.error(), "settings not read: the document's options take their defaults");
+      unreadable("settings", *settings, root.error(), package::part_kind(package::Kind::Settings).lost);
     else if (*root) r.read_settings(**root, *settings);
   }
 
@@ -559,11 +612,13 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   // ids first, since notes and comments hold comment markers too.
   if (const std::string* comments = internal_target(main_rels, uri::REL_COMMENTS))
     if (auto done = r.plan_comments(*comments, internal_target(main_rels, uri::REL_COMMENTS_EXTENDED)); !done)
-      unreadable("comments", *comments, done.error(), "comments not read");
+      unreadable("comments", *comments, done.error(), package::part_kind(package::Kind::Comments).lost);
   if (const std::string* notes = internal_target(main_rels, uri::REL_FOOTNOTES))
-    if (auto done = r.read_notes(*notes, true); !done) unreadable("footnotes", *notes, done.error(), "footnotes not read");
+    if (auto done = r.read_notes(*notes, true); !done)
+      unreadable("footnotes", *notes, done.error(), package::part_kind(package::Kind::Footnotes).lost);
   if (const std::string* notes = internal_target(main_rels, uri::REL_ENDNOTES))
-    if (auto done = r.read_notes(*notes, false); !done) unreadable("endnotes", *notes, done.error(), "endnotes not read");
+    if (auto done = r.read_notes(*notes, false); !done)
+      unreadable("endnotes", *notes, done.error(), package::part_kind(package::Kind::Endnotes).lost);
   r.read_comments();
   r.read_bibliography(Reader::custom_xml_names(pkg, root_rels, main_rels));
 
@@ -613,6 +668,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
     r.warn_report("docx: VML WordArt is shown without " + list);
   }
   r.warn_stories_left_out();
+  r.say_passed_declarations();
   r.say_damaged_entries();
   // Content cut past the depth limit outside the objects that are left out
   // whole (which said so themselves).

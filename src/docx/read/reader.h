@@ -439,6 +439,10 @@ class Reader {
   /// (the lenient parser read past a fault), says so and the object is
   /// written from what was read of it.
   bool markup_sound(std::string_view xml, std::string_view what);
+  /// Whether every element of kept markup is in a namespace; an element
+  /// whose prefix the part does not declare lost it when parsed, and the
+  /// markup is then said and not kept, as `markup_sound` does.
+  bool names_sound(const El& markup, std::string_view what);
   /// Keeps a drawing's name on the object.
   static void keep_name(doc::InlineObject& object, std::string_view name);
   /// Takes the print of every object that keeps a fallback, once every
@@ -482,6 +486,30 @@ class Reader {
   /// The relationships of a part; a relationships part that cannot be read
   /// is said as `unreadable_part` says it, and gives none.
   Rels rels_of(std::string_view source);
+  /// A part parsed for a read step (nothing when the package lacks it),
+  /// with what the parse read past said by `say_read_past`; `what` names
+  /// what the part gives the document ("styles", "comments").
+  [[nodiscard]] std::expected<std::optional<El>, DocxError> part_xml(std::string_view name, std::string_view what);
+  /// The one place that says what the parse of a part read past, for
+  /// every part the reader reads: a part cut short (between elements, in
+  /// text or inside a tag) as read up to the fault, `amount` telling how
+  /// much when it is known (" (7 paragraphs)"); a document type
+  /// declaration and references to entities XML does not define, gathered
+  /// for `say_passed_declarations`. Each part once.
+  void say_read_past(std::string_view part, const xml::Leniency& noted, std::string_view what,
+                     std::string_view amount = {});
+  /// Says, once for the read, the parts whose document type declaration
+  /// was passed over, and what was lost with it: only the references to
+  /// the entities it declares, which are never expanded.
+  void say_passed_declarations();
+  /// Parts whose parse passed over a declaration or undefined entities:
+  /// (part, whether it held a declaration, references read as nothing).
+  struct PassedDeclaration {
+    std::string part;
+    bool doctype = false;
+    size_t entities = 0;
+  };
+  std::vector<PassedDeclaration> passed_declarations;
   /// Says every damaged or too large entry of the package that no step
   /// said, as left out.
   void say_damaged_entries();

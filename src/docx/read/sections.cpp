@@ -199,11 +199,13 @@ void Reader::read_story_part(uint32_t id, const std::string& name) {
     if (const auto damage = pkg().damage(name)) unreadable_part(name, *damage, lost);
     return;
   }
-  const auto root = xml::parse(*bytes);
+  xml::Leniency noted;
+  const auto root = xml::parse_noting(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), noted);
   if (!root) {
     unreadable_part(name, root.error(), lost);
     return;
   }
+  say_read_past(name, noted, doc.parts.at(id).kind == doc::PartKind::Footer ? "footer" : "header");
   const Rels part_rels = rels_of(name);
   ++story_part_depth;
   StoryCtx ctx;

@@ -72,6 +72,16 @@ bool drawingml_only(const El& el, uint32_t depth = 0) {
 
 std::string kept_xml(const El* el) { return el && drawingml_only(*el) ? el->to_xml() : std::string(); }
 
+// A bare "no fill" says no more than the model holds (no fill, no line),
+// and the writer writes it from the model: kept, it would be written in
+// another form at the next save than at the first.
+bool bare_no_fill(const El* el) { return el && el->name == "a:noFill" && el->attrs.empty() && el->nodes.empty(); }
+bool bare_no_line(const El* ln) {
+  if (!ln || !ln->attrs.empty() || ln->nodes.size() != 1) return false;
+  const El* only = ln->nodes[0].el();
+  return only && bare_no_fill(only);
+}
+
 // Opacity 0..1 of a colour element's "a:alpha" (1 without one).
 float alpha_of(const El& holder) {
   for (const El& c : holder.els())
@@ -93,7 +103,7 @@ doc::ShapeLook shape_style::shape_look(const El& sp_pr, std::span<const Rgb> the
     look.geom_xml = kept_xml(geom);
   }
   const El* fill = first_of(sp_pr, {"a:noFill", "a:solidFill", "a:gradFill", "a:pattFill", "a:blipFill", "a:grpFill"});
-  look.fill_xml = kept_xml(fill);
+  if (!bare_no_fill(fill)) look.fill_xml = kept_xml(fill);
   if (fill && fill->name == "a:solidFill") {
     if (const float a = alpha_of(*fill); a < 1.0f) {
       doc::LookFill p;
@@ -124,7 +134,7 @@ doc::ShapeLook shape_style::shape_look(const El& sp_pr, std::span<const Rgb> the
     look.paint = std::move(p);
   }
   if (const El* ln = sp_pr.child("a:ln")) {
-    look.line_xml = kept_xml(ln);
+    if (!bare_no_line(ln)) look.line_xml = kept_xml(ln);
     if (const El* dash = ln->child("a:prstDash")) look.dash = std::string(dash->attr("val").value_or(""));
     // A dash of the file's own: dash and gap lengths in thousandths of a
     // percent of the line width.

@@ -121,7 +121,11 @@ void Reader::read_bibliography(const std::vector<std::string>& names) {
       if (const auto damage = pkg().damage(name)) unreadable_part(name, *damage, "bibliography sources it may hold not read");
       continue;
     }
-    const auto root = xml::parse(*bytes);
+    xml::Leniency noted;
+    const auto root = xml::parse_noting(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), noted);
+    // Only a bibliography is read here; other custom XML is carried, and
+    // said where it is kept.
+    if (root && root->local() == "Sources") say_read_past(name, noted, "bibliography sources");
     if (!root) {
       warn_unreadable("customXml bibliography", root.error());
       unreadable_part(name, root.error(), "bibliography sources it may hold not read");

@@ -128,8 +128,10 @@ std::expected<void, DocxError> Reader::read_styles(std::string_view part) {
     if (auto damage = pkg().damage(part)) return std::unexpected(std::move(*damage));
     return {};
   }
-  auto parsed = xml::parse(*bytes);
+  xml::Leniency noted;
+  auto parsed = xml::parse_noting(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), noted);
   if (!parsed) return std::unexpected(parsed.error());
+  say_read_past(part, noted, "styles");
   const El& root = *parsed;
 
   // When no style is called "Normal", the default paragraph style takes

@@ -5,6 +5,7 @@
 #include "docx/wordml2003/conv.h"
 
 #include "base/log.h"
+#include "docx/package/content_type.h"
 #include "docx/uris.h"
 #include "docx/xml/parse.h"
 #include "docx/xml/writer.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::array<uri::NsPair, 3> EXTRA_NS = {{{"w", NS_WORDML}, {"wx", NS_AUX_HINT}, {"aml", NS_AML}}};
 
-constexpr std::string_view CT_WML_PREFIX = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
 std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -68,14 +68,12 @@ std::string core_part(const El& props) {
 }
 
 std::string_view picture_type(std::string_view ext) {
-  if (ext == "png") return "image/png";
-  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-  if (ext == "gif") return "image/gif";
-  if (ext == "bmp") return "image/bmp";
-  if (ext == "emf") return "image/x-emf";
-  if (ext == "wmf") return "image/x-wmf";
-  return "application/octet-stream";
+  const std::string_view type = package::picture_content_type(ext);
+  return type.empty() ? uri::CT_OCTET_STREAM : type;
 }
+
+// The name, relationship and content type of a part the conversion makes.
+const package::PartKind& kind(package::Kind k) { return package::part_kind(k); }
 
 // The lists as numbering: the abstract definitions first, then the lists
 // that use them.
@@ -138,8 +136,24 @@ std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes) {
 
 std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes, std::vector<std::string>& warnings) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  auto parsed = xml::parse_ns(text, EXTRA_NS);
+  xml::Leniency noted;
+  auto parsed = xml::parse_noting(text, noted, EXTRA_NS);
   if (!parsed) return std::unexpected(std::move(parsed).error());
+  // What the file lost to a cut, or a declaration passed over, said as the
+  // reader says it of a package's parts.
+  const auto say = [&](std::string message) {
+    log::warn(LOG_TARGET, message);
+    warnings.push_back(std::move(message));
+  };
+  if (noted.cut)
+    say("wordml2003: the file is malformed XML (" + noted.cut_fault() +
+        "): it is read up to the fault; what follows it is left out");
+  if (noted.doctype)
+    say("wordml2003: the document type declaration is passed over: " +
+        (noted.unknown_entities == 0 ? std::string("nothing is lost")
+                                     : std::to_string(noted.unknown_entities) +
+                                           " references to the entities declared are left out, since entities are "
+                                           "never expanded"));
   const El& root = *parsed;
   if (root.name != "w:wordDocument") return std::unexpected(DocxError::not_word("root element is " + root.name));
 
@@ -183,56 +197,57 @@ std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes, std::v
   if (const El* source = root.child("w:styles"))
     for (const El& style : source->children("w:style"))
       for (Node& made : conv.node(style, PART_MAIN, 2)) styles.nodes.push_back(std::move(made));
-  conv.put("word/styles.xml", styles);
-  conv.rels[PART_MAIN].add(uri::REL_STYLES, "styles.xml", false);
-  overrides.emplace_back("/word/styles.xml", "styles");
+  // A part of a fixed name, named from the main document.
+  const auto put_fixed = [&](package::Kind k, const El& el) {
+    conv.put(std::string(kind(k).fixed_name), el);
+    conv.rels[PART_MAIN].add(kind(k).rel_type, package::fixed_target(k), false);
+    overrides.emplace_back("/" + std::string(kind(k).fixed_name), kind(k).content_type);
+  };
+  put_fixed(package::Kind::Styles, styles);
 
   if (const El* lists = root.child("w:lists")) {
     El numbering_el = with_body_ns("w:numbering");
     numbering_el.nodes = numbering(conv, *lists);
-    conv.put("word/numbering.xml", numbering_el);
-    conv.rels[PART_MAIN].add(uri::REL_NUMBERING, "numbering.xml", false);
-    overrides.emplace_back("/word/numbering.xml", "numbering");
+    put_fixed(package::Kind::Numbering, numbering_el);
   }
 
   struct NotesRow {
     std::vector<Node>* list;
     std::string_view root;
-    std::string_view base;
     size_t part;
-    std::string_view rel;
+    package::Kind kind;
   };
   const std::array<NotesRow, 3> notes_rows = {{
-      {&conv.footnotes, "w:footnotes", "footnotes", PART_FOOTNOTES, uri::REL_FOOTNOTES},
-      {&conv.endnotes, "w:endnotes", "endnotes", PART_ENDNOTES, uri::REL_ENDNOTES},
-      {&conv.comments, "w:comments", "comments", PART_COMMENTS, uri::REL_COMMENTS},
+      {&conv.footnotes, "w:footnotes", PART_FOOTNOTES, package::Kind::Footnotes},
+      {&conv.endnotes, "w:endnotes", PART_ENDNOTES, package::Kind::Endnotes},
+      {&conv.comments, "w:comments", PART_COMMENTS, package::Kind::Comments},
   }};
   for (const NotesRow& row : notes_rows) {
     if (row.list->empty()) continue;
-    const std::string file = std::string(row.base) + ".xml";
     El el = with_body_ns(std::string(row.root));
     el.nodes = std::move(*row.list);
-    conv.put("word/" + file, el);
-    conv.put_rels(file, row.part);
-    conv.rels[PART_MAIN].add(row.rel, file, false);
-    overrides.emplace_back("/word/" + file, std::string(row.base));
+    put_fixed(row.kind, el);
+    conv.put_rels(package::fixed_target(row.kind), row.part);
   }
 
   for (size_t i = 0; i < conv.headers.size(); ++i) {
     const auto& [file, el] = conv.headers[i];
     conv.put("word/" + file, el);
     conv.put_rels(file, PART_FIRST_HEADER + i);
-    overrides.emplace_back("/word/" + file, el.name == "w:ftr" ? "footer" : "header");
+    overrides.emplace_back("/word/" + file,
+                           kind(el.name == "w:ftr" ? package::Kind::Footer : package::Kind::Header).content_type);
   }
 
-  conv.put("word/document.xml", document);
-  conv.put_rels("document.xml", PART_MAIN);
+  const std::string main_name(kind(package::Kind::MainDocument).fixed_name);
+  conv.put(main_name, document);
+  conv.put_rels(package::fixed_target(package::Kind::MainDocument), PART_MAIN);
 
   write::PartRels package_rels;
-  package_rels.add(uri::REL_OFFICE_DOCUMENT, "word/document.xml", false);
+  package_rels.add(kind(package::Kind::MainDocument).rel_type, main_name, false);
+  const std::string core_name(kind(package::Kind::CoreProperties).fixed_name);
   if (const El* props = root.child("o:DocumentProperties")) {
-    conv.parts.insert_or_assign("docProps/core.xml", bytes_of(core_part(*props)));
-    package_rels.add(uri::REL_CORE_PROPERTIES, "docProps/core.xml", false);
+    conv.parts.insert_or_assign(core_name, bytes_of(core_part(*props)));
+    package_rels.add(kind(package::Kind::CoreProperties).rel_type, core_name, false);
   }
   conv.parts.insert_or_assign("_rels/.rels", bytes_of(package_rels.xml()));
 
@@ -248,13 +263,10 @@ std::expected<PartMap, DocxError> convert(std::span<const uint8_t> bytes, std::v
   std::sort(exts.begin(), exts.end());
   exts.erase(std::unique(exts.begin(), exts.end()), exts.end());
   for (const std::string& ext : exts) types.empty("Default", {{"Extension", ext}, {"ContentType", picture_type(ext)}});
-  types.empty("Override", {{"PartName", "/word/document.xml"}, {"ContentType", uri::CT_DOCUMENT_MAIN}});
-  for (const auto& [name, kind] : overrides) {
-    const std::string type = std::string(CT_WML_PREFIX) + kind + "+xml";
-    types.empty("Override", {{"PartName", name}, {"ContentType", type}});
-  }
-  if (conv.parts.contains("docProps/core.xml"))
-    types.empty("Override", {{"PartName", "/docProps/core.xml"}, {"ContentType", uri::CT_CORE_PROPERTIES}});
+  types.empty("Override", {{"PartName", "/" + main_name}, {"ContentType", kind(package::Kind::MainDocument).content_type}});
+  for (const auto& [name, type] : overrides) types.empty("Override", {{"PartName", name}, {"ContentType", type}});
+  if (conv.parts.contains(core_name))
+    types.empty("Override", {{"PartName", "/" + core_name}, {"ContentType", kind(package::Kind::CoreProperties).content_type}});
   types.close("Types");
   conv.parts.insert_or_assign("[Content_Types].xml", bytes_of(types.buf));
   if (conv.cut) {

@@ -13,6 +13,7 @@
 #include "doc/object/shape_outline.h"
 #include "docx/kept_frame.h"
 #include "docx/package/package.h"
+#include "docx/effect_extent.h"
 #include "docx/units.h"
 #include "docx/uris.h"
 #include "docx/write/embed.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr float MAX_EXTENT = 14'400.0f;
 constexpr float MAX_DIST = 1'584.0f;
-constexpr float MAX_SPIN_SIDE = 4'000.0f;
 constexpr std::string_view CANVAS_XFRM_URI = "urn:brivel:canvas-xfrm";
 
 std::string emu_in(float points, float lo, float hi) {
@@ -162,16 +162,8 @@ void Writer::drawing_open(W& w, const doc::Float& fl, float width, float height,
   w.empty("wp:extent", {{"cx", cx}, {"cy", cy}});
 
   // The file's effect extents hold the room a turned frame needs as well.
-  const double theta = static_cast<double>(normalized_rot(fl.rot)) * 0.017453292;
-  const auto side = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, MAX_SPIN_SIDE) : 0.0f; };
-  const double fw = side(width), fh = side(height);
-  const double s = std::abs(std::sin(theta)), c = std::abs(std::cos(theta));
-  const double pad_x = (fh * s + fw * c - fw) / 2.0, pad_y = (fw * s + fh * c - fh) / 2.0;
-  std::array<float, 4> e{};
-  for (size_t k = 0; k < 4; ++k)
-    e[k] = std::isfinite(fl.effect[k]) ? std::clamp(fl.effect[k], 0.0f, MAX_DIST) : 0.0f;
-  const std::string l = units::emu(static_cast<float>(e[0] + pad_x)), t = units::emu(static_cast<float>(e[1] + pad_y)),
-                    r = units::emu(static_cast<float>(e[2] + pad_x)), b = units::emu(static_cast<float>(e[3] + pad_y));
+  const std::array<int64_t, 4> e = effect_extent_emu(fl.effect, fl.rot, width, height);
+  const std::string l = units::n(e[0]), t = units::n(e[1]), r = units::n(e[2]), b = units::n(e[3]);
   w.empty("wp:effectExtent", {{"l", l}, {"t", t}, {"r", r}, {"b", b}});
 
   switch (fl.wrap) {
@@ -192,14 +184,16 @@ void Writer::drawing_open(W& w, const doc::Float& fl, float width, float height,
   story::nv_props(w, "wp:docPr", id, name, descr, fl);
 }
 
-void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, float x, float y, PartRels& rels) {
+void Writer::pic(W& w, const doc::InlineObject& object, std::string_view file, float x, float y, PartRels& rels,
+                 std::string_view frame_name) {
   const auto* p = object.as<doc::InlineObject::Image>();
   if (!p) return;
   const std::string rid = rels.add(uri::REL_IMAGE, "media/" + std::string(file), false);
   media_used.insert(p->media);
   w.open("pic:pic");
   w.open("pic:nvPicPr");
-  story::nv_props(w, "pic:cNvPr", "0", name_of(p->float_, std::string(file)), p->alt, p->float_);
+  story::nv_props(w, "pic:cNvPr", "0", name_of(p->float_, std::string(frame_name.empty() ? file : frame_name)), p->alt,
+                  p->float_);
   w.open("pic:cNvPicPr");
   w.empty("a:picLocks", {{"noChangeAspect", "1"}, {"noChangeArrowheads", "1"}});
   w.close("pic:cNvPicPr");
@@ -708,9 +702,10 @@ bool Writer::picture_run(W& w, const doc::InlineObject& object, const doc::CharP
   if (!have_bytes) return false;
   drawing_run_open(w, props);
   const std::string id = fresh_drawing_id();
-  drawing_open(w, p->float_, p->w, p->h, id, name_of(p->float_, "Picture " + id), p->alt);
+  const std::string name = name_of(p->float_, "Picture " + id);
+  drawing_open(w, p->float_, p->w, p->h, id, name, p->alt);
   graphic_open(w, uri::NS_PIC);
-  pic(w, object, file->second, 0, 0, rels);
+  pic(w, object, file->second, 0, 0, rels, name);
   graphic_close(w);
   drawing_run_close(w, p->float_, props);
   return true;

@@ -7,6 +7,8 @@
 #include "base/ascii.h"
 #include "base/log.h"
 #include "doc/document/document.h"
+#include "docx/effect_extent.h"
+#include "docx/package/content_type.h"
 #include "docx/package/package.h"
 #include "docx/units.h"
 #include "docx/uris.h"
@@ -42,12 +44,6 @@ constexpr std::string_view OCTET_STREAM = "application/octet-stream";
 constexpr uint32_t MAX_DEPTH = 256;
 constexpr uint64_t PART_COST = 4'096;
 
-// Names the writer fixes itself.
-constexpr std::string_view FIXED_NAMES[] = {
-    "word/document.xml",      "word/styles.xml",   "word/numbering.xml", "word/settings.xml",
-    "word/theme/theme1.xml",  "word/footnotes.xml", "word/endnotes.xml",  "word/comments.xml",
-    "word/commentsextended.xml", "[content_types].xml", "word/vbaproject.bin",
-};
 
 uint64_t add_sat(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
@@ -117,7 +113,10 @@ void remove_attrs(El& el, std::initializer_list<std::string_view> names) {
 EmbedWriter::EmbedWriter(const doc::Document& doc) : m_store(doc.kept_parts) {
   if (const auto it = m_store.find(MANIFEST_KEY); it != m_store.end() && it->second)
     m_manifest = EmbeddedManifest::parse(*it->second);
-  for (const std::string_view name : FIXED_NAMES) m_used.emplace(name);
+  // Names the writer fixes itself.
+  m_used.emplace("[content_types].xml");
+  for (const package::PartKind& kind : package::part_kinds())
+    if (!kind.fixed_name.empty()) m_used.emplace(ascii::to_lower(kind.fixed_name));
   if (has_sources_part(doc)) {
     m_used.emplace("customxml/item1.xml");
     m_used.emplace("customxml/itemprops1.xml");
@@ -736,20 +735,12 @@ void Writer::resize_object(El& el, float width, float height, const doc::Float& 
     const auto extent = std::find_if(el.nodes.begin(), el.nodes.end(), [&](const Node& n) { return is(n, "wp:extent"); });
     if (!has_effect && rot != 0 && extent != el.nodes.end()) el.nodes.insert(extent + 1, Node(El("wp:effectExtent")));
   } else if (name == "wp:effectExtent") {
-    const auto side = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 4'000.0f) : 0.0f; };
-    const double w = side(width), h = side(height);
-    const double a = static_cast<double>(rot) * 0.017453292;
-    const double s = std::abs(std::sin(a)), c = std::abs(std::cos(a));
-    const double pad_x = (h * s + w * c - w) / 2.0, pad_y = (w * s + h * c - h) / 2.0;
-    const auto extra = [&](size_t k) {
-      const float e = fl.effect[k];
-      return std::isfinite(e) ? static_cast<double>(std::clamp(e, 0.0f, 1'584.0f)) : 0.0;
-    };
+    const std::array<int64_t, 4> e = effect_extent_emu(fl.effect, rot, width, height);
     remove_attrs(el, {"l", "t", "r", "b"});
-    el.attrs.push_back({"l", units::emu(static_cast<float>(pad_x + extra(0)))});
-    el.attrs.push_back({"t", units::emu(static_cast<float>(pad_y + extra(1)))});
-    el.attrs.push_back({"r", units::emu(static_cast<float>(pad_x + extra(2)))});
-    el.attrs.push_back({"b", units::emu(static_cast<float>(pad_y + extra(3)))});
+    el.attrs.push_back({"l", units::n(e[0])});
+    el.attrs.push_back({"t", units::n(e[1])});
+    el.attrs.push_back({"r", units::n(e[2])});
+    el.attrs.push_back({"b", units::n(e[3])});
   }
   for (Node& n : el.nodes)
     if (El* c = n.el()) resize_object(*c, width, height, fl, alt, depth + 1);

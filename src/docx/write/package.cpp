@@ -38,6 +38,7 @@ constexpr size_t MAX_VBA_RELATED = 64;
 // Characters of a media name kept in its file name.
 constexpr size_t MAX_MEDIA_NAME = 80;
 
+constexpr std::string_view MAIN_PART = "word/document.xml";
 constexpr std::string_view VBA_PART = "word/vbaProject.bin";
 constexpr std::string_view VBA_RELATED_KEY = "brivel:vbaProject.related";
 constexpr std::string_view STYLE_DEFAULTS_KEY = "brivel:styles.defaults";
@@ -71,6 +72,14 @@ class Assembly {
   }
   void push_part(std::string name, const std::string& text, std::string_view content_type, const PartRels& rels) {
     push_part(std::move(name), as_bytes(text), content_type, rels);
+  }
+  /// A part whose name the writer fixes, named from `source` (the main
+  /// document; "" for the package) by a relationship in `source_rels`.
+  void push_fixed(package::Kind kind, const std::string& text, PartRels& source_rels, const PartRels& rels,
+                  std::string_view source = MAIN_PART) {
+    const package::PartKind& row = package::part_kind(kind);
+    source_rels.add(row.rel_type, package::fixed_target(kind, source), false);
+    push_part(std::string(row.fixed_name), text, row.content_type, rels);
   }
 
   bool holds(std::string_view name) const {
@@ -170,8 +179,9 @@ void write_vba_project(const doc::Document& doc, Flavor flavor, PartRels& main_r
       added.push_back(name);
     }
   }
-  main_rels.add(uri::REL_VBA_PROJECT, "vbaProject.bin", false);
-  a.push_part(std::string(VBA_PART), vba->second, uri::CT_VBA_PROJECT, vba_rels);
+  const package::PartKind& row = package::part_kind(package::Kind::VbaProject);
+  main_rels.add(row.rel_type, package::fixed_target(package::Kind::VbaProject), false);
+  a.push_part(std::string(row.fixed_name), vba->second, row.content_type, vba_rels);
 }
 
 // The blocks of a story part; an empty list when the part is missing.
@@ -457,10 +467,7 @@ class NotesPart {
     w.open(root, xml::body_ns());
     w.raw(m_body.buf.substr(m_body_start));
     w.close(root);
-    main_rels.add(m_footnote ? uri::REL_FOOTNOTES : uri::REL_ENDNOTES, m_footnote ? "footnotes.xml" : "endnotes.xml",
-                  false);
-    a.push_part(m_footnote ? "word/footnotes.xml" : "word/endnotes.xml", w.buf,
-                m_footnote ? uri::CT_FOOTNOTES : uri::CT_ENDNOTES, m_rels);
+    a.push_fixed(m_footnote ? package::Kind::Footnotes : package::Kind::Endnotes, w.buf, main_rels, m_rels);
     return true;
   }
 
@@ -592,7 +599,8 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     PartRels rels;
     writer.blocks(w, story_blocks(doc, entry.part), rels, false, 0);
     w.close(root);
-    a.push_part("word/" + entry.name, w.buf, entry.footer ? uri::CT_FOOTER : uri::CT_HEADER, rels);
+    a.push_part("word/" + entry.name, w.buf,
+                package::part_kind(entry.footer ? package::Kind::Footer : package::Kind::Header).content_type, rels);
   }
 
   NotesPart footnotes(doc::NoteKind::Footnote, doc.footnote_separators);
@@ -648,30 +656,22 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   notes.footnotes = footnotes.push(main_rels, a);
   notes.endnotes = endnotes.push(main_rels, a);
   if (!doc.comments.empty()) {
-    main_rels.add(uri::REL_COMMENTS, "comments.xml", false);
-    a.push_part("word/comments.xml", comments.buf, uri::CT_COMMENTS, comments_rels);
-    main_rels.add(uri::REL_COMMENTS_EXTENDED, "commentsExtended.xml", false);
-    a.push_part("word/commentsExtended.xml", comments_extended_xml(doc, comment_para_ids), uri::CT_COMMENTS_EXTENDED,
-                PartRels());
+    a.push_fixed(package::Kind::Comments, comments.buf, main_rels, comments_rels);
+    a.push_fixed(package::Kind::CommentsExtended, comments_extended_xml(doc, comment_para_ids), main_rels, PartRels());
   }
 
-  main_rels.add(uri::REL_STYLES, "styles.xml", false);
   {
     const auto defaults = doc.kept_parts.find(STYLE_DEFAULTS_KEY);
     const std::string text = defaults == doc.kept_parts.end() ? std::string() : record_text(defaults->second);
-    a.push_part("word/styles.xml", styles_xml(*doc.styles, text), uri::CT_STYLES, PartRels());
+    a.push_fixed(package::Kind::Styles, styles_xml(*doc.styles, text), main_rels, PartRels());
   }
 
-  if (!doc.numbering.abstracts.empty() || !doc.numbering.nums.empty()) {
-    main_rels.add(uri::REL_NUMBERING, "numbering.xml", false);
-    a.push_part("word/numbering.xml", numbering_part(doc.numbering), uri::CT_NUMBERING, PartRels());
-  }
+  if (!doc.numbering.abstracts.empty() || !doc.numbering.nums.empty())
+    a.push_fixed(package::Kind::Numbering, numbering_part(doc.numbering), main_rels, PartRels());
 
-  main_rels.add(uri::REL_SETTINGS, "settings.xml", false);
   PartRels settings_rels;
   const std::string settings = settings_part(doc, notes, settings_rels);
-  a.push_part("word/settings.xml", settings, uri::CT_SETTINGS, settings_rels);
-  main_rels.add(uri::REL_THEME, "theme/theme1.xml", false);
+  a.push_fixed(package::Kind::Settings, settings, main_rels, settings_rels);
   {
     // The theme as read, while the settings it is made from are unchanged:
     // the model holds only its name, colours and Latin fonts.
@@ -690,7 +690,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
         theme.assign(read->second->begin(), read->second->end());
       }
     }
-    a.push_part("word/theme/theme1.xml", theme, uri::CT_THEME, PartRels());
+    a.push_fixed(package::Kind::Theme, theme, main_rels, PartRels());
   }
 
   // Kept parts are copied before the pictures are stored: a kept picture
@@ -714,26 +714,34 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     a.push_part(std::move(part.name), std::move(part.bytes), part.content_type, part.rels);
   write_vba_project(doc, flavor, main_rels, a);
 
-  a.parts.insert(a.parts.begin(), {"word/document.xml", Assembly::as_bytes(main)});
-  a.overrides.insert(a.overrides.begin(), {"/word/document.xml", std::string(flavor.main_content_type())});
-  a.parts.insert(a.parts.begin() + 1, {"word/_rels/document.xml.rels", Assembly::as_bytes(main_rels.xml())});
+  a.parts.insert(a.parts.begin(), {std::string(MAIN_PART), Assembly::as_bytes(main)});
+  a.overrides.insert(a.overrides.begin(), {"/" + std::string(MAIN_PART), std::string(flavor.main_content_type())});
+  a.parts.insert(a.parts.begin() + 1, {package::rels_part_name(MAIN_PART), Assembly::as_bytes(main_rels.xml())});
 
-  package_rels.add(uri::REL_OFFICE_DOCUMENT, "word/document.xml", false);
-  package_rels.add(uri::REL_CORE_PROPERTIES, "docProps/core.xml", false);
-  package_rels.add(uri::REL_EXTENDED_PROPERTIES, "docProps/app.xml", false);
-  a.push_part("docProps/core.xml", core_part(doc.core), uri::CT_CORE_PROPERTIES, PartRels());
-  a.push_part("docProps/app.xml", app_part(doc), uri::CT_EXTENDED_PROPERTIES, PartRels());
-  if (!doc.custom_props.empty()) {
-    package_rels.add(uri::REL_CUSTOM_PROPERTIES, "docProps/custom.xml", false);
-    a.push_part("docProps/custom.xml", custom::write(doc.custom_props), uri::CT_CUSTOM_PROPERTIES, PartRels());
+  const package::PartKind& main_kind = package::part_kind(package::Kind::MainDocument);
+  package_rels.add(main_kind.rel_type, package::fixed_target(package::Kind::MainDocument, ""), false);
+  // The properties come after the main document's relationship, which
+  // takes the first id.
+  {
+    const package::PartKind& core = package::part_kind(package::Kind::CoreProperties);
+    const package::PartKind& app = package::part_kind(package::Kind::ExtendedProperties);
+    package_rels.add(core.rel_type, package::fixed_target(package::Kind::CoreProperties, ""), false);
+    package_rels.add(app.rel_type, package::fixed_target(package::Kind::ExtendedProperties, ""), false);
+    a.push_part(std::string(core.fixed_name), core_part(doc.core), core.content_type, PartRels());
+    a.push_part(std::string(app.fixed_name), app_part(doc), app.content_type, PartRels());
   }
+  if (!doc.custom_props.empty())
+    a.push_fixed(package::Kind::CustomProperties, custom::write(doc.custom_props), package_rels, PartRels(), "");
   if (has_sources_part(doc)) {
-    package_rels.add(uri::REL_CUSTOM_XML, "customXml/item1.xml", false);
+    // The bibliography's own item; kept custom XML takes other names.
+    constexpr std::string_view ITEM = "customXml/item1.xml", ITEM_PROPS = "customXml/itemProps1.xml";
+    const package::PartKind& item = package::part_kind(package::Kind::CustomXml);
+    const package::PartKind& props = package::part_kind(package::Kind::CustomXmlProps);
+    package_rels.add(item.rel_type, std::string(ITEM), false);
     PartRels item_rels;
-    item_rels.add(uri::REL_CUSTOM_XML_PROPS, "itemProps1.xml", false);
-    a.push_part("customXml/item1.xml", sources_part(doc.sources, doc.settings.bib_style), uri::CT_CUSTOM_XML,
-                item_rels);
-    a.push_part("customXml/itemProps1.xml", item_props_part(), uri::CT_CUSTOM_XML_PROPERTIES, PartRels());
+    item_rels.add(props.rel_type, package::relative(ITEM, ITEM_PROPS), false);
+    a.push_part(std::string(ITEM), sources_part(doc.sources, doc.settings.bib_style), item.content_type, item_rels);
+    a.push_part(std::string(ITEM_PROPS), item_props_part(), props.content_type, PartRels());
   }
 
   a.parts.insert(a.parts.begin(), {"_rels/.rels", Assembly::as_bytes(package_rels.xml())});

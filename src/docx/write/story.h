@@ -259,8 +259,11 @@ class Writer {
   void drawing_open(W& w, const doc::Float& fl, float width, float height, std::string_view id,
                     std::string_view name, std::string_view descr);
   /// A whole "pic:pic" for a picture whose media is the file `file` under
-  /// word/media, at x, y (points); nothing for other kinds.
-  void pic(W& w, const doc::InlineObject& object, std::string_view file, float x, float y, PartRels& rels);
+  /// word/media, at x, y (points); nothing for other kinds. Its name is the
+  /// one it was read with, else `frame_name` (the name its frame is
+  /// written with, which is the name a later read keeps), else the file's.
+  void pic(W& w, const doc::InlineObject& object, std::string_view file, float x, float y, PartRels& rels,
+           std::string_view frame_name = {});
   /// The docPr id of a shape: its own id the first time it is met, else a
   /// fresh one.
   std::string shape_docpr(uint32_t id);

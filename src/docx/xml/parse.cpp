@@ -6,6 +6,7 @@
 #include "docx/xml/pull_common.h"
 #include "docx/xml/utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -101,6 +102,11 @@ class TreeBuilder {
   }
 
   size_t open_count() const { return m_open.size() + m_piece_open; }
+  // The normalised name of the innermost open element (one must be open).
+  std::string_view innermost_name() const {
+    if (m_piece_open) return m_piece.flat.name(m_flat_open.back());
+    return m_open.back()->name;
+  }
   bool done() const { return m_root.has_value() && open_count() == 0; }
   std::optional<El>& root() { return m_root; }
   // The root element once its start tag is read (split mode), without children.
@@ -507,7 +513,7 @@ enum class Step { Go, Done };
 // Feeds one event to the tree, applying the limits. Inlined into the
 // loops that read events, so the common events cost no call of their own.
 [[nodiscard, gnu::always_inline]] inline std::expected<Step, DocxError> feed(const Event& ev, TreeBuilder& tree, size_t& elements, size_t max_elements,
-                                    std::string& scratch) {
+                                    std::string& scratch, Leniency& noted) {
   switch (ev.kind) {
     case EventKind::Start:
     case EventKind::Empty:
@@ -548,11 +554,14 @@ enum class Step { Go, Done };
       if (tree.skipping || tree.open_count() == 0) break;
       scratch.clear();
       if (resolve_reference(ev.name, scratch)) tree.text(scratch);
+      else if (!ev.name.starts_with('#')) ++noted.unknown_entities;
+      break;
+    case EventKind::DocType:
+      noted.doctype = true;
       break;
     case EventKind::Comment:
     case EventKind::Decl:
     case EventKind::PI:
-    case EventKind::DocType:
       break;
     case EventKind::Eof:
       tree.close_all();
@@ -562,52 +571,117 @@ enum class Step { Go, Done };
   return tree.done() ? Step::Done : Step::Go;
 }
 
+// Where `offset` lies in `text`: " at line {}, column {}" (lines from 1 at
+// line feeds, characters from 1 counting UTF-8 lead bytes).
+std::string place(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const size_t last_feed = before.rfind('\n');
+  const size_t line_start = last_feed == std::string_view::npos ? 0 : last_feed + 1;
+  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  size_t column = 1;
+  for (size_t k = line_start; k < offset; ++k)
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
+  return " at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The next event; the end when the input ends inside markup (a part cut
+// inside a tag reads as one cut after the elements before the tag), once
+// an element is open: before that nothing was read, and the parser's
+// description of the fault says more. `end_at` is where the input ends for
+// the reader.
+[[nodiscard]] inline std::expected<Event, DocxError> next_event(PullParser& parser, const TreeBuilder& tree,
+                                                                size_t& end_at) {
+  Event ev;
+  if (parser.next_common(ev)) [[likely]]
+    return ev;
+  auto next = parser.next();
+  if (next) return next;
+  const auto cut = parser.cut_at();
+  if (!cut || tree.open_count() == 0) return std::unexpected(std::move(next).error());
+  end_at = *cut;
+  return Event{EventKind::Eof, {}, {}};
+}
+
+// Notes a cut when the input ends (at `end_at`) with elements open.
+void note_end(const TreeBuilder& tree, std::string_view text, size_t end_at, Leniency& noted) {
+  if (tree.open_count() == 0 || noted.cut) return;
+  noted.cut = true;
+  noted.open_element = std::string(tree.innermost_name());
+  noted.cut_place = place(text, end_at);
+}
+
 }  // namespace
+
+std::string Leniency::cut_fault() const {
+  return "the part ends with the element " + open_element + " open" + cut_place;
+}
 
 uint64_t cuts_in_this_thread() { return t_cuts; }
 
+namespace {
+
+std::expected<El, DocxError> parse_all(std::string_view input, std::span<const uri::NsPair> extra, size_t max_elements,
+                                       Leniency& noted) {
+  std::string decoded;
+  const std::string_view text = as_utf8(input, decoded);
+  PullParser parser(text);
+  TreeBuilder tree(extra);
+  size_t elements = 0;
+  std::string scratch;
+  size_t end_at = text.size();
+  for (;;) {
+    const Event ev = TRY(next_event(parser, tree, end_at));
+    if (ev.kind == EventKind::Eof) note_end(tree, text, end_at, noted);
+    if (TRY(feed(ev, tree, elements, max_elements, scratch, noted)) == Step::Done) return std::move(*tree.root());
+  }
+}
+
+}  // namespace
+
 std::expected<El, DocxError> parse_ns(std::string_view input, std::span<const uri::NsPair> extra) {
-  return detail::parse_ns_limited(input, extra, MAX_ELEMENTS);
+  Leniency noted;
+  return parse_all(input, extra, MAX_ELEMENTS, noted);
+}
+
+std::expected<El, DocxError> parse_noting(std::string_view input, Leniency& noted, std::span<const uri::NsPair> extra) {
+  return parse_all(input, extra, MAX_ELEMENTS, noted);
 }
 
 std::expected<El, DocxError> detail::parse_ns_limited(std::string_view input, std::span<const uri::NsPair> extra,
                                                       size_t max_elements) {
-  std::string decoded;
-  PullParser parser(as_utf8(input, decoded));
-  TreeBuilder tree(extra);
-  size_t elements = 0;
-  std::string scratch;
-  for (;;) {
-    Event ev;
-    if (!parser.next_common(ev)) ev = TRY(parser.next());
-    if (TRY(feed(ev, tree, elements, max_elements, scratch)) == Step::Done) return std::move(*tree.root());
-  }
+  Leniency noted;
+  return parse_all(input, extra, max_elements, noted);
 }
 
 // ------------------------------------------------------------------ SplitParser
 
 struct SplitParser::State {
   std::string decoded;
+  std::string_view text;
   PullParser parser;
   TreeBuilder tree;
   size_t elements = 0;
   size_t max_elements;
   std::string scratch;
   bool done = false;
+  Leniency noted;
 
   State(std::string_view input, std::span<const uri::NsPair> extra, std::string_view container, size_t max)
       : parser(std::string_view()), tree(extra), max_elements(max) {
-    parser = PullParser(as_utf8(input, decoded));
+    text = as_utf8(input, decoded);
+    parser = PullParser(text);
     tree.split(container);
   }
 
   // Reads events until a piece is ready, the root has opened (when
   // `until_root`), or the part ends.
   [[nodiscard]] std::expected<void, DocxError> advance(bool until_root) {
+    size_t end_at = text.size();
     while (!done && !tree.ready() && !(until_root && tree.open_root())) {
-      Event ev;
-      if (!parser.next_common(ev)) ev = TRY(parser.next());
-      if (TRY(feed(ev, tree, elements, max_elements, scratch)) == Step::Done) done = true;
+      const Event ev = TRY(next_event(parser, tree, end_at));
+      if (ev.kind == EventKind::Eof) note_end(tree, text, end_at, noted);
+      if (TRY(feed(ev, tree, elements, max_elements, scratch, noted)) == Step::Done) done = true;
     }
     return {};
   }
@@ -647,5 +721,7 @@ std::expected<SplitParser::Piece*, DocxError> SplitParser::next_flat() {
 }
 
 El& SplitParser::tree() { return m_state->tree.piece_tree(); }
+
+const Leniency& SplitParser::leniency() const { return m_state->noted; }
 
 }  // namespace brivel::docx::xml

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace brivel::docx::xml {
@@ -39,10 +40,39 @@ inline constexpr std::string_view CUT_ELEMENT = "#cut";
 /// learn whether the part lost anything.
 uint64_t cuts_in_this_thread();
 
+/// What a parse read past that a strict reader would refuse and that
+/// costs or passes over something, so that the reader can say it: the
+/// tree is built all the same.
+struct Leniency {
+  /// The input ended with elements open (cut short between elements, in
+  /// text, or inside a tag, which then counts as the end): whatever stood
+  /// after the cut is not there.
+  bool cut = false;
+  /// The innermost element open at the cut, by its normalised name.
+  std::string open_element;
+  /// Where the cut is: " at line {}, column {}".
+  std::string cut_place;
+  /// A document type declaration was passed over (its entities are never
+  /// expanded).
+  bool doctype = false;
+  /// References to entities XML does not define (those a document type
+  /// declares, or none), each read as nothing.
+  size_t unknown_entities = 0;
+
+  bool any() const { return cut || doctype || unknown_entities > 0; }
+  /// The cut as a fault: "the part ends with the element w:t open at line
+  /// 3, column 12".
+  std::string cut_fault() const;
+};
+
 /// The root element of `bytes`, with `extra` (prefix, URI) pairs consulted
 /// before the built-in namespace tables. Fails with DocxError::Limit or
 /// DocxError::Xml; never returns a partial tree.
 [[nodiscard]] std::expected<El, DocxError> parse_ns(std::string_view bytes, std::span<const uri::NsPair> extra);
+
+/// `parse_ns`, noting what it read past in `noted`.
+[[nodiscard]] std::expected<El, DocxError> parse_noting(std::string_view bytes, Leniency& noted,
+                                                        std::span<const uri::NsPair> extra = {});
 
 namespace detail {
 /// `parse_ns` with another element limit, so tests can reach it cheaply.
@@ -88,6 +118,8 @@ class SplitParser {
   /// The tree of the piece `next_flat` gave last, built on the first call
   /// (and valid as long as the piece).
   El& tree();
+  /// What the parse has read past so far (all of it once the part ended).
+  const Leniency& leniency() const;
 
  private:
   struct State;

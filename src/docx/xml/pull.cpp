@@ -59,7 +59,11 @@ std::expected<Event, DocxError> PullParser::reference() {
     if (c == ';' || c == '<' || c == '&' || is_space(c)) break;
     ++i;
   }
-  if (i >= m_in.size() || m_in[i] != ';') return std::unexpected(fail("unterminated reference", start));
+  if (i >= m_in.size()) {
+    m_cut_at = start;
+    return std::unexpected(fail("unterminated reference", start));
+  }
+  if (m_in[i] != ';') return std::unexpected(fail("unterminated reference", start));
   if (i == start + 1) return std::unexpected(fail("empty reference", start));
   m_pos = i + 1;
   return Event{EventKind::Ref, m_in.substr(start + 1, i - start - 1), {}};
@@ -68,12 +72,17 @@ std::expected<Event, DocxError> PullParser::reference() {
 std::expected<Event, DocxError> PullParser::markup() {
   const size_t start = m_pos;  // at '<'
   const std::string_view rest = m_in.substr(start);
-  if (rest.size() < 2) return std::unexpected(fail("unclosed tag", start));
+  // Markup that runs to the end of the input: the input was cut inside it.
+  const auto cut = [&](std::string_view what) {
+    m_cut_at = start;
+    return std::unexpected(fail(what, start));
+  };
+  if (rest.size() < 2) return cut("unclosed tag");
   const char c = rest[1];
 
   if (c == '?') {
     const size_t end = find_in(m_in, "?>", start + 2);
-    if (end == std::string_view::npos) return std::unexpected(fail("unclosed processing instruction", start));
+    if (end == std::string_view::npos) return cut("unclosed processing instruction");
     const std::string_view content = m_in.substr(start + 2, end - start - 2);
     m_pos = end + 2;
     const bool decl = content.starts_with("xml") && (content.size() == 3 || is_space(content[3]));
@@ -83,13 +92,13 @@ std::expected<Event, DocxError> PullParser::markup() {
   if (c == '!') {
     if (rest.starts_with("<!--")) {
       const size_t end = find_in(m_in, "-->", start + 4);
-      if (end == std::string_view::npos) return std::unexpected(fail("unclosed comment", start));
+      if (end == std::string_view::npos) return cut("unclosed comment");
       m_pos = end + 3;
       return Event{EventKind::Comment, {}, m_in.substr(start + 4, end - start - 4)};
     }
     if (rest.starts_with("<![CDATA[")) {
       const size_t end = find_in(m_in, "]]>", start + 9);
-      if (end == std::string_view::npos) return std::unexpected(fail("unclosed CDATA section", start));
+      if (end == std::string_view::npos) return cut("unclosed CDATA section");
       m_pos = end + 3;
       return Event{EventKind::CData, {}, m_in.substr(start + 9, end - start - 9)};
     }
@@ -116,7 +125,7 @@ std::expected<Event, DocxError> PullParser::markup() {
           return Event{EventKind::DocType, {}, m_in.substr(start + 9, i - start - 9)};
         }
       }
-      return std::unexpected(fail("unclosed document type declaration", start));
+      return cut("unclosed document type declaration");
     }
     return std::unexpected(fail("unknown markup declaration", start));
   }
@@ -124,7 +133,7 @@ std::expected<Event, DocxError> PullParser::markup() {
   // A tag `next_common` could not read: say what is wrong with it.
   if (c == '/') {
     const void* gt = std::memchr(m_in.data() + start + 2, '>', m_in.size() - start - 2);
-    if (!gt) return std::unexpected(fail("unclosed end tag", start));
+    if (!gt) return cut("unclosed end tag");
     const size_t end = static_cast<size_t>(static_cast<const char*>(gt) - m_in.data());
     std::string_view inner = m_in.substr(start + 2, end - start - 2);
     size_t name_len = 0;
@@ -136,8 +145,8 @@ std::expected<Event, DocxError> PullParser::markup() {
   size_t name_end = start + 1;
   while (name_end < m_in.size() && !ends_name(m_in[name_end])) ++name_end;
   if (name_end == start + 1 && name_end < m_in.size()) return std::unexpected(fail("empty tag name", start));
-  // No '>' outside quoted values.
-  return std::unexpected(fail("unclosed tag", start));
+  // No '>' outside quoted values up to the end.
+  return cut("unclosed tag");
 }
 
 bool AttrReader::next(RawAttr& out) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,12 @@ class PullParser {
   size_t position() const { return m_pos; }
   /// Elements opened and not yet closed.
   size_t open_count() const { return m_open; }
+  /// After `next` failed: where the input ends inside markup or a
+  /// reference (a tag, comment or reference that nothing closes), the
+  /// offset where that markup starts; nothing for any other fault. A
+  /// reader that takes a part cut short for what it holds reads this as
+  /// the end of the input.
+  std::optional<size_t> cut_at() const { return m_cut_at; }
 
  private:
   [[nodiscard]] std::expected<Event, DocxError> markup();
@@ -88,6 +95,7 @@ class PullParser {
   std::string_view m_in;
   size_t m_pos = 0;
   size_t m_open = 0;
+  std::optional<size_t> m_cut_at;
   // Where the next "<" at or after the text being read is (the input's end
   // when there is none); stale once m_pos has reached it.
   size_t m_next_lt = 0;

@@ -67,6 +67,30 @@ std::optional<std::string> bad_char(std::string_view text) {
   return std::nullopt;
 }
 
+// The encodings, besides UTF-8, that XML readers know and that read ASCII
+// text as ASCII: a part of ASCII text declaring one of them reads the same
+// everywhere.
+bool ascii_compatible(std::string_view lower) {
+  constexpr std::string_view NAMES[] = {"us-ascii", "ascii",  "iso-646", "latin1", "iso-latin-1", "shift_jis",
+                                        "euc-jp",   "euc-kr", "gb2312",  "gbk",    "gb18030",     "big5",
+                                        "koi8-r",   "koi8-u", "tis-620", "macintosh"};
+  for (const std::string_view name : NAMES)
+    if (lower == name) return true;
+  const auto numbered = [&](std::string_view prefix, int low, int high) {
+    if (!lower.starts_with(prefix)) return false;
+    const std::string_view digits = lower.substr(prefix.size());
+    if (digits.empty() || digits.size() > 4) return false;
+    int n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    return n >= low && n <= high;
+  };
+  return numbered("iso-8859-", 1, 16) || numbered("iso8859-", 1, 16) || numbered("windows-", 1250, 1258) ||
+         numbered("cp", 1250, 1258);
+}
+
 bool name_start(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
 }
@@ -211,6 +235,10 @@ class Checker {
     const std::string encoding = ascii::to_lower(*named);
     const bool says_utf16 = encoding.starts_with("utf-16") || encoding.starts_with("utf16");
     const bool says_utf8 = encoding == "utf-8" || encoding == "utf8";
+    // A name no reader knows makes every program refuse the part, whatever
+    // its bytes are.
+    if (!says_utf16 && !says_utf8 && !ascii_compatible(encoding))
+      return fail("a declared encoding (" + lossy(*named) + ") that XML readers do not know", start);
     const bool ascii_only = std::all_of(m_text.begin(), m_text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (m_utf16 ? !says_utf16 : (says_utf16 || (!says_utf8 && !ascii_only)))
       return fail("a declared encoding (" + lossy(*named) + ") the part is not in", start);
