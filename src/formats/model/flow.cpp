@@ -43,6 +43,37 @@ std::string Para::text() const {
   return out;
 }
 
+namespace {
+
+void find_ranges(const std::vector<FBlock>& blocks, std::vector<std::string>& started, std::vector<std::string>& out) {
+  for (const FBlock& block : blocks) {
+    if (const FTable* table = block.table()) {
+      for (const auto& row : table->rows) {
+        for (const Cell& cell : row) find_ranges(cell.blocks, started, out);
+      }
+      continue;
+    }
+    for (const Inline& item : block.para()->inlines) {
+      if (const auto* mark = item.as<Inline::Bookmark>()) {
+        started.push_back(mark->name);
+      } else if (const auto* end = item.as<Inline::BookmarkEnd>()) {
+        if (std::ranges::find(started, end->name) != started.end() && std::ranges::find(out, end->name) == out.end()) {
+          out.push_back(end->name);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ranged_bookmarks(const std::vector<FBlock>& blocks) {
+  std::vector<std::string> started;
+  std::vector<std::string> out;
+  find_ranges(blocks, started, out);
+  return out;
+}
+
 bool Para::is_empty() const {
   return std::ranges::all_of(inlines, [](const Inline& item) {
     const auto* t = item.as<Inline::Text>();

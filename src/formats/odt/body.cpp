@@ -180,7 +180,14 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
       // A list counts from its levels' starts unless it continues the one
       // before.
       const std::string* continues = get(attrs, "text:continue-numbering");
-      if (!(continues && *continues == "true") && !get(attrs, "text:continue-list")) m_counts = {};
+      const std::string* continued = get(attrs, "text:continue-list");
+      if (!(continues && *continues == "true") && !continued) m_counts = {};
+      // A list continued by id counts on from where that list ended.
+      if (continued) {
+        if (const auto found = m_counts_by_id.find(*continued); found != m_counts_by_id.end()) m_counts = found->second;
+      }
+      const std::string* id = get(attrs, "xml:id");
+      m_list_id = id ? *id : std::string();
     }
     m_lists.push_back(ListEntry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt});
     m_continuation.push_back(false);
@@ -276,6 +283,9 @@ void Body::end(std::string_view qualified, std::string_view name) {
     if (!m_lists.empty()) {
       m_lists.pop_back();
       m_continuation.pop_back();
+      if (m_lists.empty() && !m_list_id.empty() && m_counts_by_id.size() < MAX_LISTS_BY_ID) {
+        m_counts_by_id[m_list_id] = m_counts;
+      }
     }
   } else if (name == "list-item" || name == "list-header") {
     end_para();

@@ -180,10 +180,15 @@ TEST(Dispatch, WhatTextExportsSimplifyOrDropInTheBody) {
   EXPECT_EQ(formats::simplified("md", big),
             std::vector<std::string>{"1 list label in digits (a numbering style the format lacks)"});
   EXPECT_TRUE(formats::simplified("html", big).empty());
+  // ODT names ordinals as LibreOffice does; neither ODT nor RTF names the
+  // Chicago symbols.
   big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Ordinal;
+  EXPECT_TRUE(formats::simplified("odt", big).empty());
+  EXPECT_TRUE(formats::simplified("rtf", big).empty());
+  big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Chicago;
   EXPECT_EQ(formats::simplified("odt", big),
             std::vector<std::string>{"1 list label in digits (a numbering style the format lacks)"});
-  EXPECT_TRUE(formats::simplified("rtf", big).empty());
+  big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Ordinal;
   EXPECT_TRUE(formats::simplified("txt", big).empty());
   EXPECT_TRUE(formats::simplified("html", doc::Document::from_text("plain")).empty());
 }
