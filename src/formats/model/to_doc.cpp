@@ -101,6 +101,29 @@ class Builder {
   }
 
  private:
+  // The id of the paragraph style a flow paragraph names: the document's
+  // style of that id or name, else a new style of that name on Normal.
+  std::string named_style(const std::string& name) {
+    const doc::StyleSheet& styles = *m_doc.styles;
+    if (const doc::Style* found = styles.find(name); found && found->kind == doc::StyleKind::Paragraph) {
+      return found->id;
+    }
+    std::string id;
+    for (const char c : name) {
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) id += c;
+    }
+    if (id.empty()) id = "Style";
+    const std::string base = id;
+    for (uint32_t n = 2; styles.get(id); ++n) id = base + std::to_string(n);
+    doc::Style style;
+    style.id = id;
+    style.name = name;
+    style.kind = doc::StyleKind::Paragraph;
+    style.based_on = std::string(doc::DEFAULT_PARA_STYLE);
+    m_doc.styles.make_mut().upsert(std::move(style));
+    return id;
+  }
+
   void blocks_into(const std::vector<FBlock>& flow, uint32_t depth, std::vector<doc::Block>& out) {
     for (size_t k = 0; k < flow.size();) {
       const FBlock& block = flow[k];
@@ -202,6 +225,7 @@ class Builder {
         props.style = "Code";
         break;
       case ParaKind::Normal:
+        if (!flow.style.empty()) props.style = named_style(flow.style);
         break;
       case ParaKind::Rule: {
         doc::Borders borders;

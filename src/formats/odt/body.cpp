@@ -444,6 +444,16 @@ void Body::start_para(const std::string* style, bool heading, uint8_t level) {
   if (heading) kind = Kind{model::ParaKind::Heading, heading_level(level)};
   para.kind = kind.kind;
   para.level = kind.level;
+  // A named style that no kind stands for is kept by the name it shows.
+  if (para.kind == model::ParaKind::Normal && deciding == chain.size()) {
+    for (const ChainEntry& entry : chain) {
+      if (entry.second->automatic) continue;
+      if (entry.first != "Standard") {
+        para.style = entry.second->display_name ? *entry.second->display_name : std::string(entry.first);
+      }
+      break;
+    }
+  }
 
   // The deciding style's own format (a heading's size, say) and its
   // ancestors' belong to the kind, not to this paragraph.

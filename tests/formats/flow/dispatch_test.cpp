@@ -108,6 +108,13 @@ TEST(Dispatch, WhatTextExportsLeaveOut) {
                                       "1 picture whose image is missing", "hidden and deleted text"}));
   EXPECT_TRUE(formats::left_out("pdf", document).empty());
   EXPECT_EQ(formats::left_out("md", document), formats::left_out("txt", document));
+  // No text format draws a watermark.
+  doc::Document marked = doc::Document::from_text("x");
+  marked.settings.watermark = doc::Watermark{};
+  for (const char* ext : {"odt", "rtf", "html", "md", "txt", "tex"}) {
+    EXPECT_EQ(formats::left_out(ext, marked), std::vector<std::string>{"the watermark"}) << ext;
+  }
+  EXPECT_TRUE(formats::left_out("pdf", marked).empty());
 }
 
 // What the text writers write in a simpler form, and the section breaks and

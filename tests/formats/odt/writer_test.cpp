@@ -792,6 +792,24 @@ TEST(OdtWriter, NamedStylesRangesAndSpaces) {
       << styles;
   EXPECT_NE(styles.find(R"x(style:name="My_20_Style_28_2_29_" style:display-name="My Style(2)")x"), std::string::npos);
   EXPECT_NE(content.find(R"x(<text:s text:c="1"/>lead and trail<text:s text:c="2"/></text:p>)x"), std::string::npos);
+  // Read back, each paragraph names its style again; into a document, the
+  // document's own Caption, and a new style for the name it lacks.
+  const auto bytes = odt::export_doc(d);
+  ASSERT_TRUE(bytes);
+  const auto back = odt::parse(*bytes);
+  ASSERT_TRUE(back) << back.error();
+  ASSERT_GE(back->blocks.size(), 4u);
+  EXPECT_EQ(back->blocks[0].para()->style, "Caption");
+  EXPECT_EQ(back->blocks[1].para()->style, "My Style(2)");
+  EXPECT_EQ(back->blocks[3].para()->style, "");
+  const doc::Document read = document_of(*back);
+  ASSERT_TRUE(read.body[0]->para()->props->style);
+  EXPECT_EQ(std::string(*read.body[0]->para()->props->style), "Caption");
+  ASSERT_TRUE(read.body[1]->para()->props->style);
+  const std::string own(*read.body[1]->para()->props->style);
+  ASSERT_NE(read.styles->get(own), nullptr);
+  EXPECT_EQ(read.styles->get(own)->name, "My Style(2)");
+  EXPECT_EQ(read.styles->get(own)->based_on, std::optional<std::string>("Normal"));
 
   // A bookmark around text is a range; one at a point stays a point.
   model::Flow flow;
