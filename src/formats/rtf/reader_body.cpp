@@ -230,6 +230,10 @@ void Reader::end_para(bool in_cell) {
     para.kind = model::ParaKind::Rule;
   }
   m_bottom_border = false;
+  // A style no kind stands for is kept by its name.
+  if (para.kind == model::ParaKind::Normal && m_st.style != 0 && !name.empty() && name != "normal") {
+    para.style = m_styles.find(m_st.style)->second;
+  }
 
   para.page_break = m_st.page_break;
   para.align = m_st.align;

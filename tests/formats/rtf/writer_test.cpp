@@ -649,6 +649,18 @@ TEST(RtfWriter, NamedStylesAndBookmarkRanges) {
   EXPECT_NE(body.find("{\\*\\bkmkstart range}text{\\*\\bkmkend range}{\\*\\bkmkstart point}{\\*\\bkmkend point}"),
             std::string::npos)
       << body;
+  // Read back, a paragraph names its style again; Normal and the kinds'
+  // styles name none.
+  Para normal = text_para("plain");
+  const model::Flow back = read(write(model::Flow{{caption, normal, again}, {}}));
+  ASSERT_EQ(back.blocks.size(), 3u);
+  EXPECT_EQ(back.blocks[0].para()->style, "Caption");
+  EXPECT_EQ(back.blocks[1].para()->style, "");
+  EXPECT_EQ(back.blocks[2].para()->style, "Caption");
+  EXPECT_EQ(read("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s3 heading 3;}}\\pard\\s3 h\\par\\pard\\s0 n\\par}").blocks[0]
+                .para()
+                ->style,
+            "");
 }
 
 }  // namespace writer_test
