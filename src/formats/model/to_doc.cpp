@@ -92,7 +92,7 @@ float picture_side(float side) {
 
 class Builder {
  public:
-  explicit Builder(doc::Document& document) : m_doc(document) {}
+  Builder(doc::Document& document, std::vector<std::string> ranged) : m_doc(document), m_ranged(std::move(ranged)) {}
 
   std::vector<doc::Block> blocks(const std::vector<FBlock>& flow, uint32_t depth) {
     std::vector<doc::Block> out;
@@ -260,7 +260,14 @@ class Builder {
         append(para, {}, plain, doc::InlineObject(std::move(object)));
       } else if (const auto* mark = item.as<Inline::Bookmark>()) {
         append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkStart{mark->name}));
-        append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkEnd{mark->name}));
+        // A point, unless the flow says where it ends.
+        if (std::ranges::find(m_ranged, mark->name) == m_ranged.end()) {
+          append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkEnd{mark->name}));
+        }
+      } else if (const auto* end = item.as<Inline::BookmarkEnd>()) {
+        if (std::ranges::find(m_ranged, end->name) != m_ranged.end()) {
+          append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkEnd{end->name}));
+        }
       } else if (const auto* equation = item.as<Inline::Equation>()) {
         std::string linear = clean_text(equation->text);
         if (linear.empty()) continue;
@@ -341,6 +348,8 @@ class Builder {
   }
 
   doc::Document& m_doc;
+  /// The anchors the flow gives an end (ranged_bookmarks).
+  std::vector<std::string> m_ranged;
   doc::PropsPool<doc::CharProps> m_pool;
   doc::PropsPool<doc::ParaProps> m_para_pool;
   struct Seen {
@@ -408,7 +417,7 @@ doc::Document to_doc(const Flow& flow) {
   doc::Document document;
   document.numbering = doc::Numbering{};
   if (has_code(flow)) document.styles.make_mut().upsert(code_style());
-  Builder builder(document);
+  Builder builder(document, ranged_bookmarks(flow.blocks));
   std::vector<doc::Block> body = builder.blocks(flow.blocks, 0);
   doc::BlockList list;
   for (doc::Block& block : body) list.push_back(doc::make_block(std::move(block)));

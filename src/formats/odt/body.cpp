@@ -172,6 +172,17 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
       if (!m_para) start_para(nullptr, false, 0);
       m_para->inlines.push_back(model::Inline{model::Inline::Bookmark{*bookmark}});
     }
+  } else if (name == "bookmark-end") {
+    if (const std::string* bookmark = get(attrs, "text:name")) {
+      if (!m_para) start_para(nullptr, false, 0);
+      // An end right after its start marks a point, which the start alone
+      // stands for.
+      const model::Inline::Bookmark* start =
+          m_para->inlines.empty() ? nullptr : m_para->inlines.back().as<model::Inline::Bookmark>();
+      if (!(start && start->name == *bookmark)) {
+        m_para->inlines.push_back(model::Inline{model::Inline::BookmarkEnd{*bookmark}});
+      }
+    }
   } else if (name == "list") {
     end_para();
     if (m_lists.size() >= MAX_LISTS) return skip(m_report.over_limits);

@@ -829,6 +829,21 @@ TEST(OdtWriter, NamedStylesRangesAndSpaces) {
   writer.inlines(later.inlines, out);
   EXPECT_EQ(out, R"x(<text:bookmark-start text:name="range"/>Figure<text:bookmark-end text:name="range"/>)x"
                  R"x(<text:bookmark text:name="point"/>later)x");
+  // Into a document and out through ODT and back: the bookmark spans the
+  // text, the point is a point.
+  const auto written = odt::export_doc(document_of(flow));
+  ASSERT_TRUE(written);
+  const auto again = odt::parse(*written);
+  ASSERT_TRUE(again) << again.error();
+  const doc::Document round = document_of(*again);
+  const doc::Paragraph& first = *round.body[0]->para();
+  ASSERT_EQ(first.objects.size(), 4u);
+  EXPECT_TRUE(first.objects[0].is<doc::obj::BookmarkStart>());
+  EXPECT_TRUE(first.objects[1].is<doc::obj::BookmarkEnd>());
+  EXPECT_TRUE(first.objects[2].is<doc::obj::BookmarkStart>());
+  EXPECT_TRUE(first.objects[3].is<doc::obj::BookmarkEnd>());
+  EXPECT_EQ(first.plain_text(), "Figure");
+  EXPECT_EQ(first.text.find("Figure"), first.text.find(doc::OBJECT_ANCHOR) + doc::OBJECT_ANCHOR.size());
 }
 
 }  // namespace

@@ -649,6 +649,14 @@ TEST(RtfWriter, NamedStylesAndBookmarkRanges) {
   EXPECT_NE(body.find("{\\*\\bkmkstart range}text{\\*\\bkmkend range}{\\*\\bkmkstart point}{\\*\\bkmkend point}"),
             std::string::npos)
       << body;
+  // The range reads back as a range, the point as a point.
+  const model::Flow marks = read(out);
+  ASSERT_EQ(marks.blocks.size(), 4u);
+  const std::vector<Inline>& inlines = marks.blocks[3].para()->inlines;
+  ASSERT_EQ(inlines.size(), 4u);
+  EXPECT_EQ(inlines[0].as<Inline::Bookmark>()->name, "range");
+  EXPECT_EQ(inlines[2].as<Inline::BookmarkEnd>()->name, "range");
+  EXPECT_EQ(inlines[3].as<Inline::Bookmark>()->name, "point");
   // Read back, a paragraph names its style again; Normal and the kinds'
   // styles name none.
   Para normal = text_para("plain");
