@@ -11,6 +11,11 @@ namespace brivel::formats::odt {
 
 namespace {
 
+// Stands for a space of a <text:s/> element while its paragraph is read:
+// a control character no XML text holds.
+constexpr char STATED_SPACE = '\x01';
+
+
 // Lower-cased ASCII letters and every "_20_" (an encoded space) as a space.
 std::string style_key(std::string_view name) {
   std::string out;
@@ -162,7 +167,9 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
       count = 1;
     }
     m_spaces_left -= std::min(count, m_spaces_left);
-    push_text(std::string(static_cast<size_t>(count), ' '));
+    // Marked until the paragraph ends, so that trimming its ends leaves
+    // these spaces, which the file states one by one.
+    push_text(std::string(static_cast<size_t>(count), STATED_SPACE));
   } else if (name == "tab") {
     push_text("\t");
   } else if (name == "line-break") {
@@ -378,7 +385,8 @@ void Body::text(std::string_view text) {
   if (!m_para->inlines.empty()) {
     const auto* last = m_para->inlines.back().as<model::Inline::Text>();
     after_space = last && !last->text.empty() &&
-                  (last->text.back() == ' ' || last->text.back() == '\t' || last->text.back() == '\n');
+                  (last->text.back() == ' ' || last->text.back() == STATED_SPACE || last->text.back() == '\t' ||
+                   last->text.back() == '\n');
   }
   std::string& out = m_collapsed;
   out.clear();
@@ -514,6 +522,9 @@ void Body::end_para() {
   m_para.reset();
   if (!m_formats.empty()) m_formats.pop_back();
   if (para.kind != model::ParaKind::Code) para.trim();
+  for (model::Inline& in : para.inlines) {
+    if (auto* run = in.as<model::Inline::Text>()) std::ranges::replace(run->text, STATED_SPACE, ' ');
+  }
   if (para.kind == model::ParaKind::Heading || para.kind == model::ParaKind::Title ||
       para.kind == model::ParaKind::Code) {
     for (model::Inline& in : para.inlines) {

@@ -547,8 +547,8 @@ TEST(OdtWriter, ReadsBackWhatItWrites) {
   EXPECT_TRUE(back->blocks[5].para() && back->blocks[5].para()->is_empty());
   EXPECT_EQ(back->blocks[0].para()->kind, model::ParaKind::Heading);
   EXPECT_EQ(back->blocks[0].para()->level, 2);
-  // Spaces inside survive; those at the ends go, as the reader trims them.
-  EXPECT_EQ(back->blocks[1].para()->text(), "two  spaces\tand\na break");
+  // Spaces survive, those at the ends too: they are written as ODF spaces.
+  EXPECT_EQ(back->blocks[1].para()->text(), "  two  spaces\tand\na break ");
   EXPECT_EQ(back->blocks[2].para()->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
   EXPECT_EQ(back->blocks[3].para()->list, (model::ListInfo{false, 1}));
   const model::FTable* read = back->blocks[4].table();
