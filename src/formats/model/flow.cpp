@@ -45,7 +45,7 @@ std::string Para::text() const {
 
 namespace {
 
-void find_ranges(const std::vector<FBlock>& blocks, std::vector<std::string>& started, std::vector<std::string>& out) {
+void find_ranges(const std::vector<FBlock>& blocks, NameSet& started, NameSet& out) {
   for (const FBlock& block : blocks) {
     if (const FTable* table = block.table()) {
       for (const auto& row : table->rows) {
@@ -55,11 +55,9 @@ void find_ranges(const std::vector<FBlock>& blocks, std::vector<std::string>& st
     }
     for (const Inline& item : block.para()->inlines) {
       if (const auto* mark = item.as<Inline::Bookmark>()) {
-        started.push_back(mark->name);
+        started.insert(mark->name);
       } else if (const auto* end = item.as<Inline::BookmarkEnd>()) {
-        if (std::ranges::find(started, end->name) != started.end() && std::ranges::find(out, end->name) == out.end()) {
-          out.push_back(end->name);
-        }
+        if (started.contains(end->name)) out.insert(end->name);
       }
     }
   }
@@ -67,9 +65,9 @@ void find_ranges(const std::vector<FBlock>& blocks, std::vector<std::string>& st
 
 }  // namespace
 
-std::vector<std::string> ranged_bookmarks(const std::vector<FBlock>& blocks) {
-  std::vector<std::string> started;
-  std::vector<std::string> out;
+NameSet ranged_bookmarks(const std::vector<FBlock>& blocks) {
+  NameSet started;
+  NameSet out;
   find_ranges(blocks, started, out);
   return out;
 }

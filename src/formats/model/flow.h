@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -269,7 +270,8 @@ struct FBlock {
 
 /// The names of the anchors that span text: a Bookmark followed, later in
 /// the blocks (table cells included), by a BookmarkEnd of the same name.
-std::vector<std::string> ranged_bookmarks(const std::vector<FBlock>& blocks);
+using NameSet = std::unordered_set<std::string>;
+NameSet ranged_bookmarks(const std::vector<FBlock>& blocks);
 
 struct Flow {
   std::vector<FBlock> blocks;

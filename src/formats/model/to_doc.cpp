@@ -92,7 +92,7 @@ float picture_side(float side) {
 
 class Builder {
  public:
-  Builder(doc::Document& document, std::vector<std::string> ranged) : m_doc(document), m_ranged(std::move(ranged)) {}
+  Builder(doc::Document& document, NameSet ranged) : m_doc(document), m_ranged(std::move(ranged)) {}
 
   std::vector<doc::Block> blocks(const std::vector<FBlock>& flow, uint32_t depth) {
     std::vector<doc::Block> out;
@@ -261,11 +261,11 @@ class Builder {
       } else if (const auto* mark = item.as<Inline::Bookmark>()) {
         append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkStart{mark->name}));
         // A point, unless the flow says where it ends.
-        if (std::ranges::find(m_ranged, mark->name) == m_ranged.end()) {
+        if (!m_ranged.contains(mark->name)) {
           append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkEnd{mark->name}));
         }
       } else if (const auto* end = item.as<Inline::BookmarkEnd>()) {
-        if (std::ranges::find(m_ranged, end->name) != m_ranged.end()) {
+        if (m_ranged.contains(end->name)) {
           append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkEnd{end->name}));
         }
       } else if (const auto* equation = item.as<Inline::Equation>()) {
@@ -349,7 +349,7 @@ class Builder {
 
   doc::Document& m_doc;
   /// The anchors the flow gives an end (ranged_bookmarks).
-  std::vector<std::string> m_ranged;
+  NameSet m_ranged;
   doc::PropsPool<doc::CharProps> m_pool;
   doc::PropsPool<doc::ParaProps> m_para_pool;
   struct Seen {

@@ -337,11 +337,11 @@ void Writer::inlines(const std::vector<model::Inline>& list, std::string& out) {
       image(picture->img, out);
       collapse = false;
     } else if (const auto* bookmark = in.as<model::Inline::Bookmark>()) {
-      const bool range = std::ranges::find(ranged, bookmark->name) != ranged.end();
+      const bool range = ranged.contains(bookmark->name);
       out += range ? "<text:bookmark-start" : "<text:bookmark";
       out += fmt::format(R"( text:name="{}"/>)", x(bookmark->name));
     } else if (const auto* end = in.as<model::Inline::BookmarkEnd>()) {
-      if (std::ranges::find(ranged, end->name) != ranged.end()) {
+      if (ranged.contains(end->name)) {
         out += fmt::format(R"(<text:bookmark-end text:name="{}"/>)", x(end->name));
       }
     }

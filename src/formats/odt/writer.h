@@ -67,7 +67,7 @@ struct Writer {
   };
   std::vector<NamedStyle> named_styles;
   /// The anchors written as ranges (model::ranged_bookmarks).
-  std::vector<std::string> ranged;
+  model::NameSet ranged;
   /// The flow's list definitions (none: every list by kind).
   const std::vector<model::ListDef>* defs = nullptr;
   /// Per table, its column widths in points.

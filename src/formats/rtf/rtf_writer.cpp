@@ -119,7 +119,7 @@ class Writer {
   /// number = position + 10.
   std::vector<std::string> named_styles;
   /// The anchors written as ranges (model::ranged_bookmarks).
-  std::vector<std::string> ranged;
+  model::NameSet ranged;
 
   size_t named_style(const std::string& name) {
     const auto found = std::ranges::find(named_styles, name);
@@ -455,13 +455,13 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
       out += name;
       out += '}';
       // A point: the anchor ends where it starts.
-      if (std::ranges::find(ranged, mark->name) == ranged.end()) {
+      if (!ranged.contains(mark->name)) {
         out += "{\\*\\bkmkend ";
         out += name;
         out += '}';
       }
     } else if (const auto* end = item.as<Inline::BookmarkEnd>()) {
-      if (std::ranges::find(ranged, end->name) != ranged.end()) {
+      if (ranged.contains(end->name)) {
         out += "{\\*\\bkmkend ";
         out += esc(end->name);
         out += '}';

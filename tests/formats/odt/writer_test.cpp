@@ -823,7 +823,7 @@ TEST(OdtWriter, NamedStylesRangesAndSpaces) {
   flow.blocks = {marked, later};
   odt::Writer writer;
   writer.ranged = model::ranged_bookmarks(flow.blocks);
-  EXPECT_EQ(writer.ranged, std::vector<std::string>{"range"});
+  EXPECT_EQ(writer.ranged, model::NameSet{"range"});
   std::string out;
   writer.inlines(marked.inlines, out);
   writer.inlines(later.inlines, out);
