@@ -197,8 +197,12 @@ bool names_format(Kind kind, doc::NumFormat format) {
     case Kind::Markdown:
       return format == F::Decimal;
     case Kind::Html:
-    case Kind::Odt:
       return five;
+    case Kind::Odt:
+      // Besides ODF's five, the names LibreOffice reads for zero-padded,
+      // ordinal and spelt-out numbers.
+      return five || format == F::DecimalZero || format == F::Ordinal || format == F::CardinalText ||
+             format == F::OrdinalText;
     case Kind::Rtf:
       return five || format == F::Ordinal || format == F::CardinalText || format == F::OrdinalText ||
              format == F::DecimalZero;
@@ -282,6 +286,8 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
     }
   }
   if (gaps.silent_text) out.push_back("hidden and deleted text");
+  // No text format draws anything behind the pages.
+  if (document.settings.watermark) out.push_back("the watermark");
   // Markdown links pictures by name and text drops them; neither writes a
   // picture file.
   if ((kind == Kind::Markdown || kind == Kind::Text) && gaps.pictures > 0) {

@@ -43,6 +43,35 @@ std::string Para::text() const {
   return out;
 }
 
+namespace {
+
+void find_ranges(const std::vector<FBlock>& blocks, NameSet& started, NameSet& out) {
+  for (const FBlock& block : blocks) {
+    if (const FTable* table = block.table()) {
+      for (const auto& row : table->rows) {
+        for (const Cell& cell : row) find_ranges(cell.blocks, started, out);
+      }
+      continue;
+    }
+    for (const Inline& item : block.para()->inlines) {
+      if (const auto* mark = item.as<Inline::Bookmark>()) {
+        started.insert(mark->name);
+      } else if (const auto* end = item.as<Inline::BookmarkEnd>()) {
+        if (started.contains(end->name)) out.insert(end->name);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+NameSet ranged_bookmarks(const std::vector<FBlock>& blocks) {
+  NameSet started;
+  NameSet out;
+  find_ranges(blocks, started, out);
+  return out;
+}
+
 bool Para::is_empty() const {
   return std::ranges::all_of(inlines, [](const Inline& item) {
     const auto* t = item.as<Inline::Text>();

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -92,6 +93,11 @@ struct Inline {
   struct Bookmark {
     std::string name;
   };
+  /// Where the text a named anchor spans ends; the anchor's Bookmark of
+  /// the same name comes before it. Writers that know only points skip it.
+  struct BookmarkEnd {
+    std::string name;
+  };
   /// A picture or drawing the flow cannot carry, known by its description.
   struct AltText {
     std::string text;
@@ -116,7 +122,7 @@ struct Inline {
   static constexpr char32_t NORMAL_END = U'\U0010FFFD';
   /// The most normal-text runs one equation marks.
   static constexpr size_t MAX_NORMAL_RUNS = NORMAL_END - NORMAL_MARK;
-  std::variant<Text, Image, Bookmark, AltText, Equation> value;
+  std::variant<Text, Image, Bookmark, AltText, Equation, BookmarkEnd> value;
 
   template <typename K>
   const K* as() const {
@@ -129,6 +135,26 @@ struct Inline {
 };
 
 enum class ParaKind : uint8_t { Normal, Heading, Title, Quote, Code, Rule };
+
+/// How one level of a source list makes its labels.
+struct ListLevelDef {
+  /// Bullet: `text` is the glyph; none: `text` is written without a number.
+  doc::NumFormat format = doc::NumFormat::Decimal;
+  /// The label template: "%" and a digit d from 1 to 9 stands for the
+  /// number of level d (0 counts as 1); every other character is copied.
+  std::string text = "%1.";
+  uint32_t start = 1;
+  /// Every number of the label is written in decimal (a level whose own
+  /// format is decimalZero keeps its leading zero).
+  bool legal = false;
+  friend bool operator==(const ListLevelDef&, const ListLevelDef&) = default;
+};
+
+/// A list of the source as it defines its labels: levels 0 to 8.
+struct ListDef {
+  std::vector<ListLevelDef> levels;
+  friend bool operator==(const ListDef&, const ListDef&) = default;
+};
 
 /// List membership: numbered or bulleted, and the 0-based level (consumers
 /// clamp it to 8).
@@ -144,12 +170,20 @@ struct ListInfo {
   /// roman numerals…); none when the source does not tell (the writers then
   /// pick by level).
   std::optional<doc::NumFormat> format{};
+  /// Which list of Flow::lists the item belongs to, counted from 1; 0 when
+  /// the source names none (writers then tell lists apart by kind).
+  uint32_t list = 0;
   friend bool operator==(const ListInfo&, const ListInfo&) = default;
 };
 
 struct Para {
   std::vector<Inline> inlines;
   std::optional<ListInfo> list;
+  /// The name of the paragraph's style when the kind does not stand for it
+  /// (a caption, a contents entry, a style of the document's own); empty
+  /// for the default style and for the styles of headings, titles,
+  /// quotations and code.
+  std::string style;
   /// An ordered list item's label as the document shows it ("4.", "2.1.",
   /// "b)"); empty when the source does not tell.
   std::string list_label;
@@ -234,9 +268,16 @@ struct FBlock {
   FTable* table() { return std::get_if<FTable>(&value); }
 };
 
+/// The names of the anchors that span text: a Bookmark followed, later in
+/// the blocks (table cells included), by a BookmarkEnd of the same name.
+using NameSet = std::unordered_set<std::string>;
+NameSet ranged_bookmarks(const std::vector<FBlock>& blocks);
+
 struct Flow {
   std::vector<FBlock> blocks;
   Meta meta;
+  /// The lists the items name through ListInfo::list (entry k is list k + 1).
+  std::vector<ListDef> lists{};
 };
 
 }  // namespace brivel::formats::model

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace brivel::formats::model {
@@ -95,6 +97,8 @@ struct PropsInfo {
   ParaKind styled = ParaKind::Normal;
   /// A visible bottom border.
   bool bottom_border = false;
+  /// The name of a paragraph style that no kind stands for.
+  std::string style;
 };
 
 // A run's format without the document's help: the run's own properties
@@ -133,6 +137,30 @@ class Context {
   /// as page layout moves them, so an item's number is the one its label
   /// shows.
   doc::Counters counters;
+  /// The lists met so far, one per num, in the order first met.
+  std::vector<ListDef> lists;
+
+  // The flow list of a num (from 1), made the first time it is met: the
+  // num's nine levels as they make labels (its level overrides first).
+  uint32_t list_of(uint32_t num) {
+    const auto [found, added] = m_list_ids.try_emplace(num, static_cast<uint32_t>(lists.size() + 1));
+    if (!added) return found->second;
+    ListDef& def = lists.emplace_back();
+    def.levels.resize(9);
+    for (uint8_t k = 0; k < 9; ++k) {
+      ListLevelDef& out = def.levels[k];
+      if (const doc::Level* level = document.numbering.level(num, k)) {
+        out.format = level->format;
+        out.text = level->text;
+        out.start = level->start;
+        out.legal = level->legal;
+      } else {
+        // A level the list lacks numbers as a placeholder for it does.
+        out.text = "%" + std::to_string(k + 1) + ".";
+      }
+    }
+    return found->second;
+  }
 
   const PropsInfo& para_info(const doc::ParaProps& props) {
     for (const auto& [key, info] : m_paras) {
@@ -194,6 +222,10 @@ class Context {
                in_chain([](const doc::Style* s) { return is_code_style(s->id) || is_code_style(s->name); })) {
       info.styled = ParaKind::Code;
     }
+    if (info.heading == 0 && info.styled == ParaKind::Normal && id != doc::DEFAULT_PARA_STYLE) {
+      const doc::Style* own = styles.get(id);
+      info.style = own && !own->name.empty() ? own->name : std::string(id);
+    }
     info.bottom_border = resolved.borders && resolved.borders->bottom && resolved.borders->bottom->width > 0 &&
                          resolved.borders->bottom->style != doc::BorderStyle::None;
     return info;
@@ -201,6 +233,7 @@ class Context {
 
   // The records met last: documents read from files share one record
   // between equal formats, so a few cover most paragraphs and runs.
+  std::unordered_map<uint32_t, uint32_t> m_list_ids;
   std::array<std::pair<const doc::ParaProps*, PropsInfo>, 8> m_paras{};
   size_t m_next_para = 0;
   std::array<std::pair<std::pair<const doc::CharProps*, bool>, Fmt>, 8> m_runs{};
@@ -221,6 +254,7 @@ ParaKindOf kind_of(Context& context, const doc::Paragraph& paragraph) {
   const PropsInfo& info = context.para_info(*paragraph.props);
   ParaKindOf out;
   out.list = info.list;
+  out.style = info.style;
   if (info.heading != 0) {
     out.kind = ParaKind::Heading;
     out.level = info.heading;
@@ -328,9 +362,11 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
   current.kind = kind.kind;
   current.level = kind.level;
   current.list = kind.list;
+  current.style = kind.style;
   if (current.list) {
     // Bullets move the counters too (they restart the levels below them).
     const doc::NumRef numbering = context.para_info(*paragraph.props).numbering;
+    current.list->list = context.list_of(numbering.num);
     const auto label = context.counters.next_label(document.numbering, numbering.num, numbering.level);
     if (label && current.list->ordered) {
       current.list->number = label->number;
@@ -393,6 +429,10 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
           if (mark->name == "_GoBack") continue;
           flush();
           current.inlines.push_back(Inline{Inline::Bookmark{mark->name}});
+        } else if (const auto* end = o.as<O::BookmarkEnd>()) {
+          if (end->name == "_GoBack") continue;
+          flush();
+          current.inlines.push_back(Inline{Inline::BookmarkEnd{end->name}});
         } else if (const auto* equation = o.as<O::Equation>()) {
           flush();
           std::string linear = equation->linear;
@@ -418,6 +458,7 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
         Para next;
         next.kind = kind.kind;
         next.level = kind.level;
+        next.style = kind.style;
         next.page_break = true;
         next.align = align;
         // An empty part before the break is dropped, and the list item
@@ -444,7 +485,9 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
 
 Flow from_doc(const doc::Document& document) {
   Flow flow;
-  flow.blocks = flow_blocks(document, document.body, 0);
+  Context context(document);
+  flow.blocks = blocks_of(context, document.body, 0);
+  flow.lists = std::move(context.lists);
   flow.meta.title = document.core.title;
   flow.meta.author = document.core.creator;
   flow.meta.subject = document.core.subject;

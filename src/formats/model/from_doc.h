@@ -31,6 +31,8 @@ struct ParaKindOf {
   /// 1-6 for a heading, else 0.
   uint8_t level = 0;
   std::optional<ListInfo> list;
+  /// The name of a paragraph style that no kind stands for (Para::style).
+  std::string style;
 };
 /// The kind, heading level and list membership of a paragraph. The heading
 /// level comes from the resolved outline level (0-8; body text has none).

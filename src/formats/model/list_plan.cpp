@@ -1,6 +1,9 @@
 #include "formats/model/list_plan.h"
 
+#include "unicode/unicode.h"
+
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace brivel::formats::model {
@@ -53,6 +56,35 @@ bool ListPlan::place(const ListInfo& info) {
   // A numbered item restarts the levels below it.
   for (size_t deeper = l + 1; deeper < m_next.size(); ++deeper) m_next[deeper].reset();
   return fresh;
+}
+
+std::vector<LabelPiece> label_pieces(std::string_view text) {
+  std::vector<LabelPiece> out;
+  const auto copy = [&](std::string_view piece) {
+    if (out.empty() || out.back().level) out.push_back(LabelPiece{});
+    out.back().text += piece;
+  };
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '%' && k + 1 < text.size() && text[k + 1] >= '0' && text[k + 1] <= '9') {
+      const int digit = text[k + 1] - '0';
+      out.push_back(LabelPiece{{}, static_cast<uint8_t>(digit == 0 ? 0 : digit - 1)});
+      ++k;
+      continue;
+    }
+    copy(text.substr(k, 1));
+  }
+  return out;
+}
+
+std::string bullet_glyph(const ListLevelDef* def, uint8_t level) {
+  static constexpr std::array<std::string_view, 3> BULLETS = {"\u2022", "\u25E6", "\u25AA"};
+  if (def && !def->text.empty()) {
+    const unicode::Decoded first = unicode::decode_utf8(def->text, 0);
+    const bool one = first.len == def->text.size();
+    const bool private_use = first.cp >= 0xE000 && first.cp <= 0xF8FF;
+    if (one && first.cp >= 0x20 && !private_use && first.cp != 0xFFFD) return def->text;
+  }
+  return std::string(BULLETS[level % 3]);
 }
 
 doc::NumFormat list_format(const std::optional<doc::NumFormat>& format, uint8_t level) {

@@ -16,6 +16,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace brivel::formats::model {
 
@@ -48,6 +51,24 @@ class ListPlan {
   std::array<std::optional<uint32_t>, 9> m_next{};
   bool m_open = false;
 };
+
+/// One piece of a level's label template: copied text, or the number of a
+/// level (0-based).
+struct LabelPiece {
+  std::string text;
+  std::optional<uint8_t> level;
+  friend bool operator==(const LabelPiece&, const LabelPiece&) = default;
+};
+/// The pieces of a label template, as labels read it: "%" and a digit d
+/// is the number of level d - 1 (the digit 0 counts as level 0); any other
+/// "%" is copied. Neighbouring copied text is one piece.
+std::vector<LabelPiece> label_pieces(std::string_view text);
+
+/// The glyph a writer shows for a bullet level: the level's own text when
+/// it is one ordinary character, else the writer's bullet for the level
+/// (symbol-font glyphs in the private use area mean nothing without their
+/// font).
+std::string bullet_glyph(const ListLevelDef* def, uint8_t level);
 
 /// The level's format a writer uses for an ordered item: the item's own, or
 /// decimal, letters and roman numerals by level.

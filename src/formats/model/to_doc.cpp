@@ -92,7 +92,7 @@ float picture_side(float side) {
 
 class Builder {
  public:
-  explicit Builder(doc::Document& document) : m_doc(document) {}
+  Builder(doc::Document& document, NameSet ranged) : m_doc(document), m_ranged(std::move(ranged)) {}
 
   std::vector<doc::Block> blocks(const std::vector<FBlock>& flow, uint32_t depth) {
     std::vector<doc::Block> out;
@@ -101,6 +101,29 @@ class Builder {
   }
 
  private:
+  // The id of the paragraph style a flow paragraph names: the document's
+  // style of that id or name, else a new style of that name on Normal.
+  std::string named_style(const std::string& name) {
+    const doc::StyleSheet& styles = *m_doc.styles;
+    if (const doc::Style* found = styles.find(name); found && found->kind == doc::StyleKind::Paragraph) {
+      return found->id;
+    }
+    std::string id;
+    for (const char c : name) {
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) id += c;
+    }
+    if (id.empty()) id = "Style";
+    const std::string base = id;
+    for (uint32_t n = 2; styles.get(id); ++n) id = base + std::to_string(n);
+    doc::Style style;
+    style.id = id;
+    style.name = name;
+    style.kind = doc::StyleKind::Paragraph;
+    style.based_on = std::string(doc::DEFAULT_PARA_STYLE);
+    m_doc.styles.make_mut().upsert(std::move(style));
+    return id;
+  }
+
   void blocks_into(const std::vector<FBlock>& flow, uint32_t depth, std::vector<doc::Block>& out) {
     for (size_t k = 0; k < flow.size();) {
       const FBlock& block = flow[k];
@@ -202,6 +225,7 @@ class Builder {
         props.style = "Code";
         break;
       case ParaKind::Normal:
+        if (!flow.style.empty()) props.style = named_style(flow.style);
         break;
       case ParaKind::Rule: {
         doc::Borders borders;
@@ -236,7 +260,14 @@ class Builder {
         append(para, {}, plain, doc::InlineObject(std::move(object)));
       } else if (const auto* mark = item.as<Inline::Bookmark>()) {
         append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkStart{mark->name}));
-        append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkEnd{mark->name}));
+        // A point, unless the flow says where it ends.
+        if (!m_ranged.contains(mark->name)) {
+          append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkEnd{mark->name}));
+        }
+      } else if (const auto* end = item.as<Inline::BookmarkEnd>()) {
+        if (m_ranged.contains(end->name)) {
+          append(para, {}, plain, doc::InlineObject(doc::obj::BookmarkEnd{end->name}));
+        }
       } else if (const auto* equation = item.as<Inline::Equation>()) {
         std::string linear = clean_text(equation->text);
         if (linear.empty()) continue;
@@ -317,6 +348,8 @@ class Builder {
   }
 
   doc::Document& m_doc;
+  /// The anchors the flow gives an end (ranged_bookmarks).
+  NameSet m_ranged;
   doc::PropsPool<doc::CharProps> m_pool;
   doc::PropsPool<doc::ParaProps> m_para_pool;
   struct Seen {
@@ -384,7 +417,7 @@ doc::Document to_doc(const Flow& flow) {
   doc::Document document;
   document.numbering = doc::Numbering{};
   if (has_code(flow)) document.styles.make_mut().upsert(code_style());
-  Builder builder(document);
+  Builder builder(document, ranged_bookmarks(flow.blocks));
   std::vector<doc::Block> body = builder.blocks(flow.blocks, 0);
   doc::BlockList list;
   for (doc::Block& block : body) list.push_back(doc::make_block(std::move(block)));

@@ -11,6 +11,11 @@ namespace brivel::formats::odt {
 
 namespace {
 
+// Stands for a space of a <text:s/> element while its paragraph is read:
+// a control character no XML text holds.
+constexpr char STATED_SPACE = '\x01';
+
+
 // Lower-cased ASCII letters and every "_20_" (an encoded space) as a space.
 std::string style_key(std::string_view name) {
   std::string out;
@@ -162,7 +167,9 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
       count = 1;
     }
     m_spaces_left -= std::min(count, m_spaces_left);
-    push_text(std::string(static_cast<size_t>(count), ' '));
+    // Marked until the paragraph ends, so that trimming its ends leaves
+    // these spaces, which the file states one by one.
+    push_text(std::string(static_cast<size_t>(count), STATED_SPACE));
   } else if (name == "tab") {
     push_text("\t");
   } else if (name == "line-break") {
@@ -172,6 +179,17 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
       if (!m_para) start_para(nullptr, false, 0);
       m_para->inlines.push_back(model::Inline{model::Inline::Bookmark{*bookmark}});
     }
+  } else if (name == "bookmark-end") {
+    if (const std::string* bookmark = get(attrs, "text:name")) {
+      if (!m_para) start_para(nullptr, false, 0);
+      // An end right after its start marks a point, which the start alone
+      // stands for.
+      const model::Inline::Bookmark* start =
+          m_para->inlines.empty() ? nullptr : m_para->inlines.back().as<model::Inline::Bookmark>();
+      if (!(start && start->name == *bookmark)) {
+        m_para->inlines.push_back(model::Inline{model::Inline::BookmarkEnd{*bookmark}});
+      }
+    }
   } else if (name == "list") {
     end_para();
     if (m_lists.size() >= MAX_LISTS) return skip(m_report.over_limits);
@@ -180,7 +198,14 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
       // A list counts from its levels' starts unless it continues the one
       // before.
       const std::string* continues = get(attrs, "text:continue-numbering");
-      if (!(continues && *continues == "true") && !get(attrs, "text:continue-list")) m_counts = {};
+      const std::string* continued = get(attrs, "text:continue-list");
+      if (!(continues && *continues == "true") && !continued) m_counts = {};
+      // A list continued by id counts on from where that list ended.
+      if (continued) {
+        if (const auto found = m_counts_by_id.find(*continued); found != m_counts_by_id.end()) m_counts = found->second;
+      }
+      const std::string* id = get(attrs, "xml:id");
+      m_list_id = id ? *id : std::string();
     }
     m_lists.push_back(ListEntry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt});
     m_continuation.push_back(false);
@@ -276,6 +301,9 @@ void Body::end(std::string_view qualified, std::string_view name) {
     if (!m_lists.empty()) {
       m_lists.pop_back();
       m_continuation.pop_back();
+      if (m_lists.empty() && !m_list_id.empty() && m_counts_by_id.size() < MAX_LISTS_BY_ID) {
+        m_counts_by_id[m_list_id] = m_counts;
+      }
     }
   } else if (name == "list-item" || name == "list-header") {
     end_para();
@@ -357,7 +385,8 @@ void Body::text(std::string_view text) {
   if (!m_para->inlines.empty()) {
     const auto* last = m_para->inlines.back().as<model::Inline::Text>();
     after_space = last && !last->text.empty() &&
-                  (last->text.back() == ' ' || last->text.back() == '\t' || last->text.back() == '\n');
+                  (last->text.back() == ' ' || last->text.back() == STATED_SPACE || last->text.back() == '\t' ||
+                   last->text.back() == '\n');
   }
   std::string& out = m_collapsed;
   out.clear();
@@ -434,6 +463,16 @@ void Body::start_para(const std::string* style, bool heading, uint8_t level) {
   if (heading) kind = Kind{model::ParaKind::Heading, heading_level(level)};
   para.kind = kind.kind;
   para.level = kind.level;
+  // A named style that no kind stands for is kept by the name it shows.
+  if (para.kind == model::ParaKind::Normal && deciding == chain.size()) {
+    for (const ChainEntry& entry : chain) {
+      if (entry.second->automatic) continue;
+      if (entry.first != "Standard") {
+        para.style = entry.second->display_name ? *entry.second->display_name : std::string(entry.first);
+      }
+      break;
+    }
+  }
 
   // The deciding style's own format (a heading's size, say) and its
   // ancestors' belong to the kind, not to this paragraph.
@@ -483,6 +522,9 @@ void Body::end_para() {
   m_para.reset();
   if (!m_formats.empty()) m_formats.pop_back();
   if (para.kind != model::ParaKind::Code) para.trim();
+  for (model::Inline& in : para.inlines) {
+    if (auto* run = in.as<model::Inline::Text>()) std::ranges::replace(run->text, STATED_SPACE, ' ');
+  }
   if (para.kind == model::ParaKind::Heading || para.kind == model::ParaKind::Title ||
       para.kind == model::ParaKind::Code) {
     for (model::Inline& in : para.inlines) {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace brivel::formats::odt {
@@ -31,6 +32,8 @@ class Styles;
 /// Nesting the reader follows; elements deeper are passed over.
 inline constexpr uint32_t MAX_DEPTH = 512;
 inline constexpr size_t MAX_LISTS = 64;
+/// The most list ids whose counts are kept for lists that continue them.
+inline constexpr size_t MAX_LISTS_BY_ID = 65'536;
 inline constexpr size_t MAX_TABLES = 8;
 inline constexpr size_t MAX_ROW_CELLS = 63;
 inline constexpr size_t MAX_TABLE_ROWS = 32'767;
@@ -105,6 +108,10 @@ class Body {
   std::vector<ListEntry> m_lists;
   std::vector<bool> m_continuation;
   ListCounts m_counts{};
+  // The xml:id of the open outermost list, and the counts each list with an
+  // id ended with, for the lists that continue it by that id.
+  std::string m_list_id;
+  std::unordered_map<std::string, ListCounts> m_counts_by_id;
   std::vector<SavedLists> m_saved;
   std::vector<TableB> m_tables;
   std::vector<model::Cell> m_pending;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace brivel::formats::odt {
@@ -74,14 +75,20 @@ void Writer::blocks(const std::vector<model::FBlock>& list, std::string& out, ui
   }
 }
 
-// A run of list paragraphs. A list style states each level's kind, format
+// A run of list paragraphs. A list style states each level's label, kind
 // and start; where an item's number or format is not what the open list
 // would give it, the list ends and one with its own style starts there.
+// Items of a list the flow names go to that list: an item of another list
+// closes the open one, and the list's next items continue it by its id.
 void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::string& out) {
+  // The lists the flow does not name, told apart by kind within the run.
   model::ListPlan plan;
+  size_t unnamed = 0;
   // Per open list: whether an item is open in it.
   std::vector<bool> stack;
-  std::string style;
+  // The open ODF list: its list (0: unnamed) and style.
+  uint32_t open_list = 0;
+  size_t open_style = 0;
   const auto close_all = [&] {
     while (!stack.empty()) {
       if (stack.back()) out += "</text:list-item>";
@@ -92,16 +99,42 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
   for (; at < list.size(); ++at) {
     const model::Para* p = list[at].para();
     if (!p || !p->list) break;
-    const model::ListPlan::Levels before = plan.levels();
-    if (plan.place(*p->list)) {
-      if (!style.empty()) {
-        list_styles.back().levels = before;
-        close_all();
-        out += '\n';
+    const uint32_t key = defs && p->list->list <= defs->size() ? p->list->list : 0;
+    size_t style = 0;
+    std::string opening;
+    if (key > 0) {
+      Named& named = m_named[key];
+      const bool fresh = named.plan.place(*p->list);
+      if (fresh) {
+        list_styles.push_back({{}, p->list->ordered, &(*defs)[key - 1]});
+        named.style = list_styles.size();
       }
-      list_styles.push_back({{}, p->list->ordered});
-      style = fmt::format("L{}", list_styles.size());
+      list_styles[named.style - 1].levels = named.plan.levels();
+      style = named.style;
+      if (stack.empty() || open_list != key || open_style != style) {
+        std::string id = fmt::format("list{}", ++m_list_ids);
+        opening = fmt::format(R"(<text:list xml:id="{}")", id);
+        if (!fresh && !named.id.empty()) opening += fmt::format(R"( text:continue-list="{}")", named.id);
+        opening += fmt::format(R"( text:style-name="L{}">)", style);
+        named.id = std::move(id);
+      }
+    } else {
+      if (plan.place(*p->list)) {
+        list_styles.push_back({{}, p->list->ordered, nullptr});
+        unnamed = list_styles.size();
+      }
+      list_styles[unnamed - 1].levels = plan.levels();
+      style = unnamed;
+      if (stack.empty() || open_list != 0 || open_style != style) {
+        opening = fmt::format(R"(<text:list text:style-name="L{}">)", style);
+      }
     }
+    if (!opening.empty() && !stack.empty()) {
+      close_all();
+      out += '\n';
+    }
+    open_list = key;
+    open_style = style;
     const size_t depth = std::min<size_t>(p->list->level, 8) + 1;
     while (stack.size() > depth) {
       if (stack.back()) out += "</text:list-item>";
@@ -110,7 +143,7 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
     }
     while (stack.size() < depth) {
       if (stack.empty()) {
-        out += fmt::format(R"(<text:list text:style-name="{}">)", style);
+        out += opening;
       } else {
         // A skipped level: an item that holds only the nested list.
         if (!stack.back()) {
@@ -126,7 +159,6 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
     stack.back() = true;
     para(*p, out);
   }
-  if (!style.empty()) list_styles.back().levels = plan.levels();
   close_all();
   out += '\n';
 }
@@ -207,7 +239,7 @@ void Writer::para(const model::Para& p, std::string& out) {
       break;
     case model::ParaKind::Normal:
     case model::ParaKind::Rule:
-      base = "Standard";
+      base = p.style.empty() ? std::string("Standard") : named_style(p.style);
       break;
   }
   std::string props;
@@ -255,24 +287,68 @@ void Writer::para(const model::Para& p, std::string& out) {
   }
 }
 
+// The ODF name of one of the document's paragraph styles, given by the
+// name it shows: characters an XML name cannot hold are written as "_",
+// their code in hex and "_" (a space as "_20_"), as office programs do. A
+// name the package's own styles use gets a mark of its own.
+std::string Writer::named_style(const std::string& display) {
+  for (const NamedStyle& style : named_styles) {
+    if (style.display == display) return style.name;
+  }
+  std::string name;
+  for (size_t k = 0; k < display.size(); ++k) {
+    const auto c = static_cast<unsigned char>(display[k]);
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+    const bool digit = (c >= '0' && c <= '9') || c == '-' || c == '.';
+    if (letter || (digit && k > 0)) name += static_cast<char>(c);
+    else name += fmt::format("_{:x}_", c);
+  }
+  static constexpr std::array<std::string_view, 11> OWN = {
+      "Standard",     "Heading",      "Heading_20_1", "Heading_20_2", "Heading_20_3",        "Heading_20_4",
+      "Heading_20_5", "Heading_20_6", "Title",        "Quotations",   "Preformatted_20_Text"};
+  while (std::ranges::find(OWN, name) != OWN.end() ||
+         std::ranges::any_of(named_styles, [&](const NamedStyle& s) { return s.name == name; })) {
+    name += "_5f_";
+  }
+  named_styles.push_back(NamedStyle{name, display});
+  return name;
+}
+
 void Writer::inlines(const std::vector<model::Inline>& list, std::string& out) {
   std::vector<model::Inline> storage;
   const std::vector<model::Inline>& items = model::equations_as_text(list, storage);
   // Set where a literal space would be lost to ODF's white-space rules.
   bool collapse = true;
-  for (const model::Inline& in : items) {
+  // Spaces that end the paragraph are written as spaces that stay: a
+  // reader may drop a literal one there.
+  size_t last_text = items.size();
+  for (size_t k = items.size(); k-- > 0;) {
+    if (items[k].as<model::Inline::Text>()) {
+      last_text = k;
+      break;
+    }
+    if (items[k].as<model::Inline::Image>()) break;
+  }
+  for (size_t k = 0; k < items.size(); ++k) {
+    const model::Inline& in = items[k];
     if (const auto* run = in.as<model::Inline::Text>()) {
-      text_run(*run, out, collapse);
+      text_run(*run, out, collapse, k == last_text);
     } else if (const auto* picture = in.as<model::Inline::Image>()) {
       image(picture->img, out);
       collapse = false;
     } else if (const auto* bookmark = in.as<model::Inline::Bookmark>()) {
-      out += fmt::format(R"(<text:bookmark text:name="{}"/>)", x(bookmark->name));
+      const bool range = ranged.contains(bookmark->name);
+      out += range ? "<text:bookmark-start" : "<text:bookmark";
+      out += fmt::format(R"( text:name="{}"/>)", x(bookmark->name));
+    } else if (const auto* end = in.as<model::Inline::BookmarkEnd>()) {
+      if (ranged.contains(end->name)) {
+        out += fmt::format(R"(<text:bookmark-end text:name="{}"/>)", x(end->name));
+      }
     }
   }
 }
 
-void Writer::text_run(const model::Inline::Text& run, std::string& out, bool& collapse) {
+void Writer::text_run(const model::Inline::Text& run, std::string& out, bool& collapse, bool ends_para) {
   if (run.fmt.link) out += fmt::format(R"(<text:a xlink:type="simple" xlink:href="{}">)", x(*run.fmt.link));
   // Neighbouring runs mostly share a format: the last one's style is kept
   // at hand rather than its properties text built again.
@@ -331,6 +407,7 @@ void Writer::text_run(const model::Inline::Text& run, std::string& out, bool& co
     }
   }
   if (pending > 0) {
+    if (ends_para) collapse = true;
     spaces();
     collapse = true;
   }

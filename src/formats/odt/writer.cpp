@@ -11,8 +11,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace brivel::formats::odt {
 
@@ -54,6 +57,67 @@ std::string_view odf_num_format(doc::NumFormat format) {
   }
 }
 
+// The ODF number format of a level the source defines: the five ODF names
+// by example, and the names LibreOffice gives zero-padded, ordinal and
+// spelt-out numbers; decimal for the others.
+std::string_view odf_defined_format(doc::NumFormat format) {
+  switch (format) {
+    case doc::NumFormat::None:
+      return "";
+    case doc::NumFormat::DecimalZero:
+      return "01, 02, 03, ...";
+    case doc::NumFormat::Ordinal:
+      return "1st";
+    case doc::NumFormat::CardinalText:
+      return "One";
+    case doc::NumFormat::OrdinalText:
+      return "First";
+    default:
+      return odf_num_format(format);
+  }
+}
+
+// The label attributes of a numbered level the source defines. ODF shows
+// a prefix, the numbers of the last `display-levels` levels joined by
+// ".", and a suffix; LibreOffice also reads the whole template from its
+// own attribute, which keeps other separators.
+std::string defined_label(const model::ListLevelDef& def, size_t level) {
+  const std::vector<model::LabelPiece> pieces = model::label_pieces(def.text);
+  std::string prefix;
+  std::string suffix;
+  std::string whole;
+  size_t first = pieces.size();
+  size_t last = pieces.size();
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    if (pieces[k].level) {
+      if (first == pieces.size()) first = k;
+      last = k;
+      whole += fmt::format("%{}%", *pieces[k].level + 1);
+    } else {
+      whole += pieces[k].text;
+    }
+  }
+  size_t shown = 1;
+  if (first == pieces.size()) {
+    // No number at all: the text alone.
+    suffix = def.text;
+  } else {
+    if (first > 0) prefix = pieces[0].text;
+    if (last + 1 < pieces.size()) suffix = pieces[last + 1].text;
+    const uint8_t from = *pieces[first].level;
+    if (from < level) shown = level - from + 1;
+  }
+  std::string out = fmt::format(R"( loext:num-list-format="{}")", x(whole));
+  if (!prefix.empty()) out += fmt::format(R"( style:num-prefix="{}")", x(prefix));
+  if (!suffix.empty()) out += fmt::format(R"( style:num-suffix="{}")", x(suffix));
+  out += fmt::format(R"( style:num-format="{}")", odf_defined_format(def.format));
+  if (def.format == doc::NumFormat::LowerLetter || def.format == doc::NumFormat::UpperLetter) {
+    out += R"( style:num-letter-sync="true")";
+  }
+  if (shown > 1) out += fmt::format(R"( text:display-levels="{}")", shown);
+  return out;
+}
+
 std::string automatic_styles(const Writer& w) {
   std::string out = "<office:automatic-styles>";
   for (const Writer::TextStyle& s : w.text_styles) {
@@ -81,6 +145,21 @@ std::string automatic_styles(const Writer& w) {
           R"(fo:text-indent="-18pt" fo:margin-left="{}"/></style:list-level-properties>)",
           indent, indent);
       const model::ListPlan::Level& level = w.list_styles[n].levels[k - 1];
+      const model::ListDef* defined = w.list_styles[n].def;
+      if (defined && k - 1 < defined->levels.size()) {
+        const model::ListLevelDef& def = defined->levels[k - 1];
+        if (def.format == doc::NumFormat::Bullet) {
+          out += fmt::format(R"(<text:list-level-style-bullet text:level="{}" text:bullet-char="{}">{})"
+                             R"(</text:list-level-style-bullet>)",
+                             k, x(model::bullet_glyph(&def, static_cast<uint8_t>(k - 1))), props);
+          continue;
+        }
+        out += fmt::format(R"(<text:list-level-style-number text:level="{}"{})", k, defined_label(def, k - 1));
+        const uint32_t start = level.set && level.ordered ? level.start : def.start;
+        if (start != 1) out += fmt::format(R"( text:start-value="{}")", start);
+        out += fmt::format(">{}</text:list-level-style-number>", props);
+        continue;
+      }
       const bool ordered = level.set ? level.ordered : w.list_styles[n].ordered;
       if (ordered) {
         const doc::NumFormat format = model::list_format(level.format, static_cast<uint8_t>(k - 1));
@@ -122,7 +201,7 @@ std::string automatic_styles(const Writer& w) {
   return out;
 }
 
-std::string styles_xml(const doc::Document& document) {
+std::string styles_xml(const doc::Document& document, const Writer& w) {
   const doc::SectionProps& section = document.last_section;
   const auto& font = document.styles->default_chr.font;
   std::string out = fmt::format("{}<office:document-styles {}><office:styles>", XML_DECL, NAMESPACES);
@@ -152,6 +231,11 @@ std::string styles_xml(const doc::Document& document) {
                      R"(<style:text-properties fo:font-family="'{}'" style:font-family-generic="modern" )"
                      R"(style:font-pitch="fixed" fo:font-size="10pt"/></style:style>)",
                      "Courier New");
+  for (const Writer::NamedStyle& style : w.named_styles) {
+    out += fmt::format(R"(<style:style style:name="{}" style:display-name="{}" style:family="paragraph" )"
+                       R"(style:parent-style-name="Standard" style:class="text"/>)",
+                       x(style.name), x(style.display));
+  }
   out += "</office:styles><office:automatic-styles>";
   // The orientation follows the page's own shape: a page with an unreadable
   // size is portrait.
@@ -281,10 +365,17 @@ std::string pt(float points) {
 std::expected<std::vector<uint8_t>, std::string> export_doc(const doc::Document& document) {
   const model::Flow flow = model::from_doc(document);
   Writer writer;
+  writer.defs = &flow.lists;
+  writer.ranged = model::ranged_bookmarks(flow.blocks);
   std::string body;
   writer.blocks(flow.blocks, body, 0);
 
-  std::string content = fmt::format("{}<office:document-content {}>", XML_DECL, NAMESPACES);
+  // LibreOffice's namespace, for its whole list label templates.
+  const bool templates =
+      std::ranges::any_of(writer.list_styles, [](const Writer::ListStyle& style) { return style.def != nullptr; });
+  std::string content = fmt::format(
+      "{}<office:document-content {}{}>", XML_DECL, NAMESPACES,
+      templates ? R"( xmlns:loext="urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0")" : "");
   content += automatic_styles(writer);
   content += "<office:body><office:text>\n";
   content += body;
@@ -298,7 +389,7 @@ std::expected<std::vector<uint8_t>, std::string> export_doc(const doc::Document&
   const std::array<std::pair<std::string_view, std::string>, 4> parts = {{
       {"META-INF/manifest.xml", manifest_xml(writer)},
       {"content.xml", std::move(content)},
-      {"styles.xml", styles_xml(document)},
+      {"styles.xml", styles_xml(document, writer)},
       {"meta.xml", meta_xml(flow.meta)},
   }};
   auto failed = [](const docx::DocxError& error) { return fmt::format("ODT: {}", error.to_string()); };

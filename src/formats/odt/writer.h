@@ -55,8 +55,21 @@ struct Writer {
   struct ListStyle {
     model::ListPlan::Levels levels;
     bool ordered = false;
+    /// The source's definition of the labels, when the flow gives one.
+    const model::ListDef* def = nullptr;
   };
   std::vector<ListStyle> list_styles;
+  /// The document's own paragraph styles the body uses: the ODF name and
+  /// the name shown, in the order first used.
+  struct NamedStyle {
+    std::string name;
+    std::string display;
+  };
+  std::vector<NamedStyle> named_styles;
+  /// The anchors written as ranges (model::ranged_bookmarks).
+  model::NameSet ranged;
+  /// The flow's list definitions (none: every list by kind).
+  const std::vector<model::ListDef>* defs = nullptr;
   /// Per table, its column widths in points.
   std::vector<std::vector<float>> tables;
   std::vector<std::optional<doc::Rgb>> cell_styles;
@@ -70,15 +83,29 @@ struct Writer {
   void inlines(const std::vector<model::Inline>& inlines, std::string& out);
 
  private:
+  std::string named_style(const std::string& display);
   void list_run(const std::vector<model::FBlock>& blocks, size_t& at, std::string& out);
   void table(const model::FTable& table, std::string& out, uint32_t depth);
-  void text_run(const model::Inline::Text& run, std::string& out, bool& collapse);
+  /// `ends_para`: no text follows in the paragraph, so spaces at the end
+  /// are all written as ODF spaces.
+  void text_run(const model::Inline::Text& run, std::string& out, bool& collapse, bool ends_para);
   void image(const model::Img& img, std::string& out);
 
   // Where each properties text and cell colour stands in its list, so a
   // document of many formats finds its styles without a search.
   std::unordered_map<std::string, size_t> m_text_index;
   std::unordered_map<uint32_t, size_t> m_cell_index;
+  // A list the flow names: its ODF lists continue one another across
+  // other paragraphs and lists until an item's number needs a list style
+  // of its own.
+  struct Named {
+    model::ListPlan plan;
+    size_t style = 0;
+    /// The xml:id of its last ODF list; empty before the first.
+    std::string id;
+  };
+  std::unordered_map<uint32_t, Named> m_named;
+  size_t m_list_ids = 0;
   // The format of the last text run and its style name (empty: none).
   std::optional<model::Fmt> m_last_fmt;
   std::string m_last_style;

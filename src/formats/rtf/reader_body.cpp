@@ -230,6 +230,10 @@ void Reader::end_para(bool in_cell) {
     para.kind = model::ParaKind::Rule;
   }
   m_bottom_border = false;
+  // A style no kind stands for is kept by its name.
+  if (para.kind == model::ParaKind::Normal && m_st.style != 0 && !name.empty() && name != "normal") {
+    para.style = m_styles.find(m_st.style)->second;
+  }
 
   para.page_break = m_st.page_break;
   para.align = m_st.align;
@@ -396,6 +400,14 @@ void Reader::finish_bookmark() {
   const std::string name(unicode::trim(m_bookmark));
   m_bookmark.clear();
   if (name.empty()) return;
+  if (m_bookmark_end) {
+    // An end right after its start marks a point, which the start alone
+    // stands for.
+    const model::Inline::Bookmark* start =
+        m_para.inlines.empty() ? nullptr : m_para.inlines.back().as<model::Inline::Bookmark>();
+    if (!(start && start->name == name)) m_para.inlines.push_back(model::Inline{model::Inline::BookmarkEnd{name}});
+    return;
+  }
   m_para.inlines.push_back(model::Inline{model::Inline::Bookmark{name}});
   m_has_content = true;
 }

@@ -57,7 +57,7 @@ enum class InfoField : uint8_t { None, Title, Author, Subject, Keywords, Descrip
 enum class W : uint8_t {
   Unknown,
   // Destinations.
-  Fonttbl, Colortbl, Stylesheet, Listtable, Listoverridetable, Fldinst, Pict, Bkmkstart, Info, Shppict,
+  Fonttbl, Colortbl, Stylesheet, Listtable, Listoverridetable, Fldinst, Pict, Bkmkstart, Bkmkend, Info, Shppict,
   // A text in two forms: \upr holds the ANSI form and, in it, \ud the Unicode one.
   Upr, Ud,
   Title, Author, Subject, Keywords, Doccomm, Creatim,
@@ -245,6 +245,8 @@ class Reader {
   uint32_t m_scale_y = 0;
   std::optional<size_t> m_bookmark_depth;
   std::string m_bookmark;
+  /// The name being read ends a bookmark (\\bkmkend) rather than starts one.
+  bool m_bookmark_end = false;
 
   // The information group.
   std::optional<size_t> m_info_depth;

@@ -51,7 +51,7 @@ struct Known {
 constexpr Known KNOWN_WORDS[] = {
     {"fonttbl", W::Fonttbl}, {"colortbl", W::Colortbl}, {"stylesheet", W::Stylesheet},
     {"listtable", W::Listtable}, {"listoverridetable", W::Listoverridetable}, {"fldinst", W::Fldinst},
-    {"pict", W::Pict}, {"bkmkstart", W::Bkmkstart}, {"info", W::Info}, {"shppict", W::Shppict},
+    {"pict", W::Pict}, {"bkmkstart", W::Bkmkstart}, {"bkmkend", W::Bkmkend}, {"info", W::Info}, {"shppict", W::Shppict},
     {"upr", W::Upr}, {"ud", W::Ud},
     {"title", W::Title}, {"author", W::Author}, {"subject", W::Subject}, {"keywords", W::Keywords},
     {"doccomm", W::Doccomm}, {"creatim", W::Creatim},
@@ -62,7 +62,7 @@ constexpr Known KNOWN_WORDS[] = {
     {"xe", W::Skip}, {"tc", W::Skip}, {"sp", W::Skip}, {"pn", W::Skip}, {"txe", W::Skip}, {"vern", W::Skip},
     {"falt", W::Skip}, {"atnid", W::Skip}, {"pntext", W::Skip}, {"buptim", W::Skip}, {"edmins", W::Skip},
     {"revtbl", W::Skip}, {"docvar", W::Skip}, {"panose", W::Skip}, {"pgptbl", W::Skip}, {"private", W::Skip},
-    {"bkmkend", W::Skip}, {"comment", W::Skip}, {"company", W::Skip}, {"manager", W::Skip}, {"revtime", W::Skip},
+    {"comment", W::Skip}, {"company", W::Skip}, {"manager", W::Skip}, {"revtime", W::Skip},
     {"printim", W::Skip}, {"version", W::Skip}, {"rsidtbl", W::Skip}, {"mmathPr", W::Skip}, {"filetbl", W::Skip},
     {"objdata", W::Skip}, {"fontemb", W::Skip}, {"htmltag", W::Skip}, {"listtext", W::Skip},
     {"operator", W::Skip}, {"category", W::Skip}, {"nofpages", W::Skip}, {"nofwords", W::Skip},
@@ -477,8 +477,10 @@ bool Reader::destination(const Word& word) {
       m_st.dest = Dest::Picture;
       return true;
     case W::Bkmkstart:
+    case W::Bkmkend:
       m_bookmark_depth = depth();
       m_bookmark.clear();
+      m_bookmark_end = word.w == W::Bkmkend;
       m_st.dest = Dest::BookmarkName;
       return true;
     case W::Shppict:

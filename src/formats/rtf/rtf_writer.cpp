@@ -18,6 +18,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 namespace brivel::formats::rtf {
 namespace {
@@ -104,12 +105,29 @@ class Writer {
   std::vector<std::string> fonts;
   std::vector<doc::Rgb> colours;
   /// Per list: its levels' kinds, formats and starts (a level no item fixed
-  /// is bulleted when the list's first item is, else numbered).
+  /// is bulleted when the list's first item is, else numbered), and the
+  /// source's definition of its labels when the flow gives one.
   struct ListStyle {
     model::ListPlan::Levels levels;
     bool ordered = false;
+    const model::ListDef* def = nullptr;
   };
   std::vector<ListStyle> lists;
+  /// The flow's list definitions.
+  const std::vector<model::ListDef>* defs = nullptr;
+  /// The document's own paragraph styles the body uses, by name; style
+  /// number = position + 10.
+  std::vector<std::string> named_styles;
+  /// The anchors written as ranges (model::ranged_bookmarks).
+  model::NameSet ranged;
+
+  size_t named_style(const std::string& name) {
+    const auto found = std::ranges::find(named_styles, name);
+    if (found != named_styles.end()) return static_cast<size_t>(found - named_styles.begin()) + FIRST_NAMED_STYLE;
+    named_styles.push_back(name);
+    return named_styles.size() - 1 + FIRST_NAMED_STYLE;
+  }
+  static constexpr size_t FIRST_NAMED_STYLE = 10;
 
   size_t font(std::string_view name) {
     for (size_t k = 0; k < fonts.size(); ++k) {
@@ -130,16 +148,65 @@ class Writer {
   void blocks(const std::vector<FBlock>& list, bool in_table, std::string_view end, std::string& out,
               uint32_t depth);
   void table(const model::FTable& table, std::string& out);
+  void nested_table(const model::FTable& table, std::string& out);
   void para(const Para& para, bool in_table, const ListRef* ref, std::string_view end, std::string& out);
 
  private:
   void text_run(const Inline::Text& run, std::string& out);
   void picture(const model::Img& img, std::string& out);
+  ListRef named_item(const Para& p, const model::ListDef& def);
+
+  // A list the flow names keeps its RTF list across every other paragraph
+  // (RTF counts each list on through the whole document) until an item's
+  // number needs a list of its own.
+  struct Named {
+    model::ListPlan plan;
+    size_t number = 0;
+  };
+  std::unordered_map<uint32_t, Named> m_named;
+  // How many tables hold the paragraphs being written (0: the body).
+  uint32_t m_itap = 0;
 };
 
-void empty_para(bool in_table, std::string_view end, std::string& out) {
+// The row definition: borders, merges, shading and right edges of the cells.
+std::string row_def(const model::FTable& table, const std::vector<model::Cell>& row, const std::vector<double>& widths,
+                    Writer& writer);
+
+// The label that \listtext shows for an item of a named list.
+std::string named_label(const Para& p, const model::ListDef& def) {
+  const uint8_t level = std::min<uint8_t>(p.list->level, 8);
+  const model::ListLevelDef* lv = level < def.levels.size() ? &def.levels[level] : nullptr;
+  if (!p.list_label.empty()) return p.list_label;
+  if (lv && lv->format == doc::NumFormat::Bullet) return model::bullet_glyph(lv, level);
+  if (lv && lv->format == doc::NumFormat::None) {
+    // The level's text without a number.
+    std::string text;
+    for (const model::LabelPiece& piece : model::label_pieces(lv->text)) {
+      if (!piece.level) text += piece.text;
+    }
+    return text;
+  }
+  if (p.list->number) return doc::format(model::list_format(p.list->format, level), *p.list->number) + ".";
+  return model::bullet_glyph(nullptr, level);
+}
+
+ListRef Writer::named_item(const Para& p, const model::ListDef& def) {
+  Named& named = m_named[p.list->list];
+  if (named.plan.place(*p.list)) {
+    lists.push_back({{}, p.list->ordered, &def});
+    named.number = lists.size();
+  }
+  lists[named.number - 1].levels = named.plan.levels();
+  return ListRef{named.number, named_label(p, def)};
+}
+
+void empty_para(bool in_table, std::string_view end, std::string& out, uint32_t itap = 1) {
   out += "\\pard\\plain";
   if (in_table) out += "\\intbl";
+  if (in_table && itap > 1) {
+    out += "\\itap";
+    num(out, itap);
+  }
   out += ' ';
   out += end;
   out += '\n';
@@ -148,7 +215,7 @@ void empty_para(bool in_table, std::string_view end, std::string& out) {
 void Writer::blocks(const std::vector<FBlock>& list, bool in_table, std::string_view end, std::string& out,
                     uint32_t depth) {
   if (list.empty()) {
-    empty_para(in_table, end, out);
+    empty_para(in_table, end, out, m_itap);
     return;
   }
   // A list states each level's kind, format and start; where an item's
@@ -163,6 +230,11 @@ void Writer::blocks(const std::vector<FBlock>& list, bool in_table, std::string_
       if (!p->list) {
         plan.end();
         para(*p, in_table, nullptr, block_end, out);
+        continue;
+      }
+      if (defs && p->list->list > 0 && p->list->list <= defs->size()) {
+        const ListRef ref = named_item(*p, (*defs)[p->list->list - 1]);
+        para(*p, in_table, &ref, block_end, out);
         continue;
       }
       const bool ordered = p->list->ordered;
@@ -189,8 +261,16 @@ void Writer::blocks(const std::vector<FBlock>& list, bool in_table, std::string_
       table(inner, out);
       continue;
     }
+    // A table in a cell is a nested table, as deep as the flow keeps them.
+    if (in_table && depth == 0 && m_itap < model::MAX_FLOW_TABLE_DEPTH) {
+      nested_table(inner, out);
+      // The cell goes on with the enclosing table's paragraphs; a table
+      // last in its cell still needs the paragraph that ends the cell.
+      if (last) empty_para(in_table, end, out, m_itap);
+      continue;
+    }
     if (depth >= model::MAX_FLOW_TABLE_DEPTH) {
-      if (last) empty_para(in_table, end, out);
+      if (last) empty_para(in_table, end, out, m_itap);
       continue;
     }
     // A table inside a cell is its cells' blocks, one after another.
@@ -202,7 +282,9 @@ void Writer::blocks(const std::vector<FBlock>& list, bool in_table, std::string_
   }
 }
 
-void Writer::table(const model::FTable& table, std::string& out) {
+// Column widths in twips: the table's own when it gives one positive width
+// per column, else equal parts of 6.5 inches.
+std::vector<double> column_widths(const model::FTable& table) {
   uint32_t cols = 1;
   for (const auto& row : table.rows) {
     uint32_t sum = 0;
@@ -214,26 +296,38 @@ void Writer::table(const model::FTable& table, std::string& out) {
       std::ranges::all_of(table.widths, [](float w) { return std::isfinite(w) && w > 0; })) {
     for (size_t k = 0; k < cols; ++k) widths[k] = static_cast<double>(table.widths[k]) * 20.0;
   }
-  for (const auto& row : table.rows) {
-    out += "\\trowd\\trgaph108\\trleft0";
-    if (!row.empty() && std::ranges::all_of(row, [](const model::Cell& cell) { return cell.header; }))
-      out += "\\trhdr";
-    size_t at = 0;
-    double right = 0;
-    for (const model::Cell& cell : row) {
-      const uint32_t span = model::grid_span(cell.colspan);
-      for (size_t k = at; k < std::min<size_t>(at + span, cols); ++k) right += widths[k];
-      at += span;
-      if (cell.covered) out += "\\clvmrg";
-      else if (cell.rowspan > 1) out += "\\clvmgf";
-      out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
-      if (cell.shading) {
-        out += "\\clcbpat";
-        num(out, colour(*cell.shading));
-      }
-      out += "\\cellx";
-      num(out, rounded(right));
+  return widths;
+}
+
+std::string row_def(const model::FTable&, const std::vector<model::Cell>& row, const std::vector<double>& widths,
+                    Writer& writer) {
+  const size_t cols = widths.size();
+  std::string out = "\\trowd\\trgaph108\\trleft0";
+  if (!row.empty() && std::ranges::all_of(row, [](const model::Cell& cell) { return cell.header; })) out += "\\trhdr";
+  size_t at = 0;
+  double right = 0;
+  for (const model::Cell& cell : row) {
+    const uint32_t span = model::grid_span(cell.colspan);
+    for (size_t k = at; k < std::min<size_t>(at + span, cols); ++k) right += widths[k];
+    at += span;
+    if (cell.covered) out += "\\clvmrg";
+    else if (cell.rowspan > 1) out += "\\clvmgf";
+    out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+    if (cell.shading) {
+      out += "\\clcbpat";
+      num(out, writer.colour(*cell.shading));
     }
+    out += "\\cellx";
+    num(out, rounded(right));
+  }
+  return out;
+}
+
+void Writer::table(const model::FTable& table, std::string& out) {
+  const std::vector<double> widths = column_widths(table);
+  m_itap = 1;
+  for (const auto& row : table.rows) {
+    out += row_def(table, row, widths, *this);
     out += '\n';
     for (const model::Cell& cell : row) {
       if (cell.covered) {
@@ -246,11 +340,41 @@ void Writer::table(const model::FTable& table, std::string& out) {
     }
     out += "\\row\n";
   }
+  m_itap = 0;
+}
+
+// A table inside a cell: its cells end with \nestcell, and each row with
+// its definition in a \nesttableprops group closed by \nestrow; readers
+// that know no nesting read the cells as paragraphs.
+void Writer::nested_table(const model::FTable& table, std::string& out) {
+  const std::vector<double> widths = column_widths(table);
+  m_itap += 1;
+  for (const auto& row : table.rows) {
+    for (const model::Cell& cell : row) {
+      if (cell.covered) {
+        empty_para(true, "\\nestcell", out, m_itap);
+      } else if (cell.header) {
+        blocks(bold_blocks(cell.blocks), true, "\\nestcell", out, 0);
+      } else {
+        blocks(cell.blocks, true, "\\nestcell", out, 0);
+      }
+    }
+    out += "\\pard\\plain\\intbl\\itap";
+    num(out, m_itap);
+    out += "{\\*\\nesttableprops";
+    out += row_def(table, row, widths, *this);
+    out += "\\nestrow}{\\nonesttables\\par}\n";
+  }
+  m_itap -= 1;
 }
 
 void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_view end, std::string& out) {
   out += "\\pard\\plain";
   if (in_table) out += "\\intbl";
+  if (in_table && m_itap > 1) {
+    out += "\\itap";
+    num(out, m_itap);
+  }
   const uint8_t heading = heading_level(p.level);
   switch (p.kind) {
     case ParaKind::Heading:
@@ -270,6 +394,10 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
       break;
     case ParaKind::Normal:
     case ParaKind::Rule:
+      if (!p.style.empty()) {
+        out += "\\s";
+        num(out, named_style(p.style));
+      }
       break;
   }
   if (p.align == doc::Align::Center) out += "\\qc";
@@ -325,9 +453,19 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
       const std::string name = esc(mark->name);
       out += "{\\*\\bkmkstart ";
       out += name;
-      out += "}{\\*\\bkmkend ";
-      out += name;
       out += '}';
+      // A point: the anchor ends where it starts.
+      if (!ranged.contains(mark->name)) {
+        out += "{\\*\\bkmkend ";
+        out += name;
+        out += '}';
+      }
+    } else if (const auto* end = item.as<Inline::BookmarkEnd>()) {
+      if (ranged.contains(end->name)) {
+        out += "{\\*\\bkmkend ";
+        out += esc(end->name);
+        out += '}';
+      }
     }
   }
   out += end;
@@ -485,6 +623,77 @@ int rtf_nfc(doc::NumFormat format) {
   }
 }
 
+// A level's label template as \leveltext and \levelnumbers: each number a
+// character \'00 to \'08 naming its level, the length first, and the
+// positions of the numbers after it.
+void level_text(const model::ListLevelDef& def, uint8_t level, std::string& out) {
+  constexpr std::string_view HEX = "0123456789abcdef";
+  std::string chars;
+  std::string numbers;
+  size_t count = 0;
+  // RTF counts the text in characters, at most 255.
+  const auto add_literal = [&](std::string_view text) {
+    for (size_t k = 0; k < text.size() && count < 255;) {
+      const unicode::Decoded d = unicode::decode_utf8(text, k);
+      k += d.len;
+      if (d.cp < 0x20 || d.cp == 0x7F) continue;
+      if (d.cp == ';' || d.cp == '\\' || d.cp == '{' || d.cp == '}') {
+        chars += "\\'";
+        chars += HEX[d.cp >> 4];
+        chars += HEX[d.cp & 15];
+        count += 1;
+        continue;
+      }
+      const std::string one = esc(text.substr(k - d.len, d.len));
+      chars += one;
+      count += d.cp >= 0x10000 ? 2 : 1;
+    }
+  };
+  if (def.format == doc::NumFormat::Bullet) {
+    add_literal(model::bullet_glyph(&def, level));
+  } else {
+    for (const model::LabelPiece& piece : model::label_pieces(def.text)) {
+      if (!piece.level) {
+        add_literal(piece.text);
+        continue;
+      }
+      if (count >= 255) break;
+      chars += "\\'0";
+      chars += HEX[*piece.level];
+      count += 1;
+      numbers += "\\'";
+      numbers += HEX[count >> 4];
+      numbers += HEX[count & 15];
+    }
+  }
+  count = std::min<size_t>(count, 255);
+  out += "{\\leveltext\\'";
+  out += HEX[count >> 4];
+  out += HEX[count & 15];
+  out += chars;
+  out += ";}{\\levelnumbers";
+  out += numbers;
+  out += ";}";
+}
+
+// A level of a list whose labels the source defines.
+void defined_level(const model::ListLevelDef& def, const model::ListPlan::Level& plan, uint8_t level,
+                   std::string& out) {
+  int format = rtf_nfc(def.format);
+  if (def.format == doc::NumFormat::Bullet) format = 23;
+  else if (def.format == doc::NumFormat::None) format = 255;
+  out += "{\\listlevel\\levelnfc";
+  num(out, format);
+  out += "\\levelnfcn";
+  num(out, format);
+  out += "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat";
+  const uint32_t start = plan.set && plan.ordered ? plan.start : def.start;
+  num(out, std::min<uint32_t>(start, 2147483647u));
+  if (def.legal) out += "\\levellegal1";
+  out += "\\levelspace0\\levelindent0";
+  level_text(def, level, out);
+}
+
 void list_table(const std::vector<Writer::ListStyle>& lists, std::string& out) {
   constexpr std::string_view HEX = "0123456789abcdef";
   constexpr std::array<int, 3> BULLETS = {8226, 9702, 9642};
@@ -496,7 +705,10 @@ void list_table(const std::vector<Writer::ListStyle>& lists, std::string& out) {
     for (uint32_t level = 0; level < 9; ++level) {
       const uint32_t indent = 720 * (level + 1);
       const model::ListPlan::Level& def = lists[n].levels[level];
-      if (def.set ? def.ordered : lists[n].ordered) {
+      if (const model::ListDef* defined = lists[n].def; defined && level < defined->levels.size()) {
+        defined_level(defined->levels[level], def, static_cast<uint8_t>(level), out);
+        out += "\\fi-360\\li";
+      } else if (def.set ? def.ordered : lists[n].ordered) {
         const int format = rtf_nfc(model::list_format(def.format, static_cast<uint8_t>(level)));
         out += "{\\listlevel\\levelnfc";
         num(out, format);
@@ -625,6 +837,8 @@ std::string export_doc(const doc::Document& document) {
 
 std::string export_flow(const model::Flow& flow, std::string_view default_font, const doc::SectionProps& page) {
   Writer writer;
+  writer.defs = &flow.lists;
+  writer.ranged = model::ranged_bookmarks(flow.blocks);
   writer.fonts.emplace_back(default_font);
   std::string body;
   writer.blocks(flow.blocks, false, "\\par", body, 0);
@@ -663,7 +877,22 @@ std::string export_flow(const model::Flow& flow, std::string_view default_font, 
     out += ";}";
   }
   out += "{\\s7\\sbasedon0\\snext0\\fs56 Title;}{\\s8\\sbasedon0\\snext0\\li720\\ri720\\i Quote;}"
-         "{\\s9\\sbasedon0\\snext9\\sa0\\fs20 Code;}}\n";
+         "{\\s9\\sbasedon0\\snext9\\sa0\\fs20 Code;}";
+  for (size_t k = 0; k < writer.named_styles.size(); ++k) {
+    const size_t number = k + Writer::FIRST_NAMED_STYLE;
+    out += "{\\s";
+    num(out, number);
+    out += "\\sbasedon0\\snext";
+    num(out, number);
+    out += ' ';
+    // A semicolon would end the name early.
+    for (const char c : esc(writer.named_styles[k])) {
+      if (c == ';') out += "\\'3b";
+      else out += c;
+    }
+    out += ";}";
+  }
+  out += "}\n";
   if (!writer.lists.empty()) list_table(writer.lists, out);
 
   out += "{\\info";

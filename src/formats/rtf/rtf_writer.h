@@ -7,8 +7,8 @@
 // is written and the body appended, so the tables hold exactly what the
 // body uses. Every character outside printable ASCII is a `\u` word with
 // a "?" fallback. Pictures are written as PNG or JPEG (others re-encoded
-// as PNG), tables as RTF rows with single borders on every cell, nested
-// tables flattened into their cell.
+// as PNG), tables as RTF rows with single borders on every cell, tables
+// in cells as nested tables (\itap, \nestcell, \nestrow).
 
 #include "formats/model/flow.h"
 

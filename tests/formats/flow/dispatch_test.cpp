@@ -108,6 +108,13 @@ TEST(Dispatch, WhatTextExportsLeaveOut) {
                                       "1 picture whose image is missing", "hidden and deleted text"}));
   EXPECT_TRUE(formats::left_out("pdf", document).empty());
   EXPECT_EQ(formats::left_out("md", document), formats::left_out("txt", document));
+  // No text format draws a watermark.
+  doc::Document marked = doc::Document::from_text("x");
+  marked.settings.watermark = doc::Watermark{};
+  for (const char* ext : {"odt", "rtf", "html", "md", "txt", "tex"}) {
+    EXPECT_EQ(formats::left_out(ext, marked), std::vector<std::string>{"the watermark"}) << ext;
+  }
+  EXPECT_TRUE(formats::left_out("pdf", marked).empty());
 }
 
 // What the text writers write in a simpler form, and the section breaks and
@@ -180,10 +187,15 @@ TEST(Dispatch, WhatTextExportsSimplifyOrDropInTheBody) {
   EXPECT_EQ(formats::simplified("md", big),
             std::vector<std::string>{"1 list label in digits (a numbering style the format lacks)"});
   EXPECT_TRUE(formats::simplified("html", big).empty());
+  // ODT names ordinals as LibreOffice does; neither ODT nor RTF names the
+  // Chicago symbols.
   big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Ordinal;
+  EXPECT_TRUE(formats::simplified("odt", big).empty());
+  EXPECT_TRUE(formats::simplified("rtf", big).empty());
+  big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Chicago;
   EXPECT_EQ(formats::simplified("odt", big),
             std::vector<std::string>{"1 list label in digits (a numbering style the format lacks)"});
-  EXPECT_TRUE(formats::simplified("rtf", big).empty());
+  big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Ordinal;
   EXPECT_TRUE(formats::simplified("txt", big).empty());
   EXPECT_TRUE(formats::simplified("html", doc::Document::from_text("plain")).empty());
 }

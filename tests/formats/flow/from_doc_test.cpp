@@ -184,7 +184,10 @@ TEST(FromDoc, ObjectsByKind) {
   EXPECT_EQ(got[0].inlines[1].as<Inline::Image>()->img.ext, "tiff");
   EXPECT_EQ(got[0].inlines[2].as<Inline::Image>()->img.ext, "png");
   EXPECT_EQ(got[0].inlines[3].as<Inline::Image>()->img.ext, "png");
-  EXPECT_TRUE(got[0].inlines[8].as<Inline::Equation>()->display);
+  // The bookmark's end stands where the document's does.
+  ASSERT_NE(got[0].inlines[7].as<Inline::BookmarkEnd>(), nullptr);
+  EXPECT_EQ(got[0].inlines[7].as<Inline::BookmarkEnd>()->name, "mark");
+  EXPECT_TRUE(got[0].inlines[9].as<Inline::Equation>()->display);
 }
 
 TEST(FromDoc, RunFormats) {

@@ -510,13 +510,11 @@ TEST(ListNumbers, PeersReadOurListsAsTheDocumentShowsThem) {
     ASSERT_TRUE(readings.contains(name)) << name << " has no recorded readings";
     ASSERT_EQ(readings[name].size(), 6u) << name;
     for (const auto& [reader, got] : readings[name]) {
-      // LibreOffice's own readings of an ordered list nested in a bulleted
+      // LibreOffice's own reading of an ordered list nested in a bulleted
       // one: its HTML import keeps the bullets of the outer list for the
-      // inner <ol>, and its RTF import puts the second item of a list used
-      // only at level 1 (\ls2\ilvl1 like the first) at level 0. Our files
-      // say what the document says; pandoc reads them so.
-      const bool libreoffice_own = name == "ordered_under_bullet.docx" &&
-                                   (reader == "libreoffice html" || reader == "libreoffice rtf");
+      // inner <ol>. Our files say what the document says; pandoc reads
+      // them so.
+      const bool libreoffice_own = name == "ordered_under_bullet.docx" && reader == "libreoffice html";
       if (libreoffice_own) {
         EXPECT_NE(got, ours) << name << ", " << reader << " now reads as the document: drop the exception";
       } else {

@@ -133,6 +133,8 @@ TEST(OdtBody, TextAndWhiteSpace) {
   } cases[] = {
       {"runs of white space over two events", p("  one   <text:span>  two  </text:span>  "), "p:one two"},
       {"a space after text:s is dropped", p("a<text:s text:c=\"3\"/> b"), "p:a   b"},
+      {"text:s spaces at a paragraph's ends stay, literal ones go", p(" <text:s text:c=\"2\"/>x <text:s/> "),
+       "p:  x  "},
       {"text:s counts", p("a<text:s/>b<text:s text:c=\"0\"/>c<text:s text:c=\"x\"/>d<text:s text:c=\"+2\"/>e"),
        "p:a b c d  e"},
       {"a tab and a line break keep the space after them out", p("a <text:tab/> b<text:line-break/> c"),

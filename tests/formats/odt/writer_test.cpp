@@ -4,11 +4,14 @@
 #include "formats/odt/writer.h"
 
 #include "doc/document/document.h"
+#include "doc/style/numbering.h"
+#include "doc/text/paragraph.h"
 #include "doc/style/style_sheet.h"
 #include "docx/zip/zip_reader.h"
 #include "formats/model/to_doc.h"
 #include "support/picture_bytes.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -544,8 +547,8 @@ TEST(OdtWriter, ReadsBackWhatItWrites) {
   EXPECT_TRUE(back->blocks[5].para() && back->blocks[5].para()->is_empty());
   EXPECT_EQ(back->blocks[0].para()->kind, model::ParaKind::Heading);
   EXPECT_EQ(back->blocks[0].para()->level, 2);
-  // Spaces inside survive; those at the ends go, as the reader trims them.
-  EXPECT_EQ(back->blocks[1].para()->text(), "two  spaces\tand\na break");
+  // Spaces survive, those at the ends too: they are written as ODF spaces.
+  EXPECT_EQ(back->blocks[1].para()->text(), "  two  spaces\tand\na break ");
   EXPECT_EQ(back->blocks[2].para()->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
   EXPECT_EQ(back->blocks[3].para()->list, (model::ListInfo{false, 1}));
   const model::FTable* read = back->blocks[4].table();
@@ -594,6 +597,253 @@ TEST(OdtWriter, DropCapsGoAndComeBack) {
   ASSERT_TRUE(document.body[0]->para());
   EXPECT_EQ(document.body[0]->para()->props->drop_cap, std::optional<uint8_t>(3));
   EXPECT_FALSE(document.body[3]->para()->props->drop_cap);
+}
+
+// ---------------------------------------------------------------- lists as the document has them
+
+namespace doc = brivel::doc;
+
+struct LevelText {
+  doc::NumFormat format = doc::NumFormat::Decimal;
+  std::string text;
+  uint32_t start = 1;
+};
+
+// A list whose first levels are `levels`, the others as the number kind has
+// them.
+uint32_t add_levels(doc::Document& d, const std::vector<LevelText>& levels) {
+  const uint32_t num = d.numbering.add_list(doc::ListKind::Number);
+  const uint32_t abstract = d.numbering.num(num)->abstract_id;
+  for (doc::AbstractNum& a : d.numbering.abstracts) {
+    if (a.id != abstract) continue;
+    for (size_t k = 0; k < levels.size(); ++k) {
+      a.levels[k].format = levels[k].format;
+      a.levels[k].text = levels[k].text;
+      a.levels[k].start = levels[k].start;
+    }
+  }
+  return num;
+}
+
+void add_item(doc::Document& d, std::string_view text, uint32_t num, uint8_t level, const char* style = nullptr) {
+  doc::Paragraph p = doc::Paragraph::with_text(text, {});
+  if (num != 0) p.props.make_mut().numbering = doc::NumRef{num, level};
+  if (style) p.props.make_mut().style = style;
+  d.body.push_back(doc::make_block(std::move(p)));
+}
+
+// The opening tag of level `level` (1-based) of list style `style`.
+std::string level_tag(const std::string& content, std::string_view style, size_t level) {
+  const size_t list = content.find(fmt::format(R"x(<text:list-style style:name="{}">)x", style));
+  if (list == std::string::npos) return "no list style " + std::string(style);
+  const size_t at = content.find(fmt::format(R"x( text:level="{}")x", level), list);
+  const size_t open = content.rfind('<', at);
+  return content.substr(open, content.find('>', at) - open + 1);
+}
+
+// Each level writes its label as the document makes it: prefix, suffix,
+// the levels it shows, its number format (zero-padded, ordinal and
+// spelt-out numbers by the names LibreOffice reads), its start; a level
+// numbered "none" its text alone; a bullet its glyph, unless the glyph
+// needs its symbol font.
+TEST(OdtWriter, LevelTextAsTheDocumentHasIt) {
+  using F = doc::NumFormat;
+  const struct {
+    std::vector<LevelText> levels;
+    uint8_t level;
+    std::string expected;
+  } cases[] = {
+      {{{F::Decimal, "%1)"}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="%1%)" style:num-suffix=")" )x"
+       R"x(style:num-format="1">)x"},
+      {{{F::Decimal, "Chapter %1."}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="Chapter %1%." )x"
+       R"x(style:num-prefix="Chapter " style:num-suffix="." style:num-format="1">)x"},
+      {{{F::Decimal, "Chapter %1."}, {F::Decimal, "%1.%2"}}, 1,
+       R"x(<text:list-level-style-number text:level="2" loext:num-list-format="%1%.%2%" style:num-format="1" )x"
+       R"x(text:display-levels="2">)x"},
+      {{{F::Decimal, "%1-"}, {F::LowerLetter, "%1-%2"}}, 1,
+       R"x(<text:list-level-style-number text:level="2" loext:num-list-format="%1%-%2%" style:num-format="a" )x"
+       R"x(style:num-letter-sync="true" text:display-levels="2">)x"},
+      {{{F::UpperRoman, "Article %1.", 7}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="Article %1%." )x"
+       R"x(style:num-prefix="Article " style:num-suffix="." style:num-format="I" text:start-value="7">)x"},
+      {{{F::DecimalZero, "(%1)"}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="(%1%)" style:num-prefix="(" )x"
+       R"x(style:num-suffix=")" style:num-format="01, 02, 03, ...">)x"},
+      {{{F::Ordinal, "%1", 4}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="%1%" style:num-format="1st" )x"
+       R"x(text:start-value="4">)x"},
+      {{{F::CardinalText, "%1:"}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="%1%:" style:num-suffix=":" )x"
+       R"x(style:num-format="One">)x"},
+      {{{F::None, ""}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="" style:num-format="">)x"},
+      {{{F::Decimal, "%1."}, {F::None, "-"}}, 1,
+       R"x(<text:list-level-style-number text:level="2" loext:num-list-format="-" style:num-suffix="-" )x"
+       R"x(style:num-format="">)x"},
+      {{{F::Decimal, "%1."}, {F::None, "%2."}}, 1,
+       R"x(<text:list-level-style-number text:level="2" loext:num-list-format="%2%." style:num-suffix="." )x"
+       R"x(style:num-format="">)x"},
+      {{{F::Bullet, "\u2013"}}, 0, "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"\u2013\">"},
+      {{{F::Bullet, "\uF0B7"}}, 0, "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"\u2022\">"},
+      {{{F::Decimal, "<%1&>"}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="&lt;%1%&amp;&gt;" )x"
+       R"x(style:num-prefix="&lt;" style:num-suffix="&amp;&gt;" style:num-format="1">)x"},
+  };
+  for (const auto& c : cases) {
+    doc::Document d;
+    d.body.clear();
+    const uint32_t num = add_levels(d, c.levels);
+    for (uint8_t k = 0; k <= c.level; ++k) {
+      add_item(d, "item", num, k);
+    }
+    const std::string content = parts_of(d)["content.xml"];
+    EXPECT_EQ(level_tag(content, "L1", c.level + 1), c.expected) << c.levels.back().text;
+    EXPECT_NE(content.find("xmlns:loext="), std::string::npos);
+  }
+}
+
+// Items of two lists interleaved, one nested in the other: each goes to
+// its own list, which the next items continue by its id, so each keeps its
+// own counters.
+TEST(OdtWriter, ItemsStayInTheirOwnList) {
+  using F = doc::NumFormat;
+  doc::Document d;
+  d.body.clear();
+  const uint32_t outer = add_levels(d, {{F::Decimal, "%1."}, {F::LowerLetter, "%2."}});
+  const uint32_t inner = add_levels(d, {{F::Decimal, "%1)"}, {F::Decimal, "%2)"}});
+  add_item(d, "a", outer, 0);
+  add_item(d, "b", outer, 0);
+  add_item(d, "c", inner, 1);
+  add_item(d, "d", inner, 1);
+  add_item(d, "e", outer, 0);
+  add_item(d, "f", outer, 1);
+  add_item(d, "g", inner, 1);
+  add_item(d, "between", 0, 0);
+  add_item(d, "i", outer, 0);
+  const std::string content = parts_of(d)["content.xml"];
+  const size_t body = content.find("<office:text>");
+  ASSERT_NE(body, std::string::npos);
+  const std::string p = R"x(<text:p text:style-name="Standard">)x";
+  // The list paragraphs are in the document's "List Paragraph" style only
+  // when they name it; these name none.
+  EXPECT_EQ(content.substr(body + 14),
+            R"x(<text:list xml:id="list1" text:style-name="L1"><text:list-item>)x" + p + "a</text:p></text:list-item>"
+            "<text:list-item>" + p + "b</text:p></text:list-item></text:list>\n"
+            R"x(<text:list xml:id="list2" text:style-name="L2"><text:list-item><text:list><text:list-item>)x" + p +
+            "c</text:p></text:list-item><text:list-item>" + p + "d</text:p></text:list-item></text:list>"
+            "</text:list-item></text:list>\n"
+            R"x(<text:list xml:id="list3" text:continue-list="list1" text:style-name="L1"><text:list-item>)x" + p +
+            "e</text:p><text:list><text:list-item>" + p + "f</text:p></text:list-item></text:list></text:list-item>"
+            "</text:list>\n"
+            R"x(<text:list xml:id="list4" text:continue-list="list2" text:style-name="L2"><text:list-item>)x"
+            "<text:list><text:list-item>" + p + "g</text:p></text:list-item></text:list></text:list-item></text:list>\n" +
+            p + "between</text:p>\n"
+            R"x(<text:list xml:id="list5" text:continue-list="list3" text:style-name="L1"><text:list-item>)x" + p +
+            "i</text:p></text:list-item></text:list>\n</office:text></office:body></office:document-content>\n");
+  EXPECT_EQ(level_tag(content, "L2", 2),
+            R"x(<text:list-level-style-number text:level="2" loext:num-list-format="%2%)" style:num-suffix=")" )x"
+            R"x(style:num-format="1">)x");
+  EXPECT_EQ(content.find(R"x(style:name="L3")x"), std::string::npos);
+  // An item whose number its list cannot give starts a list of its own,
+  // from that number.
+  doc::Document restarted;
+  restarted.body.clear();
+  const uint32_t first = add_levels(restarted, {{F::Decimal, "%1."}});
+  add_item(restarted, "one", first, 0);
+  add_item(restarted, "two", first, 0);
+  const uint32_t again = *restarted.numbering.restart(first);
+  add_item(restarted, "one again", again, 0);
+  const uint32_t shared = restarted.numbering.restart(first).value();
+  restarted.numbering.nums.back().start_overrides = {{0, 5}};
+  add_item(restarted, "five", shared, 0);
+  const std::string numbers = parts_of(restarted)["content.xml"];
+  EXPECT_EQ(level_tag(numbers, "L1", 1),
+            R"x(<text:list-level-style-number text:level="1" loext:num-list-format="%1%." style:num-suffix="." )x"
+            R"x(style:num-format="1">)x");
+  EXPECT_EQ(level_tag(numbers, "L3", 1),
+            R"x(<text:list-level-style-number text:level="1" loext:num-list-format="%1%." style:num-suffix="." )x"
+            R"x(style:num-format="1" text:start-value="5">)x");
+}
+
+// What ODF carries beyond lists: the document's own paragraph styles by
+// name, bookmarks around text as ranges, spaces that begin and end a
+// paragraph as ODF spaces.
+TEST(OdtWriter, NamedStylesRangesAndSpaces) {
+  doc::Document d;
+  d.body.clear();
+  add_item(d, "Figure 1", 0, 0, "Caption");
+  add_item(d, "own", 0, 0, "My Style(2)");
+  add_item(d, " lead and trail  ", 0, 0);
+  add_item(d, "plain", 0, 0);
+  {
+    doc::Paragraph p = doc::Paragraph::with_text("x", {});
+    d.body.push_back(doc::make_block(std::move(p)));
+  }
+  const std::map<std::string, std::string> parts = parts_of(d);
+  const std::string& content = parts.at("content.xml");
+  const std::string& styles = parts.at("styles.xml");
+  EXPECT_NE(content.find(R"x(<text:p text:style-name="Caption">Figure 1</text:p>)x"), std::string::npos) << content;
+  EXPECT_NE(content.find(R"x(<text:p text:style-name="My_20_Style_28_2_29_">own</text:p>)x"), std::string::npos) << content;
+  EXPECT_NE(styles.find(R"x(<style:style style:name="Caption" style:display-name="Caption" style:family="paragraph" )x"
+                        R"x(style:parent-style-name="Standard" style:class="text"/>)x"),
+            std::string::npos)
+      << styles;
+  EXPECT_NE(styles.find(R"x(style:name="My_20_Style_28_2_29_" style:display-name="My Style(2)")x"), std::string::npos);
+  EXPECT_NE(content.find(R"x(<text:s text:c="1"/>lead and trail<text:s text:c="2"/></text:p>)x"), std::string::npos);
+  // Read back, each paragraph names its style again; into a document, the
+  // document's own Caption, and a new style for the name it lacks.
+  const auto bytes = odt::export_doc(d);
+  ASSERT_TRUE(bytes);
+  const auto back = odt::parse(*bytes);
+  ASSERT_TRUE(back) << back.error();
+  ASSERT_GE(back->blocks.size(), 4u);
+  EXPECT_EQ(back->blocks[0].para()->style, "Caption");
+  EXPECT_EQ(back->blocks[1].para()->style, "My Style(2)");
+  EXPECT_EQ(back->blocks[3].para()->style, "");
+  const doc::Document read = document_of(*back);
+  ASSERT_TRUE(read.body[0]->para()->props->style);
+  EXPECT_EQ(std::string(*read.body[0]->para()->props->style), "Caption");
+  ASSERT_TRUE(read.body[1]->para()->props->style);
+  const std::string own(*read.body[1]->para()->props->style);
+  ASSERT_NE(read.styles->get(own), nullptr);
+  EXPECT_EQ(read.styles->get(own)->name, "My Style(2)");
+  EXPECT_EQ(read.styles->get(own)->based_on, std::optional<std::string>("Normal"));
+
+  // A bookmark around text is a range; one at a point stays a point.
+  model::Flow flow;
+  model::Para marked;
+  marked.inlines.push_back(model::Inline{model::Inline::Bookmark{"range"}});
+  marked.push_text("Figure", {});
+  marked.inlines.push_back(model::Inline{model::Inline::BookmarkEnd{"range"}});
+  marked.inlines.push_back(model::Inline{model::Inline::Bookmark{"point"}});
+  model::Para later = para("later");
+  later.inlines.push_back(model::Inline{model::Inline::BookmarkEnd{"unopened"}});
+  flow.blocks = {marked, later};
+  odt::Writer writer;
+  writer.ranged = model::ranged_bookmarks(flow.blocks);
+  EXPECT_EQ(writer.ranged, model::NameSet{"range"});
+  std::string out;
+  writer.inlines(marked.inlines, out);
+  writer.inlines(later.inlines, out);
+  EXPECT_EQ(out, R"x(<text:bookmark-start text:name="range"/>Figure<text:bookmark-end text:name="range"/>)x"
+                 R"x(<text:bookmark text:name="point"/>later)x");
+  // Into a document and out through ODT and back: the bookmark spans the
+  // text, the point is a point.
+  const auto written = odt::export_doc(document_of(flow));
+  ASSERT_TRUE(written);
+  const auto again = odt::parse(*written);
+  ASSERT_TRUE(again) << again.error();
+  const doc::Document round = document_of(*again);
+  const doc::Paragraph& first = *round.body[0]->para();
+  ASSERT_EQ(first.objects.size(), 4u);
+  EXPECT_TRUE(first.objects[0].is<doc::obj::BookmarkStart>());
+  EXPECT_TRUE(first.objects[1].is<doc::obj::BookmarkEnd>());
+  EXPECT_TRUE(first.objects[2].is<doc::obj::BookmarkStart>());
+  EXPECT_TRUE(first.objects[3].is<doc::obj::BookmarkEnd>());
+  EXPECT_EQ(first.plain_text(), "Figure");
+  EXPECT_EQ(first.text.find("Figure"), first.text.find(doc::OBJECT_ANCHOR) + doc::OBJECT_ANCHOR.size());
 }
 
 }  // namespace

@@ -286,7 +286,10 @@ TEST(RtfWriter, Tables) {
                 "\\pard\\plain\\intbl\\ql T\\par\n"
                 "\\pard\\plain\\intbl\\ql\\ls1\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain 1.\\tab}i\\cell\n"
                 "\\pard\\plain\\intbl \\cell\n"
-                "\\pard\\plain\\intbl\\ql n1\\par\n\\pard\\plain\\intbl\\ql n2\\cell\n\\row\n"
+                "\\pard\\plain\\intbl\\itap2\\ql n1\\nestcell\n\\pard\\plain\\intbl\\itap2\\ql n2\\nestcell\n"
+                "\\pard\\plain\\intbl\\itap2{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0" + borders +
+                "\\cellx4680" + borders + "\\cellx9360\\nestrow}{\\nonesttables\\par}\n"
+                "\\pard\\plain\\intbl \\cell\n\\row\n"
                 "\\trowd\\trgaph108\\trleft0\\clvmrg" + borders + "\\cellx1440" + borders + "\\cellx2160\n" +
                 "\\pard\\plain\\intbl \\cell\n\\pard\\plain\\intbl\\ql z\\cell\n\\row\n"
                 "\\trowd\\trgaph108\\trleft0\n\\row\n"
@@ -302,7 +305,8 @@ TEST(RtfWriter, Tables) {
       << equal;
   EXPECT_TRUE(equal.ends_with("\\row\n\\pard\\plain\\ql x\\par\n}\n")) << equal;
 
-  // Tables nested nine deep lose what lies below the eighth.
+  // Tables nest eight deep; the ones below the eighth give their
+  // paragraphs to its cell.
   model::FTable deep;
   deep.rows = {{cell_of({text_para("bottom")})}};
   for (int k = 0; k < 9; ++k) {
@@ -310,9 +314,14 @@ TEST(RtfWriter, Tables) {
     outer.rows = {{cell_of({deep})}};
     deep = std::move(outer);
   }
-  const std::string lost = body_of(write(model::Flow{{deep}, {}}));
-  EXPECT_EQ(lost.find("bottom"), std::string::npos) << lost;
-  EXPECT_NE(lost.find("\\pard\\plain\\intbl \\cell\n\\row\n"), std::string::npos) << lost;
+  const std::string kept = body_of(write(model::Flow{{deep}, {}}));
+  EXPECT_NE(kept.find("\\pard\\plain\\intbl\\itap8\\ql bottom\\nestcell\n"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("\\itap9"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\\pard\\plain\\intbl \\cell\n\\row\n"), std::string::npos) << kept;
+  // The reader, which knows no nesting, reads the inner cells as
+  // paragraphs of the cell.
+  EXPECT_EQ(texts(read(write(model::Flow{{table, text_para("after")}, {}})).blocks),
+            "[H;H/T+i;;n1+n2+/;z]|after");
 }
 
 TEST(RtfWriter, PicturesByTheirOwnBytes) {
@@ -502,6 +511,164 @@ TEST(RtfWriter, SaysWhatItLeavesOut) {
     dropped.body[k].make_mut().para()->props = props;
   }
   EXPECT_EQ(rtf::left_out(dropped), (std::vector<std::string>{"the drop caps of 2 paragraphs"}));
+}
+
+// ---------------------------------------------------------------- lists as the source has them
+
+model::Para named_item(uint32_t list, bool ordered, uint8_t level, std::string text, std::string label = {}) {
+  Para p = text_para(std::move(text));
+  p.list = model::ListInfo{ordered, level};
+  p.list->list = list;
+  p.list_label = std::move(label);
+  return p;
+}
+
+model::ListDef list_def(std::vector<model::ListLevelDef> levels) {
+  model::ListDef def;
+  def.levels = std::move(levels);
+  def.levels.resize(9);
+  return def;
+}
+
+// Each level's \\leveltext holds the label as the source makes it (each
+// number a character naming its level, \\levelnumbers the places of the
+// numbers), with its number type, start and legal numbering.
+TEST(RtfWriter, LevelTextAsTheSourceHasIt) {
+  using F = brivel::doc::NumFormat;
+  const struct {
+    std::vector<model::ListLevelDef> levels;
+    uint8_t level;
+    std::string expected;
+  } cases[] = {
+      {{{F::Decimal, "%1)"}}, 0,
+       "{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0"
+       "\\levelindent0{\\leveltext\\'02\\'00);}{\\levelnumbers\\'01;}\\fi-360\\li720\\lin720}"},
+      {{{F::Decimal, "Chapter %1."}}, 0, "{\\leveltext\\'0aChapter \\'00.;}{\\levelnumbers\\'09;}"},
+      {{{F::Decimal, "Chapter %1."}, {F::Decimal, "%1.%2"}}, 1,
+       "{\\leveltext\\'03\\'00.\\'01;}{\\levelnumbers\\'01\\'03;}\\fi-360\\li1440"},
+      {{{F::UpperRoman, "Article %1.", 7}}, 0,
+       "\\levelnfc1\\levelnfcn1\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat7\\levelspace0\\levelindent0"
+       "{\\leveltext\\'0aArticle \\'00.;}"},
+      {{{F::DecimalZero, "(%1)"}}, 0, "\\levelnfc22\\levelnfcn22"},
+      {{{F::Ordinal, "%1", 4}}, 0, "\\levelnfc5\\levelnfcn5\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat4"},
+      {{{F::Decimal, "%1."}, {F::Decimal, "%1.%2.", 1, true}}, 1, "\\levelstartat1\\levellegal1\\levelspace0"},
+      {{{F::None, "-"}}, 0, "\\levelnfc255\\levelnfcn255\\leveljc0"},
+      {{{F::None, "-"}}, 0, "{\\leveltext\\'01-;}{\\levelnumbers;}"},
+      {{{F::None, ""}}, 0, "{\\leveltext\\'00;}{\\levelnumbers;}"},
+      {{{F::Bullet, "\u2013"}}, 0, "\\levelnfc23\\levelnfcn23"},
+      {{{F::Bullet, "\u2013"}}, 0, "{\\leveltext\\'01\\u8211?;}{\\levelnumbers;}"},
+      {{{F::Bullet, "\uF0B7"}}, 0, "{\\leveltext\\'01\\u8226?;}{\\levelnumbers;}"},
+      {{{F::Decimal, "{%1;}\u00e9"}}, 0, "{\\leveltext\\'05\\'7b\\'00\\'3b\\'7d\\u233?;}{\\levelnumbers\\'02;}"},
+  };
+  for (const auto& c : cases) {
+    std::vector<model::FBlock> blocks;
+    for (uint8_t k = 0; k <= c.level; ++k) {
+      blocks.emplace_back(named_item(1, true, k, "item"));
+      blocks.back().para()->list->number = c.levels[k].start;
+    }
+    model::Flow flow{blocks, {}};
+    flow.lists = {list_def(c.levels)};
+    const std::string out = write(flow);
+    const size_t level = out.find("{\\listlevel", out.find("{\\listlevel") + (c.level > 0 ? 1 : 0));
+    ASSERT_NE(level, std::string::npos) << out;
+    const std::string group = out.substr(level, out.find('}', out.find("\\lin", level)) - level + 1);
+    EXPECT_NE(group.find(c.expected), std::string::npos) << c.levels.back().text << "\n" << group;
+  }
+  // A 300-character text is cut to the 255 characters RTF can count.
+  model::Flow long_text{{named_item(1, true, 0, "x")}, {}};
+  long_text.lists = {list_def({{F::Decimal, std::string(300, 'a') + "%1"}})};
+  EXPECT_NE(write(long_text).find("{\\leveltext\\'ff" + std::string(255, 'a') + ";}{\\levelnumbers;}"),
+            std::string::npos);
+}
+
+// Items of two lists interleaved, one nested in the other, keep their own
+// lists (and so their own counters) across each other and across plain
+// paragraphs; each item's label is the one the source shows, a level
+// numbered "none" its text without a number.
+TEST(RtfWriter, ItemsStayInTheirOwnList) {
+  using F = brivel::doc::NumFormat;
+  model::Flow flow{{named_item(1, true, 0, "a", "1."), named_item(1, true, 0, "b", "2."),
+                    named_item(2, true, 1, "c", "1)"), named_item(2, true, 1, "d", "2)"),
+                    named_item(1, true, 0, "e", "3."), named_item(1, true, 1, "f", "a."), named_item(2, true, 1, "g", "3)"),
+                    text_para("between"), named_item(1, true, 0, "i", "4."), named_item(1, false, 2, "none")},
+                   {}};
+  flow.lists = {list_def({{F::Decimal, "%1."}, {F::LowerLetter, "%2."}, {F::None, "(%3)"}}),
+                list_def({{F::Decimal, "%1)"}, {F::Decimal, "%2)"}})};
+  const std::string body = body_of(write(flow));
+  std::vector<std::string> items;
+  for (size_t at = body.find("\\ls"); at != std::string::npos; at = body.find("\\ls", at + 1)) {
+    const size_t label = body.find("\\pard\\plain ", at) + 12;
+    items.push_back(body.substr(at + 3, body.find('\\', at + 3) - at - 3) + " " +
+                    body.substr(label, body.find("\\tab}", label) - label));
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"1 1.", "1 2.", "2 1)", "2 2)", "1 3.", "1 a.", "2 3)", "1 4.", "1 ()"}))
+      << body;
+  const model::Flow back = read(write(flow));
+  EXPECT_EQ(back.blocks[6].para()->list->number, 3u);
+  EXPECT_EQ(back.blocks[8].para()->list->number, 4u);
+  // An item whose number its list cannot give starts a list of its own
+  // there, from that number.
+  model::Flow restarted{{named_item(1, true, 0, "one", "1."), named_item(1, true, 0, "two", "2."),
+                         named_item(1, true, 0, "seven", "7.")},
+                        {}};
+  restarted.blocks[0].para()->list->number = 1;
+  restarted.blocks[1].para()->list->number = 2;
+  restarted.blocks[2].para()->list->number = 7;
+  restarted.lists = {list_def({{F::Decimal, "%1."}})};
+  const std::string out = write(restarted);
+  EXPECT_NE(out.find("\\listid2"), std::string::npos) << out;
+  EXPECT_NE(out.find("\\levelstartat7"), std::string::npos) << out;
+  EXPECT_NE(body_of(out).find("\\ls2\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain 7.\\tab}seven"),
+            std::string::npos);
+}
+
+// The document's own paragraph styles go into the style sheet by name; a
+// bookmark around text is a range.
+TEST(RtfWriter, NamedStylesAndBookmarkRanges) {
+  Para caption = text_para("Figure 1");
+  caption.style = "Caption";
+  Para own = text_para("own");
+  own.style = "Mine; too";
+  Para again = text_para("again");
+  again.style = "Caption";
+  Para marked;
+  marked.inlines.push_back(Inline{Inline::Bookmark{"range"}});
+  marked.push_text("text", {});
+  marked.inlines.push_back(Inline{Inline::BookmarkEnd{"range"}});
+  marked.inlines.push_back(Inline{Inline::Bookmark{"point"}});
+  const std::string out = write(model::Flow{{caption, own, again, marked}, {}});
+  EXPECT_NE(out.find("{\\s9\\sbasedon0\\snext9\\sa0\\fs20 Code;}{\\s10\\sbasedon0\\snext10 Caption;}"
+                     "{\\s11\\sbasedon0\\snext11 Mine\\'3b too;}}\n"),
+            std::string::npos)
+      << out;
+  const std::string body = body_of(out);
+  EXPECT_NE(body.find("\\pard\\plain\\s10\\ql Figure 1\\par\n\\pard\\plain\\s11\\ql own\\par\n"
+                      "\\pard\\plain\\s10\\ql again\\par\n"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("{\\*\\bkmkstart range}text{\\*\\bkmkend range}{\\*\\bkmkstart point}{\\*\\bkmkend point}"),
+            std::string::npos)
+      << body;
+  // The range reads back as a range, the point as a point.
+  const model::Flow marks = read(out);
+  ASSERT_EQ(marks.blocks.size(), 4u);
+  const std::vector<Inline>& inlines = marks.blocks[3].para()->inlines;
+  ASSERT_EQ(inlines.size(), 4u);
+  EXPECT_EQ(inlines[0].as<Inline::Bookmark>()->name, "range");
+  EXPECT_EQ(inlines[2].as<Inline::BookmarkEnd>()->name, "range");
+  EXPECT_EQ(inlines[3].as<Inline::Bookmark>()->name, "point");
+  // Read back, a paragraph names its style again; Normal and the kinds'
+  // styles name none.
+  Para normal = text_para("plain");
+  const model::Flow back = read(write(model::Flow{{caption, normal, again}, {}}));
+  ASSERT_EQ(back.blocks.size(), 3u);
+  EXPECT_EQ(back.blocks[0].para()->style, "Caption");
+  EXPECT_EQ(back.blocks[1].para()->style, "");
+  EXPECT_EQ(back.blocks[2].para()->style, "Caption");
+  EXPECT_EQ(read("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s3 heading 3;}}\\pard\\s3 h\\par\\pard\\s0 n\\par}").blocks[0]
+                .para()
+                ->style,
+            "");
 }
 
 }  // namespace writer_test
