@@ -36,6 +36,9 @@ std::string kept_markup(std::string_view markup) {
 }
 
 // Half points, rounded halves away from zero, back in points.
+// The copy of a comment's markers that text with these properties holds.
+Writer::CommentCopy comment_key(uint32_t id, const doc::CharProps& props) { return {id, props.ins, props.del}; }
+
 float half_pt(double pt) { return static_cast<float>(std::round(pt * 2.0) / 2.0); }
 
 }  // namespace
@@ -92,14 +95,15 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     // A reply has no markers of its own in the model; the format anchors
     // it on its parent's range with a reference of its own, and readers
     // that don't follow the reply links see it only through those.
-    // Each id's markers are written once: a reply may also carry markers of
-    // its own (a file saved before replies stood on their parent's range),
-    // and a second start, end or reference of one id breaks the package.
+    // Each copy of an id's markers is written once (see
+    // comment_starts_written): a reply may also carry markers of its own
+    // (a file saved before replies stood on their parent's range), and a
+    // further start, end or reference in one place breaks the package.
     void operator()(const o::CommentStart& c) const {
-      if (!wr.doc.comments.contains(c.id) || wr.comment_marker_gives_way(c.id, true, props)) return;
+      if (!wr.doc.comments.contains(c.id)) return;
       std::vector<uint32_t> ids;
       const auto start = [&](uint32_t comment) {
-        if (wr.comment_starts_written.insert(comment).second) ids.push_back(comment);
+        if (wr.comment_starts_written.insert(comment_key(comment, props)).second) ids.push_back(comment);
       };
       start(c.id);
       for (uint32_t reply : wr.comment_replies(c.id)) start(reply);
@@ -109,10 +113,10 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
       });
     }
     void operator()(const o::CommentEnd& c) const {
-      if (!wr.doc.comments.contains(c.id) || wr.comment_marker_gives_way(c.id, false, props)) return;
+      if (!wr.doc.comments.contains(c.id)) return;
       std::vector<uint32_t> ids;
       const auto end = [&](uint32_t comment) {
-        if (wr.comment_ends_written.insert(comment).second) ids.push_back(comment);
+        if (wr.comment_ends_written.insert(comment_key(comment, props)).second) ids.push_back(comment);
       };
       end(c.id);
       for (uint32_t reply : wr.comment_replies(c.id)) end(reply);
@@ -148,28 +152,6 @@ void Writer::object(W& w, const doc::InlineObject& object, const doc::CharProps&
     void operator()(const o::Opaque& op) const { wr.opaque(w, op, props); }
   };
   std::visit(Row{*this, w, object, props, rels, depth}, object.value);
-}
-
-bool Writer::comment_marker_gives_way(uint32_t id, bool is_start, const doc::CharProps& props) {
-  if (!props.del) return false;
-  if (!comments_live) {
-    comments_live.emplace();
-    std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
-    for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
-    for (const doc::StoryRef story : stories) {
-      for (const doc::Path& path : doc.para_paths(story)) {
-        const doc::Paragraph* p = doc.para(story, path);
-        if (!p || p->objects.empty()) continue;
-        const std::vector<uint64_t> anchors = p->object_offsets();
-        for (size_t n = 0; n < anchors.size() && n < p->objects.size(); ++n) {
-          const auto* start = p->objects[n].as<doc::InlineObject::CommentStart>();
-          const auto* end = p->objects[n].as<doc::InlineObject::CommentEnd>();
-          if ((start || end) && !p->props_at(anchors[n] + 3).del) comments_live->insert(start ? uint64_t{start->id} * 2 + 1 : uint64_t{end->id} * 2);
-        }
-      }
-    }
-  }
-  return comments_live->contains(uint64_t{id} * 2 + (is_start ? 1 : 0));
 }
 
 const std::vector<uint32_t>& Writer::comment_replies(uint32_t id) {

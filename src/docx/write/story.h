@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -156,13 +157,17 @@ class Writer {
   /// Replies by the top-level comment they answer, made at the first
   /// comment marker written.
   std::optional<std::map<uint32_t, std::vector<uint32_t>>> replies_by_root;
+  /// A comment id with the insertion and deletion that hold one copy of
+  /// its markers.
+  using CommentCopy = std::tuple<uint32_t, std::optional<uint32_t>, std::optional<uint32_t>>;
   /// Comments whose range start, and whose range end with its reference,
-  /// are written.
-  std::set<uint32_t> comment_starts_written;
-  std::set<uint32_t> comment_ends_written;
-  /// The comment markers (id * 2, plus 1 for a start) that stand in text
-  /// that is not deleted, found at the first deleted comment marker met.
-  std::optional<std::set<uint64_t>> comments_live;
+  /// are written. A tracked move holds a comment's markers twice, in the
+  /// text moved away and in the text moved in (and a move of moved text
+  /// once more), and each copy is written inside its own insertion,
+  /// deletion or move, so that resolving the moves after a save keeps one
+  /// of them.
+  std::set<CommentCopy> comment_starts_written;
+  std::set<CommentCopy> comment_ends_written;
   std::set<uint32_t> used_shape_ids;
   /// w14:paraId of the paragraphs that need one, by record identity.
   std::unordered_map<const doc::Paragraph*, std::string> para_ids;
@@ -243,12 +248,6 @@ class Writer {
   /// The replies written beside a top-level comment's markers: every
   /// comment whose chain of parents leads to `id`, in id order.
   const std::vector<uint32_t>& comment_replies(uint32_t id);
-  /// Whether a comment marker in text with these properties gives way to
-  /// another marker of the comment: a tracked move holds the comment's
-  /// markers twice, in the text moved away (deleted) and in the text
-  /// moved in, and a file holds one range per comment, the one the text
-  /// moved in keeps.
-  bool comment_marker_gives_way(uint32_t id, bool is_start, const doc::CharProps& props);
   /// A drawn shape as "wps:wsp": `id` for a member of a group or canvas
   /// (absent for a shape that is the whole drawing), x and y its offset
   /// there, points; its text box written at `depth` + 1.

@@ -88,30 +88,11 @@ std::string picture(const doc::Document& d) {
 
 doc::Document saved(const doc::Document& d) { return docx_round_trip(d); }
 
-// Whether a comment's markers stand twice: a tracked move holds them in the
-// text moved away and in the text moved in. A file holds one range per
-// comment, the one the text moved in keeps, so only accepting reads the
-// same after a save; rejecting such a move after a save leaves the comment
-// without its range (left open).
-bool comment_moved(const doc::Document& d) {
-  std::map<uint32_t, int> starts;
-  for (const doc::Path& path : d.para_paths(doc::StoryRef::body())) {
-    const doc::Paragraph* p = d.para(doc::StoryRef::body(), path);
-    if (!p) continue;
-    for (const doc::InlineObject& o : p->objects) {
-      if (const auto* s = o.as<doc::InlineObject::CommentStart>(); s && ++starts[s->id] > 1) return true;
-      if (const auto* e = o.as<doc::InlineObject::CommentEnd>(); e && ++starts[~e->id] > 1) return true;
-    }
-  }
-  return false;
-}
-
 /// Accepting (or rejecting) everything in memory and then saving reads as
 /// saving and then accepting (rejecting) everything.
 void expect_saved_resolves_alike(const doc::Document& tracked, const std::string& label) {
   const doc::Document reopened = saved(tracked);
   for (const bool accept : {true, false}) {
-    if (!accept && comment_moved(tracked)) continue;
     const std::string in_memory = picture(saved(resolved(tracked, accept)));
     // Saved again, as the side resolved in memory is: what the format
     // cannot hold (a bookmark's end without its start) goes from both.
@@ -215,7 +196,7 @@ TEST(SavedAnswers, EachCaseResolvesAfterASaveAsInMemory) {
     ASSERT_FALSE(cmd::review::changes(s.doc).empty()) << c.name << ": nothing recorded";
     expect_saved_resolves_alike(s.doc, c.name);
     // Rejecting everything gives the file as it was, after the save too.
-    if (c.restores && !comment_moved(s.doc)) {
+    if (c.restores) {
       EXPECT_EQ(picture(saved(original)), picture(resolved(saved(s.doc), false))) << c.name << ": Reject All";
     }
     for (const bool accept : {true, false}) {
@@ -252,6 +233,59 @@ TEST(SavedAnswers, DeletingOneEndOfACommentKeepsItWhole) {
   run_steps(both, {range(1, 0, 1, 24), "text.delete={}"}, true, "both ends");
   expect_comments_whole(both.doc, "both ends");
   EXPECT_EQ(both.doc.body[1]->para()->objects.size(), 0u);
+}
+
+// ------------------------------------------- anchors moved with their text
+
+// Headings whose bookmarks, comments and fields reach past one paragraph:
+// a bookmark from the second heading into the body after it, a comment
+// from that body into the third heading, and a PAGE field in the body.
+const Steps HEADINGS = {
+    "text.insert={\"text\":\"Top heading\\rBody one words here.\\rSecond heading\\rBody two with a "
+    "field.\\rThird heading\\rBody three.\"}",
+    caret(0, 0), "para.style={\"style\":\"Heading1\"}",
+    caret(2, 0), "para.style={\"style\":\"Heading2\"}",
+    caret(4, 0), "para.style={\"style\":\"Heading2\"}",
+    range(2, 0, 3, 4), "insert.bookmark={\"name\":\"second\"}",
+    range(3, 5, 4, 5), "review.newComment={\"text\":\"spans\"}",
+    caret(3, 16), "insert.field={\"instr\":\"PAGE\",\"result\":\"1\"}",
+};
+
+// A tracked Outline move or paragraph move whose paragraphs hold one end of
+// a bookmark or a comment (the other end stays), or a field: Accept All
+// gives the untracked move and Reject All the original, in memory and
+// after a save and reopen. The lone marker goes where its text goes.
+TEST(SavedAnswers, AnchorsTravelWithMovedParagraphs) {
+  Session made = session_over(doc::Document{});
+  run_steps(made, HEADINGS, true, "headings");
+  const doc::Document original = std::move(made.doc);
+  const std::string outline = "view.outline={}";
+  const std::vector<std::pair<const char*, Steps>> moves = {
+      {"outline: heading with a bookmark's start up", {outline, caret(2, 0), "outline.moveUp={}"}},
+      {"outline: heading with a comment's end up", {outline, caret(4, 0), "outline.moveUp={}"}},
+      {"outline: heading with a bookmark's start down", {outline, caret(2, 0), "outline.moveDown={}"}},
+      {"paragraph: heading with a bookmark's start down", {caret(2, 0), "para.moveDown={}"}},
+      {"paragraph: bookmark's end, comment's start and field up", {caret(3, 0), "para.moveUp={}"}},
+      {"paragraph: bookmark's end, comment's start and field down", {caret(3, 0), "para.moveDown={}"}},
+      {"paragraph: two paragraphs holding both bookmark ends down", {range(2, 0, 3, 3), "para.moveDown={}"}},
+      {"paragraph: heading with a comment's end up twice", {caret(4, 0), "para.moveUp={}", "para.moveUp={}"}},
+  };
+  for (const auto& [name, steps] : moves) {
+    Session plain = session_over(original);
+    run_steps(plain, steps, true, name);
+    Session tracked = session_over(original);
+    ASSERT_TRUE(tracked.run("review.trackChanges", params("{\"value\":true}")));
+    run_steps(tracked, steps, true, name);
+    ASSERT_FALSE(cmd::review::changes(tracked.doc).empty()) << name << ": nothing recorded";
+    const doc::Document reopened = saved(tracked.doc);
+    for (const bool accept : {true, false}) {
+      const doc::Document& want = accept ? plain.doc : original;
+      const std::string label = std::string(name) + (accept ? ": Accept All" : ": Reject All");
+      EXPECT_EQ(picture(resolved(tracked.doc, accept)), picture(want)) << label;
+      EXPECT_EQ(picture(saved(resolved(reopened, accept))), picture(saved(want))) << label << " after a reopen";
+      expect_comments_whole(resolved(reopened, accept), label + " after a reopen");
+    }
+  }
 }
 
 // ------------------------------------------------------------ random edits

@@ -143,9 +143,6 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   std::vector<doc::Block> moved;
   for (size_t i = first; i <= last; ++i) moved.push_back(*(*list)[i]);
   moves::drop_deleted(moved);
-  // A comment or bookmark reaching past what moves keeps its marker where
-  // it stands (the deletion below leaves it), so the copy goes without it.
-  doc::drop_lone_range_markers(moved);
   const size_t after_neighbour = list->size() - 1 - hi;
 
   // Where they stand: from their start to the start of what follows, or,
@@ -180,6 +177,21 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   std::vector<doc::Revision>& revisions = d.revisions;
   const auto moved_from = static_cast<uint32_t>(revisions.size());
   revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, session.user_name, session.now_iso()));
+  // A comment or bookmark reaching past what moves has one of its markers
+  // in it. That marker goes with its text like any other character: it is
+  // marked moved away here (a plain deletion would leave it standing) and
+  // the copy carries it in, so accepting keeps the one where the text went
+  // and rejecting the one where it stood.
+  for (const auto& [path, off] : doc::kept_comment_anchors(d, from, to, true)) {
+    if (path.size() != base.size()) continue;
+    auto p = d.para_mut(story, path);
+    if (!p) return std::unexpected(CmdError::from(p.error()));
+    if (auto marked = (*p)->format(off, off + doc::OBJECT_ANCHOR.size(),
+                                   [moved_from](doc::CharProps& props) { props.del = moved_from; });
+        !marked) {
+      return std::unexpected(CmdError::from(marked.error()));
+    }
+  }
   if (auto marked = track_delete_as(session, from, to, moved_from); !marked) {
     return std::unexpected(std::move(marked).error());
   }
