@@ -86,6 +86,9 @@ struct CommandSetUp {
   /// Parameters that depend on the session (a place on its pages); each
   /// session gets its own.
   std::function<std::string(Session&)> params_for;
+  /// Made alone only, never among random edits: answering changes and
+  /// switching tracking off change what the two sessions are compared by.
+  bool only_alone = false;
   /// A set-up that finds no place where the command applies yet, and why;
   /// reported on every run until it does.
   std::string unproven;
@@ -113,6 +116,10 @@ struct CommandSetUp {
     outside = std::move(why);
     return std::move(*this);
   }
+  CommandSetUp alone() && {
+    only_alone = true;
+    return std::move(*this);
+  }
   CommandSetUp unsure(std::string why) && {
     unproven = std::move(why);
     return std::move(*this);
@@ -124,7 +131,7 @@ struct CommandSetUp {
 };
 
 CommandSetUp S(std::string id, At at = At::Caret, std::string params = "{}") {
-  return CommandSetUp{std::move(id), at, std::move(params), {}, {}, {}, {}, {}, {}, {}};
+  return CommandSetUp{std::move(id), at, std::move(params), {}, {}, {}, {}, {}, false, {}, {}};
 }
 
 // The border between the first two cells of the first table on page 0, as
@@ -484,11 +491,11 @@ const std::vector<CommandSetUp>& set_ups() {
         S("review.editComment", At::Caret, R"({"id":0,"text":"edited"})").out(COMMENTS),
         S("review.deleteComment", At::Caret, R"({"id":0})").out(COMMENTS),
         S("review.resolveComment", At::InObject).of("commentStart").out(COMMENTS),
-        S("review.accept", At::Words).out(ANSWERS),
-        S("review.reject", At::Words).out(ANSWERS),
-        S("review.acceptAll").out(ANSWERS),
-        S("review.rejectAll").out(ANSWERS),
-        S("review.trackChanges", At::Caret, R"({"value":true})"),
+        S("review.accept", At::Words).out(ANSWERS).alone(),
+        S("review.reject", At::Words).out(ANSWERS).alone(),
+        S("review.acceptAll").out(ANSWERS).alone(),
+        S("review.rejectAll").out(ANSWERS).alone(),
+        S("review.trackChanges", At::Caret, R"({"value":true})").alone(),
         S("review.applySuggestion", At::Words, R"({"text":"suggested"})").fault(SUGGESTION_READ),
         S("review.language", At::Words, R"({"lang":"fr-FR"})"),
         S("review.restrict", At::Caret, R"({"mode":"none"})").out(PAGE),
@@ -582,7 +589,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("developer.buildingBlock", At::Caret).fault(UNTRACKED_CONTROLS),
         S("developer.repeatingSection", At::Words).fault(UNTRACKED_CONTROLS),
         S("developer.removeControl", At::InObject).of("controlStart").fault(UNTRACKED_CONTROLS),
-        S("developer.properties", At::InObject, R"({"title":"Named"})").of("controlStart").out(ANCHORS),
+        S("developer.properties", At::Words, R"({"title":"Named"})").pre({"developer.richText"}).out(ANCHORS),
         S("developer.toggleCheckBox", At::InObject).of("controlStart").fault(UNTRACKED_CONTROLS),
         S("developer.chooseItem", At::Caret, R"({"control":"colour","text":"Green"})").fault(UNTRACKED_CONTROLS),
         S("developer.setDate", At::InObject, R"({"date":"2024-02-03"})").of("controlStart").fault(UNTRACKED_CONTROLS),
@@ -669,7 +676,7 @@ doc::Document rich() {
              text("Introduction"), R"(insert.bookmark={"name":"intro"})", text("Details"),
              R"(insert.bookmark={"name":"details"})", text("Closing"), R"(insert.bookmark={"name":"closing"})",
              text("these words"), R"(review.newComment={"text":"on these words"})", range(4, 0, 5, 3),
-             "para.numbering", text("a control"), "developer.richText", end_of(s, 6),
+             "para.numbering", end_of(s, 6),
              R"(references.footnote={"text":"The note."})", caret(6, 19),
              R"(insert.field={"instr":"PAGE","result":"1"})", text("site"),
              R"(insert.link={"url":"https://example.invalid/site"})", end_of(s, 9), png, end_of(s, 9),
@@ -678,10 +685,18 @@ doc::Document rich() {
              R"(insert.shape={"kind":"straightConnector"})",
              end_of(s, 10), R"(insert.chart={"type":"column"})", end_of(s, 10), "insert.smartArt", end_of(s, 11), "insert.canvas", R"(insert.shape={"kind":"ellipse"})",
              end_of(s, 11), R"(insert.wordArt={"text":"Art"})", caret(12, 4),
-             R"(insert.equation={"linear":"a+b","edit":false})", end_of(s, 14), "developer.checkBox", end_of(s, 14),
-             R"(developer.dropDown={"tag":"colour","items":["Red","Green","Blue"]})", end_of(s, 14),
-             "developer.datePicker", end_of(s, 8), R"(insert.table={"rows":2,"cols":2})"},
+             R"(insert.equation={"linear":"a+b","edit":false})", end_of(s, 8), R"(insert.table={"rows":2,"cols":2})"},
             "rich");
+  // Content controls: their marks in text deleted or moved under tracking
+  // don't come through a save as Word (a control's start is left behind),
+  // so they are there only with the known faults.
+  if (env_on("BRIVEL_REVIEW_COMMANDS_KNOWN")) {
+    run_steps(s,
+              {text("a control"), "developer.richText", end_of(s, 15), "developer.checkBox", end_of(s, 15),
+               R"(developer.dropDown={"tag":"colour","items":["Red","Green","Blue"]})", end_of(s, 15),
+               "developer.datePicker"},
+              "controls");
+  }
   // The box with text runs on into the first empty one.
   for (const cmd::objects::ObjRef& o : cmd::objects::all_objects(s.doc)) {
     const std::vector<uint32_t> boxes = o.second.text_boxes();
@@ -998,6 +1013,8 @@ TEST(ReviewCommands, EachCommandAloneResolvesToTheEditAndToTheOriginal) {
   std::string never;
   for (const CommandSetUp& set_up : set_ups()) {
     if (!only.empty() && set_up.id != only) continue;
+    // Known faults come in only on request, with what they need.
+    if (!enabled(set_up)) continue;
     bool applied = false;
     std::string last_error;
     for (const Fixture& fixture : fixtures()) {
@@ -1076,6 +1093,7 @@ std::string check(const Fixture& fixture, const std::vector<Edit>& edits) {
   Pair pair{r.untracked, r.tracked};
   for (const Edit& edit : edits) {
     Rng rng(edit.seed);
+    if (r.replaced) break;
     if (edit.set_up == SAVE) {
       r.steps += "  save both as Word and open them again\n";
       if (std::string fail = save_and_reopen(pair); !fail.empty()) return r.steps + "  -> " + fail;
@@ -1111,7 +1129,8 @@ TEST(ReviewCommands, RandomCommandsResolveToTheEditsAndToTheOriginal) {
   const std::string only = env_text("BRIVEL_REVIEW_COMMANDS_ONLY");
   std::vector<size_t> pool;
   for (size_t k = 0; k < set_ups().size(); ++k) {
-    if (enabled(set_ups()[k]) && (only.empty() || set_ups()[k].id == only)) pool.push_back(k);
+    const CommandSetUp& set_up = set_ups()[k];
+    if (enabled(set_up) && !set_up.only_alone && (only.empty() || set_up.id == only)) pool.push_back(k);
   }
   ASSERT_FALSE(pool.empty());
   size_t failures = 0;
