@@ -642,6 +642,8 @@ struct Fixture {
 Fixture fixture_of(std::string name, doc::Document d) {
   doc::Document accepted = cmd::review::changes(d).empty() ? d : resolved(d, true);
   doc::Document rejected = cmd::review::changes(d).empty() ? d : resolved(d, false);
+  // The untracked side edits untracked, whatever switch the file was saved with.
+  accepted.settings.track_changes = false;
   return Fixture{std::move(name), std::move(d), std::move(accepted), std::move(rejected)};
 }
 
