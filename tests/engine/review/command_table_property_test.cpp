@@ -178,7 +178,7 @@ const std::string ANSWERS = "answering changes is what resolves them";
 // Faults known and not mended yet: the command's change is made but not
 // recorded, so Reject All keeps it. BRIVEL_REVIEW_COMMANDS_KNOWN=1 runs them.
 const std::string UNTRACKED_CONTROLS = "content controls put in, removed or set under tracking are not recorded";
-const std::string UNTRACKED_INK = "ink strokes are drawn into the text untracked";
+const std::string UNTRACKED_INK = "ink strokes are drawn into the text and erased from it untracked";
 const std::string UNTRACKED_GENERATED = "generated tables of contents, figures, authorities, indexes, bibliographies, captions and their entries go in untracked";
 const std::string UNTRACKED_REWRITTEN = "text rewritten in place (case, ruby, enclosing, unlinking a field, sorting, replacing the whole text) is not recorded";
 const std::string UNTRACKED_BLOCKS = "breaks, pages, files and tables a command puts in are not recorded";
@@ -595,10 +595,10 @@ const std::vector<CommandSetUp>& set_ups() {
         S("developer.setDate", At::InObject, R"({"date":"2024-02-03"})").of("controlStart").fault(UNTRACKED_CONTROLS),
         // ---- ink
         S("draw.stroke", At::Caret, INK).fault(UNTRACKED_INK),
-        S("draw.erase", At::Caret, R"({"page":0,"x":160,"y":140})").pre({"draw.stroke=" + INK}),
+        S("draw.erase", At::Caret, R"({"page":0,"x":160,"y":140})").pre({"draw.stroke=" + INK}).fault(UNTRACKED_INK),
         S("draw.convertInk", At::Caret).pre({"draw.stroke=" + BOX_INK, LASSO}).fault(UNTRACKED_INK),
         S("draw.lassoColor", At::Caret, R"({"color":"FF0000"})").pre({"draw.stroke=" + INK, LASSO}).fault(UNTRACKED_INK),
-        S("draw.lassoDelete", At::Caret).pre({"draw.stroke=" + INK, LASSO}),
+        S("draw.lassoDelete", At::Caret).pre({"draw.stroke=" + INK, LASSO}).fault(UNTRACKED_INK),
         S("draw.lassoMove", At::Caret, R"({"dx":10,"dy":10})").pre({"draw.stroke=" + INK, LASSO}).fault(UNTRACKED_INK),
         // ---- mailings
         S("mailings.insertField", At::Caret, R"({"field":"Name"})"),

@@ -149,5 +149,24 @@ TEST(ReviewTracking, PaintedFormattingLeavesRevisionMarksAlone) {
   EXPECT_EQ(bold, "new|beta|gamma|");
 }
 
+// A format switched on at the caret is for what is typed there: replacing
+// with tracking on gives the replacements their matches' formatting, as
+// replacing without tracking does.
+TEST(ReviewTracking, ReplacementsTakeNoFormatSetAtTheCaret) {
+  for (const char* id : {"edit.replaceAll", "edit.replace"}) {
+    for (const bool tracked : {false, true}) {
+      SCOPED_TRACE(std::string(id) + (tracked ? " tracked" : " untracked"));
+      Session s = real_session({"the cat and the dog"});
+      ok(s, "review.trackChanges", tracked ? R"({"value": true})" : R"({"value": false})");
+      s.sel = Selection::caret(doc::Pos::body(0, 4));
+      ok(s, "format.bold");
+      select(s, 0, 0, 0, 3);
+      ok(s, id, R"({"text": "the", "with": "a"})");
+      ok(s, "review.acceptAll");
+      for (const doc::RunRange& r : s.doc.body[0]->para()->run_ranges()) EXPECT_FALSE(r.props->bold.value_or(false));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brivel::engine
