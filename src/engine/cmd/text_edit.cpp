@@ -6,6 +6,7 @@
 #include "doc/document/document.h"
 #include "doc/edit/kept_anchors.h"
 #include "engine/cmd/controls/controls.h"
+#include "engine/cmd/seen.h"
 #include "engine/session.h"
 
 #include <algorithm>
@@ -256,22 +257,16 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   // What the paragraph the range ends in shows, before anything changes:
   // the paragraphs deleted whole before it in its list end up part of it,
   // showing that.
-  const doc::ParaPropsRef end_shown = accepted_props(document, end.story, end.path);
+  const doc::ParaPropsRef end_seen = seen_props(document, end.story, end.path);
   const auto joined_props = [&](const doc::Path& path, const doc::ParaPropsRef& next) {
-    return in_list(path, end.path) ? end_shown : next;
+    return in_list(path, end.path) ? end_seen : next;
   };
   // The paragraph the reader sees the range start in begins at the first
   // of the paragraphs before the start joined to it by deleted breaks: it
   // is the one left, and whose properties show, once accepted. The range
   // takes it whole when nothing before the start there is left to read.
-  // Tables deleted whole between are gone for the reader.
-  doc::Path head = start.path;
-  for (doc::Path before = shown_neighbour(document, start.story, head, false); !before.empty();
-       before = shown_neighbour(document, start.story, head, false)) {
-    const doc::Paragraph* p = document.para(start.story, before);
-    if (!p || !p->mark->del) break;
-    head = before;
-  }
+  // Tables deleted whole between are not there for the reader.
+  const doc::Path head = seen_first(document, start.story, start.path);
   bool start_whole = true;
   for (doc::Path path = head;;) {
     const doc::Paragraph* para = document.para(start.story, path);
@@ -280,7 +275,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       if ((path != start.path || run.range.start < start.off) && !run.props->del) start_whole = false;
     }
     if (path == start.path) break;
-    path = shown_neighbour(document, start.story, path, true);
+    path = seen_neighbour(document, start.story, path, Toward::After);
     if (path.empty()) break;
   }
   const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
@@ -291,13 +286,13 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
     const doc::Path& path = paths[k];
-    const doc::Paragraph* seen = document.para(start.story, path);
-    if (!seen) continue;
+    const doc::Paragraph* here = document.para(start.story, path);
+    if (!here) continue;
     const uint64_t from = path == start.path ? start.off : 0;
-    const uint64_t to = path == end.path ? end.off : seen->text.size();
+    const uint64_t to = path == end.path ? end.off : here->text.size();
 
     std::vector<Piece> pieces;
-    for (const doc::RunRange& run : seen->run_ranges()) {
+    for (const doc::RunRange& run : here->run_ranges()) {
       if (run.range.start >= to || run.range.end <= from || run.props->del) continue;
       uint64_t a = std::max(run.range.start, from);
       const uint64_t b = std::min(run.range.end, to);
@@ -342,7 +337,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
             // paragraph past the table, whose formatting it takes for the
             // answer, as below.
             if (path != start.path || start_whole) {
-              if (auto taken = take_props(session, start.story, path, now->props, end_shown); !taken) {
+              if (auto taken = take_props(session, start.story, path, now->props, end_seen); !taken) {
                 return std::unexpected(std::move(taken).error());
               }
             }
@@ -423,12 +418,12 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     }
   }
   // Taken from its start up to a later paragraph of its list, the
-  // paragraph seen at the start goes whole once accepted: what is left
+  // paragraph the reader sees at the start goes whole once accepted: what is left
   // shows the end paragraph's properties, as deleting untracked leaves it.
   // The first paragraph before the start that it is joined to is the one
   // left then, so it takes them.
   if (head != start.path && start_whole && start.path != end.path && in_list(start.path, end.path)) {
-    if (auto taken = take_props(session, start.story, head, head_props, end_shown); !taken) {
+    if (auto taken = take_props(session, start.story, head, head_props, end_seen); !taken) {
       return std::unexpected(std::move(taken).error());
     }
   }
@@ -436,22 +431,15 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
 }
 
 CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
-  const doc::Paragraph* seen = session.doc.para(story, path);
-  if (!seen) return std::unexpected(CmdError::from(doc::DocError::no_paragraph(path.to_string())));
-  if (seen->mark->del) return true;
-  if (own_insertion(session, seen->mark)) return false;
-  const doc::ParaPropsRef own_props = seen->props;
-  const doc::Paragraph* next = has_next_para(session.doc, story, path)
-                                   ? session.doc.para(story, path.with_last(path.last() + 1))
-                                   : nullptr;
-  // A table after it with every row deleted goes once accepted: the
-  // paragraph then joins the one after that table.
-  if (!next && !path.empty()) {
-    const doc::Block* after = session.doc.block(story, path.with_last(path.last() + 1));
-    if (after && deleted_table(*after)) {
-      next = session.doc.para(story, path.with_last(path.last() + 2));
-    }
-  }
+  const doc::Paragraph* here = session.doc.para(story, path);
+  if (!here) return std::unexpected(CmdError::from(doc::DocError::no_paragraph(path.to_string())));
+  if (here->mark->del) return true;
+  if (own_insertion(session, here->mark)) return false;
+  const doc::ParaPropsRef own_props = here->props;
+  // Tables deleted whole after it go once accepted, however many: the
+  // paragraph then joins the one after them.
+  const doc::Path after = seen_neighbour(session.doc, story, path, Toward::After);
+  const doc::Paragraph* next = after.empty() ? nullptr : session.doc.para(story, after);
   const doc::ParaPropsRef next_props = next ? next->props : own_props;
   const uint32_t revision = new_revision(session, doc::RevisionKind::Delete);
   auto para = session.doc.para_mut(story, path);
@@ -463,20 +451,6 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   return true;
 }
 
-doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
-  const doc::Paragraph* here = document.para(story, path);
-  if (!here || path.empty()) return here ? here->props : doc::ParaPropsRef();
-  // Tables deleted whole between are gone once accepted.
-  doc::Path first = path;
-  for (doc::Path before = shown_neighbour(document, story, first, false); !before.empty();
-       before = shown_neighbour(document, story, first, false)) {
-    const doc::Paragraph* p = document.para(story, before);
-    if (!p || !p->mark->del) break;
-    first = before;
-  }
-  return document.para(story, first)->props;
-}
-
 CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed) {
   doc::Document& document = session.doc;
   const doc::Paragraph* para = document.para(pos.story, pos.path);
@@ -485,26 +459,16 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   // Enter in an empty list item steps out a level, or out of the list.
   // Under tracking the item is the paragraph the reader sees: those
   // joined by deleted breaks, the first one's properties showing; it is
-  // empty when all their text is deleted.
+  // empty when all their text is deleted. Tables deleted whole between
+  // them are not there for the reader.
   doc::Path item_path = pos.path;
   bool empty = para->text.empty();
-  if (tracking(session) && !pos.path.empty()) {
-    while (item_path.last() > 0) {
-      const doc::Paragraph* before = document.para(pos.story, item_path.with_last(item_path.last() - 1));
-      if (!before || !before->mark->del) break;
-      item_path = item_path.with_last(item_path.last() - 1);
-    }
-    empty = true;
-    for (doc::Path path = item_path;; path = path.with_last(path.last() + 1)) {
-      const doc::Paragraph* p = document.para(pos.story, path);
-      if (!p) break;
-      empty = empty && std::ranges::all_of(p->run_ranges(),
-                                           [](const doc::RunRange& run) { return run.props->del.has_value(); });
-      if (!empty || !p->mark->del || !has_next_para(document, pos.story, path)) break;
-    }
+  if (tracking(session)) {
+    item_path = seen_first(document, pos.story, pos.path);
+    empty = seen_empty(document, pos.story, pos.path);
   }
-  const doc::Paragraph* shown_item = document.para(pos.story, item_path);
-  const std::optional<doc::NumRef>& numbering = shown_item->props->numbering;
+  const doc::Paragraph* seen_item = document.para(pos.story, item_path);
+  const std::optional<doc::NumRef>& numbering = seen_item->props->numbering;
   if (typed && empty && numbering && numbering->num != 0) {
     auto item = document.para_mut(pos.story, item_path);
     if (!item) return std::unexpected(CmdError::from(item.error()));
@@ -522,33 +486,14 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   const std::optional<uint32_t> mark_del = para->mark->del;
   // At the end as the reader sees it: under tracking only deleted text
   // may follow, here and in the paragraphs joined on by deleted breaks.
-  bool at_end = pos.off >= para->text.size();
-  if (tracking(session)) {
-    const auto only_deleted_after = [](const doc::Paragraph& p, uint64_t off) {
-      return std::ranges::all_of(p.run_ranges(), [&](const doc::RunRange& run) {
-        return run.range.end <= off || run.props->del.has_value();
-      });
-    };
-    at_end = only_deleted_after(*para, pos.off);
-    // The paragraphs joined to this one by deleted breaks read as its rest,
-    // past any table deleted whole between them.
-    for (doc::Path path = pos.path; at_end;) {
-      const doc::Paragraph* here = document.para(pos.story, path);
-      if (!here || !here->mark->del) break;
-      const doc::Path next = shown_neighbour(document, pos.story, path, true);
-      const doc::Paragraph* after = next.empty() ? nullptr : document.para(pos.story, next);
-      if (!after) break;
-      path = next;
-      at_end = only_deleted_after(*after, 0);
-    }
-  }
+  const bool at_end = tracking(session) ? seen_end(document, pos) : pos.off >= para->text.size();
   // Under tracking the paragraph may read as one with its neighbours
   // (deleted breaks between them): what comes after the new break is that
   // paragraph's rest, with its properties.
-  const doc::ParaPropsRef shown = tracking(session) ? accepted_props(document, pos.story, pos.path) : para->props;
+  const doc::ParaPropsRef seen = tracking(session) ? seen_props(document, pos.story, pos.path) : para->props;
   // The style whose next style a break at the end gives is the one the
   // reader sees, not that of a paragraph joined to it by deleted breaks.
-  const OptString style = shown->style;
+  const OptString style = seen->style;
   auto split = document.split_paragraph(pos);
   if (!split) return std::unexpected(CmdError::from(split.error()));
   const doc::Pos next = std::move(*split);
@@ -567,10 +512,10 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     restamp(**created);
   }
 
-  if (tracking(session) && !next_style && *shown != *document.para(next.story, next.path)->props) {
+  if (tracking(session) && !next_style && *seen != *document.para(next.story, next.path)->props) {
     auto created = document.para_mut(next.story, next.path);
     if (!created) return std::unexpected(CmdError::from(created.error()));
-    doc::ParaProps props = *shown;
+    doc::ParaProps props = *seen;
     props.fmt_change.reset();
     props.num_change.reset();
     (*created)->props = doc::ParaPropsRef(std::move(props));
@@ -600,24 +545,6 @@ bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc
   if (path.empty()) return false;
   const doc::Block* block = document.block(story, path.with_last(path.last() + 1));
   return block && block->is_para();
-}
-
-bool deleted_table(const doc::Block& block) {
-  const doc::Table* table = block.table();
-  return table && !table->rows.empty() &&
-         std::ranges::all_of(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
-}
-
-doc::Path shown_neighbour(const doc::Document& document, doc::StoryRef story, const doc::Path& path, bool forward) {
-  if (path.empty()) return {};
-  for (uint32_t i = path.last();;) {
-    if (!forward && i == 0) return {};
-    i = forward ? i + 1 : i - 1;
-    const doc::Path here = path.with_last(i);
-    const doc::Block* block = document.block(story, here);
-    if (!block) return {};
-    if (!deleted_table(*block)) return here;
-  }
 }
 
 CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path) {

@@ -25,7 +25,6 @@
 #include <string_view>
 
 namespace brivel::doc {
-struct Block;
 class Document;
 class Paragraph;
 }  // namespace brivel::doc
@@ -68,11 +67,6 @@ namespace brivel::engine::cmd {
 /// removes it for real.
 [[nodiscard]] CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path);
 
-/// The properties the paragraph at the path has once every change is
-/// accepted. A deleted break joins a paragraph to the next; the first of
-/// such a run of paragraphs gives the joined one its properties.
-doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
-
 /// Enter at `pos`: returns where typing continues.
 [[nodiscard]] CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);
 [[nodiscard]] CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos);
@@ -80,14 +74,6 @@ doc::ParaPropsRef accepted_props(const doc::Document& document, doc::StoryRef st
 /// Whether the block after the paragraph at `path`, in the same block
 /// list, is a paragraph. False for the empty path.
 bool has_next_para(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
-/// Whether the block is a table with every row marked deleted: it goes
-/// once accepted, so under tracking it is gone for the reader, and the
-/// paragraphs around it read as neighbours.
-bool deleted_table(const doc::Block& block);
-/// The path of the block next to the one at `path` in its list, after it
-/// (`forward`) or before it, that is not a deleted table; empty when there
-/// is none.
-doc::Path shown_neighbour(const doc::Document& document, doc::StoryRef story, const doc::Path& path, bool forward);
 /// Joins the next paragraph onto this one, which takes the next
 /// paragraph's mark; false (and nothing changed) when there is none.
 [[nodiscard]] CmdResult<bool> join_next_para(doc::Document& document, doc::StoryRef story, const doc::Path& path);

@@ -9,6 +9,7 @@
 #include "engine/cmd/moves/moves.h"
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
@@ -346,14 +347,14 @@ CmdResult<json::Value> copy(Session& session, const json::Value&) {
   // properties it shows.
   if (!rows && !fragment.blocks.empty() && start.story == end.story) {
     if (doc::Paragraph* first = fragment.blocks.front().para(); first && session.doc.para(start.story, start.path)) {
-      first->props = accepted_props(session.doc, start.story, start.path);
+      first->props = seen_props(session.doc, start.story, start.path);
     }
   }
   // A copy that ends at the start of a paragraph ends with an empty piece
   // of it, carrying its properties as the paragraph reads.
   if (!rows && end.off == 0 && start.path != end.path && !fragment.blocks.empty()) {
     if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty()) {
-      last->props = accepted_props(session.doc, end.story, end.path);
+      last->props = seen_props(session.doc, end.story, end.path);
     }
   }
   std::string text = fragment.plain_text();

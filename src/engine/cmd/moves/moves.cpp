@@ -4,6 +4,7 @@
 
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -281,7 +282,7 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
         if (!done) return std::unexpected(CmdError::from(done.error()));
       }
       if (!mark_ins && !mark_del) continue;
-      const bool join = (mark_del && (accept || mark_ins)) || (mark_ins && !mark_del && !accept);
+      const bool join = answer_removes(mark_ins, mark_del, accept);
       if (join) {
         auto joined = remove_mark(doc, story, *it, accept);
         if (!joined) return std::unexpected(std::move(joined).error());
@@ -310,11 +311,7 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
   // of the changes is answered first.
   const auto goes = [&](const doc::Block* block) {
     const doc::Table* table = block ? block->table() : nullptr;
-    return table && !table->rows.empty() && std::ranges::all_of(table->rows, [&](const doc::Row& row) {
-             const bool ins = row.props.ins.has_value();
-             const bool del = row.props.del.has_value();
-             return (ins && del) || (ins && !accept) || (del && accept);
-           });
+    return table && removed_by(*table, accept);
   };
   doc::Path at = path;
   if (before && !path.empty() && !has_next_para(doc, story, path)) {

@@ -3,6 +3,7 @@
 // the selected paragraphs one outline step.
 
 #include "engine/cmd/para/para.h"
+#include "engine/cmd/seen.h"
 
 #include "doc/document/document.h"
 #include "engine/cmd/outline/outline.h"
@@ -34,15 +35,15 @@ bool is_list_item(const doc::ParaProps& props) { return props.numbering && props
 // The heading level of the last heading before the paragraph at `path` in
 // its story's reading order (table cells included); 1 when there is none.
 uint8_t level_above(const Session& session, doc::StoryRef story, const doc::Path& path) {
-  std::optional<doc::Path> at = shown_prev_para(session.doc, story, path);
+  std::optional<doc::Path> at = seen_prev_para(session.doc, story, path);
   while (at) {
     // Paragraphs joined to the one before by deleted marks show its
     // properties, not their own.
     const doc::Paragraph* para = session.doc.para(story, *at);
-    if (para && first_joined(session.doc, story, *at) == *at) {
+    if (para && seen_first(session.doc, story, *at) == *at) {
       if (const std::optional<uint8_t> level = heading_level(session.doc, para->props)) return *level;
     }
-    at = shown_prev_para(session.doc, story, *at);
+    at = seen_prev_para(session.doc, story, *at);
   }
   return 1;
 }
@@ -102,7 +103,7 @@ CmdResult<void> set_heading(Session& session, doc::StoryRef story, const doc::Pa
 CmdResult<json::Value> outline_step(Session& session, Step step) {
   const bool promoting = step == Step::Promote;
   const std::vector<std::pair<size_t, uint8_t>> noted = hidden_sub_headings(session);
-  const auto [start, end] = shown_range(session);
+  const auto [start, end] = seen_selection(session);
   const std::vector<doc::Path> paths = session.doc.paths_between(start, end);
   const uint8_t above = promoting ? level_above(session, start.story, start.path) : 1;
 
@@ -111,19 +112,19 @@ CmdResult<json::Value> outline_step(Session& session, Step step) {
   std::optional<doc::Path> stepped;
   for (const doc::Path& path : paths) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
-    if (!para || in_deleted_table(session.doc, start.story, path)) continue;
+    if (!para || in_unseen_table(session.doc, start.story, path)) continue;
     // Paragraphs joined to the one before by deleted breaks read as part
     // of it: the level is that paragraph's, stepped once, and they follow
     // it.
-    if (first_joined(session.doc, start.story, path) != path) {
+    if (seen_first(session.doc, start.story, path) != path) {
       if (!stepped) continue;
-      const doc::ParaPropsRef shown = session.doc.para(start.story, *stepped)->props;
+      const doc::ParaPropsRef seen = session.doc.para(start.story, *stepped)->props;
       auto target = session.doc.para_mut(start.story, path);
       if (!target) return std::unexpected(CmdError::from(target.error()));
       doc::ParaProps& props = (*target)->props.make_mut();
-      props.style = shown->style;
-      props.outline_level = shown->outline_level;
-      props.numbering = shown->numbering;
+      props.style = seen->style;
+      props.outline_level = seen->outline_level;
+      props.numbering = seen->numbering;
       (*target)->rev = doc::para::next_rev();
       continue;
     }

@@ -3,6 +3,7 @@
 // numbers from the caret's paragraph onwards.
 
 #include "engine/cmd/para/para.h"
+#include "engine/cmd/seen.h"
 
 #include "doc/document/document.h"
 #include "engine/cmd/builtin_styles.h"
@@ -96,8 +97,8 @@ CmdResult<json::Value> list(Session& session, const json::Value& params, doc::Li
 
   const KindTest test{doc::levels_for(kind), strict};
   const doc::Numbering& numbering = session.doc.numbering;
-  const auto [start, end] = shown_range(session);
-  const std::vector<doc::Path> paths = shown_paths(session);
+  const auto [start, end] = seen_selection(session);
+  const std::vector<doc::Path> paths = seen_selected_paths(session);
   const bool all_match = !paths.empty() && std::ranges::all_of(paths, [&](const doc::Path& path) {
     const doc::Paragraph* para = session.doc.para(start.story, path);
     const auto item = para ? item_of(para->props) : std::nullopt;
@@ -106,8 +107,8 @@ CmdResult<json::Value> list(Session& session, const json::Value& params, doc::Li
   if (all_match) return fmt(session, leave);
 
   std::optional<uint32_t> num;
-  if (auto before = shown_prev_para(session.doc, start.story, start.path)) {
-    const doc::Paragraph* para = session.doc.para(start.story, first_joined(session.doc, start.story, *before));
+  if (auto before = seen_prev_para(session.doc, start.story, start.path)) {
+    const doc::Paragraph* para = session.doc.para(start.story, seen_first(session.doc, start.story, *before));
     const auto item = para ? item_of(para->props) : std::nullopt;
     if (item && test.matches(numbering, item->num)) num = item->num;
   }

@@ -10,6 +10,7 @@
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/moves/moves.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 
@@ -81,73 +82,57 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   const auto para_at = [&](size_t i) -> const doc::Paragraph* {
     return i < list->size() ? (*list)[i]->para() : nullptr;
   };
-  // A table with every row deleted is gone for the reader: the paragraphs
+  // A table deleted whole is not there for the reader: the paragraphs
   // around it read as neighbours, and one whose break is deleted joins the
   // paragraph after it.
-  const auto gone_table = [&](size_t i) { return i < list->size() && deleted_table(*(*list)[i]); };
-  const auto next_shown = [&](size_t i) {
-    while (gone_table(i)) ++i;
-    return i;
-  };
-  // The last block before `i` that is not a gone table; `i` itself when
-  // there is none.
-  const auto previous_shown = [&](size_t i) {
-    for (size_t k = i; k-- > 0;) {
-      if (!gone_table(k)) return k;
-    }
-    return i;
-  };
-  const auto joins = [&](size_t i) {
-    const doc::Paragraph* p = para_at(i);
-    return p && p->mark->del && para_at(next_shown(i + 1)) != nullptr;
-  };
+  const auto unseen_table_at = [&](size_t i) { return i < list->size() && unseen_table(*(*list)[i]); };
+  // The next block the reader sees after `i`; the list's size when none.
+  const auto seen_after = [&](size_t i) { return seen_index(*list, i, Toward::After).value_or(list->size()); };
+  // The block the reader sees before `i`; `i` itself when there is none.
+  const auto seen_before = [&](size_t i) { return seen_index(*list, i, Toward::Before).value_or(i); };
   const auto extend_back = [&](size_t i) {
-    for (size_t k = previous_shown(i); k < i && joins(k); k = previous_shown(i)) i = k;
-    return i;
+    return static_cast<size_t>(seen_first(d, story, base.with_last(static_cast<uint32_t>(i))).last());
   };
   const auto extend_forward = [&](size_t i) {
-    while (joins(i)) i = next_shown(i + 1);
-    return i;
+    return static_cast<size_t>(seen_last(d, story, base.with_last(static_cast<uint32_t>(i))).last());
   };
   first = extend_back(first);
   last = extend_forward(last);
   size_t lo = 0;
   size_t hi = 0;
   if (down) {
-    lo = next_shown(last + 1);
+    lo = seen_after(last);
     if (lo >= list->size()) return std::unexpected(failed("already at the bottom"));
     hi = unit ? std::clamp(unit->second, lo, list->size() - 1) : lo;
     hi = extend_forward(hi);
     // The moved paragraphs go after the neighbour's last paragraph, not
-    // after a gone table that ends it.
-    while (hi > lo && gone_table(hi)) --hi;
+    // after a table deleted whole that ends it.
+    while (hi > lo && unseen_table_at(hi)) --hi;
   } else {
-    hi = previous_shown(first);
+    hi = seen_before(first);
     if (hi == first) return std::unexpected(failed("already at the top"));
     lo = unit ? std::min(unit->first, hi) : hi;
     lo = extend_back(lo);
     // They take the place of the neighbour's first paragraph.
-    while (lo < hi && gone_table(lo)) ++lo;
+    while (lo < hi && unseen_table_at(lo)) ++lo;
   }
-  // A paragraph deleted whole, text and break.
-  const auto deleted_whole = [&](size_t i) {
+  const auto unseen_para_at = [&](size_t i) {
     const doc::Paragraph* p = para_at(i);
-    return p && p->mark->del &&
-           std::ranges::all_of(p->run_ranges(), [](const doc::RunRange& run) { return run.props->del.has_value(); });
+    return p && unseen_para(*p);
   };
   if (!para_at(down ? lo : hi)) return std::unexpected(failed("a table is in the way"));
   if (down) {
     // Paragraphs deleted whole before a table or at the end are not there
     // for a reader: what lies past them is in the way.
-    bool all_gone = true;
-    for (size_t i = lo; i <= hi; ++i) all_gone = all_gone && (deleted_whole(i) || gone_table(i));
-    if (all_gone) {
-      if (next_shown(hi + 1) >= list->size()) return std::unexpected(failed("already at the bottom"));
+    bool all_unseen = true;
+    for (size_t i = lo; i <= hi; ++i) all_unseen = all_unseen && (unseen_para_at(i) || unseen_table_at(i));
+    if (all_unseen) {
+      if (seen_after(hi) >= list->size()) return std::unexpected(failed("already at the bottom"));
       return std::unexpected(failed("a table is in the way"));
     }
   }
   for (size_t i = std::min(first, lo); i <= std::max(last, hi); ++i) {
-    if (gone_table(i)) continue;
+    if (unseen_table_at(i)) continue;
     const doc::Paragraph* p = para_at(i);
     if (!p) return std::unexpected(failed("tables don't move while changes are tracked"));
     // A deleted break takes its section break with it once accepted.
@@ -168,17 +153,16 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   const auto length = [&](size_t i) { return para_at(i)->text.size(); };
   doc::Pos from{story, base.with_last(static_cast<uint32_t>(first)), 0};
   doc::Pos to{story, base.with_last(static_cast<uint32_t>(last)), length(last)};
-  // Up to the next paragraph, taking a gone table between with them: what
+  // Up to the next paragraph, taking a table deleted whole between with them: what
   // stood before it then joins what follows it. Paragraphs deleted whole
   // there before a table or the end are not there for a reader, and
   // joining to them would leave an empty paragraph for one: then the
   // deletion runs from the end of the paragraph before instead.
-  const size_t after = next_shown(last + 1);
-  size_t past_gone = after;
-  while (deleted_whole(past_gone)) past_gone = next_shown(past_gone + 1);
-  if (para_at(after) && (past_gone == after || para_at(past_gone))) {
+  const size_t after = seen_after(last);
+  const size_t past_unseen_paras = seen_index(*list, last, Toward::After, Past::TablesAndParas).value_or(list->size());
+  if (para_at(after) && (past_unseen_paras == after || para_at(past_unseen_paras))) {
     to = doc::Pos{story, base.with_last(static_cast<uint32_t>(after)), 0};
-  } else if (const size_t before = previous_shown(first); before < first && para_at(before)) {
+  } else if (const size_t before = seen_before(first); before < first && para_at(before)) {
     from = doc::Pos{story, base.with_last(static_cast<uint32_t>(before)), length(before)};
   }
   // Marked from the end of the paragraph before, that paragraph stays as
@@ -189,7 +173,7 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   std::vector<std::pair<doc::Path, doc::ParaPropsRef>> kept;
   if (from.path != base.with_last(static_cast<uint32_t>(first))) {
     const doc::Path stays = from.path;
-    for (const doc::Path& path : {first_joined(d, story, stays), stays}) {
+    for (const doc::Path& path : {seen_first(d, story, stays), stays}) {
       if (const doc::Paragraph* p = d.para(story, path)) kept.emplace_back(path, p->props);
     }
   }

@@ -5,6 +5,7 @@
 // reset commands.
 
 #include "engine/cmd/para/para.h"
+#include "engine/cmd/seen.h"
 
 #include "doc/document/document.h"
 #include "engine/cmd/para/handlers.h"
@@ -176,73 +177,18 @@ const std::array<CommandSpec, 57> SPECS = {{
 
 std::span<const CommandSpec> specs() { return SPECS; }
 
-namespace {
-
-// Whether the paragraph at the path ends with a deleted mark that joins it
-// to the next paragraph of its list.
-bool joined_to_next(const doc::Document& d, doc::StoryRef story, const doc::Path& path) {
-  const doc::Paragraph* para = d.para(story, path);
-  if (!para || !para->mark->del || path.empty()) return false;
-  // A table deleted whole between them is gone once accepted.
-  const doc::Path next = shown_neighbour(d, story, path, true);
-  return !next.empty() && d.para(story, next) != nullptr;
+std::pair<doc::Pos, doc::Pos> seen_selection(const Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  return seen_range(session.doc, start, end);
 }
 
-}  // namespace
-
-doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path path) {
-  for (doc::Path before = shown_neighbour(d, story, path, false);
-       !before.empty() && joined_to_next(d, story, before); before = shown_neighbour(d, story, path, false)) {
-    path = before;
-  }
-  return path;
-}
-
-bool in_deleted_table(const doc::Document& d, doc::StoryRef story, const doc::Path& path) {
-  for (size_t len = 1; len < path.size(); len += 3) {
-    const doc::Path table(std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + static_cast<ptrdiff_t>(len)));
-    const doc::Block* block = d.block(story, table);
-    if (block && deleted_table(*block)) return true;
-  }
-  return false;
-}
-
-std::optional<doc::Path> shown_prev_para(const doc::Document& d, doc::StoryRef story, doc::Path path) {
-  std::optional<doc::Path> at = d.prev_para(story, path);
-  while (at && in_deleted_table(d, story, *at)) at = d.prev_para(story, *at);
-  return at;
-}
-
-std::pair<doc::Pos, doc::Pos> shown_range(const Session& session) {
-  auto [start, end] = session.sel.ordered();
-  const doc::Document& d = session.doc;
-  const std::vector<doc::Path> targets = d.para_paths_in(start, end);
-  if (targets.empty() || start.story != end.story) return {start, end};
-  const doc::Path first = first_joined(d, start.story, targets.front());
-  doc::Path last = targets.back();
-  while (joined_to_next(d, end.story, last)) last = shown_neighbour(d, end.story, last, true);
-  if (first != targets.front()) start = doc::Pos{start.story, first, 0};
-  if (last != targets.back()) {
-    const doc::Paragraph* para = d.para(end.story, last);
-    end = doc::Pos{end.story, last, para ? para->text.size() : 0};
-  }
-  return {start, end};
-}
-
-std::vector<doc::Path> shown_paths(const Session& session) {
-  const auto [start, end] = shown_range(session);
-  const doc::Document& d = session.doc;
-  std::vector<doc::Path> out;
-  for (doc::Path& path : d.para_paths_in(start, end)) {
-    if (first_joined(d, start.story, path) == path && !in_deleted_table(d, start.story, path)) {
-      out.push_back(std::move(path));
-    }
-  }
-  return out;
+std::vector<doc::Path> seen_selected_paths(const Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  return seen_paths(session.doc, start, end);
 }
 
 CmdResult<json::Value> fmt(Session& session, const std::function<void(doc::ParaProps&)>& edit) {
-  const auto [start, end] = shown_range(session);
+  const auto [start, end] = seen_selection(session);
   if (auto done = session.doc.format_paragraphs(start, end, edit); !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
@@ -264,7 +210,7 @@ doc::ResolvedPara cur(const Session& session) {
   }
   // What the reader sees there: the first of the paragraphs joined to it
   // by deleted marks, whose properties stay once they are accepted.
-  path = first_joined(session.doc, focus.story, path);
+  path = seen_first(session.doc, focus.story, path);
   const doc::Paragraph* para = session.doc.para(focus.story, path);
   const doc::ParaProps none;
   return session.doc.styles->resolve_para_in(para ? *para->props : none, nullptr);

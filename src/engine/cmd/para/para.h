@@ -41,31 +41,15 @@ std::span<const CommandSpec> specs();
 [[nodiscard]] CmdResult<json::Value> fmt(Session& session, const std::function<void(doc::ParaProps&)>& edit);
 
 /// The selection, ordered and widened to whole paragraphs as a reader sees
-/// them: paragraphs joined by deleted paragraph marks (tracked deletions,
-/// one paragraph once accepted) count as one, from the first of them to
-/// the last. The first is the one left when the deletions are accepted,
-/// with its properties; the others' come back only when they are rejected.
-/// So a paragraph command given the widened range acts on what the reader
-/// sees. The ends are unchanged where no deleted mark touches them.
-std::pair<doc::Pos, doc::Pos> shown_range(const Session& session);
+/// them (cmd::seen_range): paragraphs joined by deleted paragraph marks
+/// count as one, from the first of them to the last, the first showing its
+/// properties. So a paragraph command given the widened range acts on what
+/// the reader sees.
+std::pair<doc::Pos, doc::Pos> seen_selection(const Session& session);
 
-/// The first of the paragraphs joined to the one at the path by deleted
-/// marks (the path itself when none is).
-doc::Path first_joined(const doc::Document& d, doc::StoryRef story, doc::Path path);
-
-/// Whether the paragraph at the path lies in a table deleted whole (or in
-/// a table within one), which a reader no longer sees.
-bool in_deleted_table(const doc::Document& d, doc::StoryRef story, const doc::Path& path);
-
-/// The paragraph before the one at the path in reading order (table cells
-/// included), passing over tables deleted whole, which a reader no longer
-/// sees; empty when there is none.
-std::optional<doc::Path> shown_prev_para(const doc::Document& d, doc::StoryRef story, doc::Path path);
-
-/// The paths of the target paragraphs of `shown_range` that a reader sees
-/// as paragraphs of their own: of each run of paragraphs joined by deleted
-/// marks, the first. What toggles and decisions go by.
-std::vector<doc::Path> shown_paths(const Session& session);
+/// The paragraphs of seen_selection that a reader sees as paragraphs of
+/// their own (cmd::seen_paths): what toggles and decisions go by.
+std::vector<doc::Path> seen_selected_paths(const Session& session);
 
 /// The resolved formatting of the current paragraph.
 doc::ResolvedPara cur(const Session& session);

@@ -22,7 +22,7 @@ constexpr uint8_t MAX_LIST_LEVEL = 8;
 constexpr float HANGING = 36;
 
 [[nodiscard]] CmdResult<json::Value> step_indents(Session& session, bool in) {
-  const auto [start, end] = shown_range(session);
+  const auto [start, end] = seen_selection(session);
   const double step = std::max(static_cast<double>(session.doc.settings.default_tab), 1.0);
   for (const doc::Path& path : session.doc.para_paths_in(start, end)) {
     if (!session.doc.para(start.story, path)) continue;

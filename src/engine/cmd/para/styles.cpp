@@ -91,7 +91,7 @@ CmdResult<json::Value> apply_style(Session& session, const json::Value& params) 
   if (session.doc.styles->get(id)->kind == doc::StyleKind::Character) {
     return format::apply(session, [&](doc::CharProps& c) { c.style = id; });
   }
-  const auto [start, end] = shown_range(session);
+  const auto [start, end] = seen_selection(session);
   const bool reset = resets_list(id);
   if (auto done = session.doc.format_paragraphs(start, end,
                                                 [&](doc::ParaProps& props) {

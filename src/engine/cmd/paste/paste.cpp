@@ -10,6 +10,7 @@
 #include "engine/cmd/moves/moves.h"
 #include "engine/cmd/note_places.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "engine/p.h"
@@ -247,13 +248,8 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
   doc::Document& d = session.doc;
   // The paragraph as it reads starts where a run of deleted breaks before
   // it starts: that first one's properties are the ones it shows.
-  doc::Path shown = at.path;
-  while (shown.last() > 0) {
-    const doc::Paragraph* before = d.para(at.story, shown.with_last(shown.last() - 1));
-    if (!before || !before->mark->del) break;
-    shown = shown.with_last(shown.last() - 1);
-  }
-  const doc::ParaPropsRef shown_before = shown == at.path ? props_before : d.para(at.story, shown)->props;
+  const doc::Path first = seen_first(d, at.story, at.path);
+  const doc::ParaPropsRef seen_before = first == at.path ? props_before : d.para(at.story, first)->props;
   const auto plain = [](doc::ParaProps props) {
     props.fmt_change.reset();
     props.num_change.reset();
@@ -262,23 +258,23 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
   // Pasted paragraphs into a paragraph without formatting give it theirs,
   // as an untracked paste does; a tracked change of its properties, which
   // rejecting gives back.
-  const doc::ParaProps was = plain(*shown_before);
+  const doc::ParaProps was = plain(*seen_before);
   doc::ParaProps want = was == doc::ParaProps{} && first_props ? plain(*first_props) : was;
-  if (shown != at.path) {
+  if (first != at.path) {
     auto put = d.para_mut(at.story, at.path);
     if (!put) return std::unexpected(CmdError::from(put.error()));
     (*put)->props = props_before;
   }
-  doc::ParaPropsRef result = shown_before;
+  doc::ParaPropsRef result = seen_before;
   if (want != was) {
-    want.fmt_change = shown_before->fmt_change
-                          ? *shown_before->fmt_change
+    want.fmt_change = seen_before->fmt_change
+                          ? *seen_before->fmt_change
                           : doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
                                                             Box<doc::ParaProps>(was)};
-    want.num_change = shown_before->num_change;
+    want.num_change = seen_before->num_change;
     result = doc::ParaPropsRef(std::move(want));
   }
-  auto head = d.para_mut(at.story, shown);
+  auto head = d.para_mut(at.story, first);
   if (!head) return std::unexpected(CmdError::from(head.error()));
   (*head)->props = std::move(result);
   (*head)->rev = doc::para::next_rev();

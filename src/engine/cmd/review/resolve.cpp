@@ -7,6 +7,7 @@
 #include "engine/cmd/moves/moves.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/review/rules.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 
@@ -36,21 +37,6 @@ bool has_changes(const doc::Paragraph& para) {
     if (run.props->ins || run.props->del || run.props->fmt_change) return true;
   }
   return false;
-}
-
-// What resolving removes: an insertion rejected, a deletion accepted, and
-// an insertion deleted again either way.
-bool removed_by(const doc::CharProps& props, bool accept) {
-  const bool ins = props.ins.has_value();
-  const bool del = props.del.has_value();
-  return (ins && del) || (ins && !accept) || (del && accept);
-}
-
-// Whether resolving removes a row: the same rule as for text.
-bool row_removed(const doc::RowProps& props, bool accept) {
-  const bool ins = props.ins.has_value();
-  const bool del = props.del.has_value();
-  return (ins && del) || (ins && !accept) || (del && accept);
 }
 
 // A run's formatting with its changes resolved. A run that resolves to
@@ -130,10 +116,8 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
     fr::resolve_char(out.mark.make_mut(), accept);
     if (out.section) fr::resolve_section(*out.section, accept);
   }
-  const bool ins = out.mark->ins.has_value();
-  const bool del = out.mark->del.has_value();
-  if (!ins && !del) return true;
-  if ((ins && del) || (ins && !accept) || (del && accept)) return false;
+  if (!out.mark->ins && !out.mark->del) return true;
+  if (removed_by(*out.mark, accept)) return false;
   doc::CharProps& mark = out.mark.make_mut();
   mark.ins.reset();
   mark.del.reset();
@@ -215,7 +199,7 @@ bool same_edit(const doc::Document& doc, uint32_t a, uint32_t b) {
   if (!table || row >= table->rows.size()) return false;
   const doc::RowProps& props = table->rows[row].props;
   if (!props.ins && !props.del) return false;
-  const bool removed = row_removed(props, accept);
+  const bool removed = removed_by(props, accept);
   if (!removed) {
     // The row stays, and so does what its cells gained or lost with it
     // (the same edit): the row's change is answered whole, as one step
@@ -233,10 +217,10 @@ bool same_edit(const doc::Document& doc, uint32_t a, uint32_t b) {
       return mark && row_mark && same_edit(doc, *mark, *row_mark);
     };
     for (const doc::Path& path : paths) {
-      const doc::Paragraph* seen = doc.para(story, path);
-      if (!seen) continue;
+      const doc::Paragraph* here = doc.para(story, path);
+      if (!here) continue;
       std::vector<doc::ByteRange> pieces;
-      for (const doc::RunRange& run : seen->run_ranges()) {
+      for (const doc::RunRange& run : here->run_ranges()) {
         if (with_row(run.props->ins, ins) || with_row(run.props->del, del)) pieces.push_back(run.range);
       }
       if (pieces.empty()) continue;
@@ -391,7 +375,7 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
   std::optional<doc::CharProps> first_text;
   if (from == 0 && to == para->text.size() && !para->text.empty()) first_text = first_text_props(*para);
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-    const bool remove = (it->inserted && it->deleted) || (it->inserted && !accept) || (it->deleted && accept);
+    const bool remove = answer_removes(it->inserted, it->deleted, accept);
     if (remove) {
       if (auto done = para->delete_range(it->start, it->end); !done) return fail<void>(done.error());
       continue;
@@ -412,10 +396,8 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
     if (para->section) fr::resolve_section(*para->section, accept);
     para->rev = doc::para::next_rev();
   }
-  const bool ins = para->mark->ins.has_value();
-  const bool del = para->mark->del.has_value();
-  if (!ins && !del) return {};
-  if ((ins && del) || (ins && !accept) || (del && accept)) {
+  if (!para->mark->ins && !para->mark->del) return {};
+  if (removed_by(*para->mark, accept)) {
     auto joined = moves::remove_mark(doc, story, path, accept);
     if (!joined) return std::unexpected(std::move(joined).error());
     if (*joined) return {};
@@ -707,7 +689,7 @@ void resolve_containers_deep(doc::BlockList& top, bool accept) {
         fr::resolve_table(table, accept);
         // A row inserted and rejected, or deleted and accepted, goes with
         // what it holds; a table left without rows goes as a whole.
-        std::erase_if(table.rows, [accept](const doc::Row& row) { return row_removed(row.props, accept); });
+        std::erase_if(table.rows, [accept](const doc::Row& row) { return removed_by(row.props, accept); });
         if (table.rows.empty()) {
           blocks.erase(view.begin() + static_cast<ptrdiff_t>(i));
           continue;

@@ -4,6 +4,7 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/text_edit.h"
@@ -176,18 +177,17 @@ CmdResult<void> track_delete_rows(Session& session, doc::StoryRef story, const d
   }
   // With every row deleted the table goes once accepted, and a paragraph
   // before it deleted whole (its text and its break) then joins the one
-  // after it: it shows that one's properties, as a tracked change of its
-  // own, as deleting both untracked leaves only the one after.
-  const doc::Table* now = session.doc.table(story, table_path);
-  if (!now || now->rows.empty() || table_path.empty() || table_path.last() == 0) return {};
-  if (!std::ranges::all_of(now->rows, [](const doc::Row& row) { return row.props.del.has_value(); })) return {};
-  const doc::Path before_path = table_path.with_last(table_path.last() - 1);
+  // after it, past any other table deleted whole: it shows that one's
+  // properties, as a tracked change of its own, as deleting both untracked
+  // leaves only the one after.
+  const doc::Block* now = session.doc.block(story, table_path);
+  if (!now || !unseen_table(*now) || table_path.empty()) return {};
+  const doc::Path before_path = seen_neighbour(session.doc, story, table_path, Toward::Before);
+  const doc::Path after_path = seen_neighbour(session.doc, story, table_path, Toward::After);
+  if (before_path.empty() || after_path.empty()) return {};
   const doc::Paragraph* before = session.doc.para(story, before_path);
-  const doc::Paragraph* after = session.doc.para(story, table_path.with_last(table_path.last() + 1));
-  if (!before || !after || !before->mark->del) return {};
-  if (!std::ranges::all_of(before->run_ranges(), [](const doc::RunRange& run) { return run.props->del.has_value(); })) {
-    return {};
-  }
+  const doc::Paragraph* after = session.doc.para(story, after_path);
+  if (!before || !after || !unseen_para(*before)) return {};
   doc::ParaProps old = *before->props;
   doc::ParaProps kept = *after->props;
   std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;

@@ -8,6 +8,7 @@
 #include "doc/table/table.h"
 #include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/cmd/tools/autocorrect.h"
 #include "engine/session.h"
@@ -168,17 +169,13 @@ std::string_view detail::smart_quote(const Session& s, std::string_view typed) {
   if (p.off != 0) {
     const doc::Paragraph* a = s.doc.para(p.story, p.path);
     if (!a || p.off > a->text.size() || !a->is_boundary(p.off)) return typed;
-    // The character before as a reader sees it: text marked deleted is
-    // passed over.
-    uint64_t end = p.off;
-    const std::vector<doc::RunRange> runs = a->run_ranges();
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-      if (run->range.start >= end) continue;
-      if (!run->props->del) break;
-      end = run->range.start;
-    }
-    if (end != 0) opening = opens_quote(unicode::decode_utf8_before(a->text, end).cp);
   }
+  // The character before as a reader sees it: deleted text is passed
+  // over, and a deleted break joins the paragraph before, as AutoCorrect
+  // reads it.
+  const SeenText seen(s.doc, p);
+  const uint64_t before = seen.seen_of(p.off);
+  if (before != 0) opening = opens_quote(unicode::decode_utf8_before(seen.text(), before).cp);
   if (double_quote) return opening ? "\u201C" : "\u201D";
   return opening ? "\u2018" : "\u2019";
 }

@@ -5,6 +5,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/cmd/tools/autocorrect.h"
 #include "engine/p.h"
@@ -68,48 +69,6 @@ constexpr char REGISTERED[] = "\u00AE";
 constexpr char TRADEMARK[] = "\u2122";
 constexpr char ELLIPSIS[] = "\u2026";
 
-// Under tracking, text and breaks already marked deleted are passed over
-// by Delete and Backspace: the key takes the next character the reader
-// still sees, as it would with the deletions accepted.
-Pos past_deleted(const doc::Document& d, Pos at, bool forward) {
-  for (int guard = 0; guard < 100000; ++guard) {
-    const doc::Paragraph* para = d.para(at.story, at.path);
-    if (!para) return at;
-    bool moved = false;
-    for (const doc::RunRange& run : para->run_ranges()) {
-      if (!run.props->del) continue;
-      if (forward && run.range.start <= at.off && at.off < run.range.end) {
-        at.off = run.range.end;
-        moved = true;
-      } else if (!forward && run.range.start < at.off && at.off <= run.range.end) {
-        at.off = run.range.start;
-        moved = true;
-      }
-    }
-    if (moved) continue;
-    if (at.path.empty()) return at;
-    // A table deleted whole is passed over too: a deleted break before it
-    // joins the paragraph after it.
-    if (forward && at.off >= para->text.size() && para->mark->del) {
-      const doc::Path next = shown_neighbour(d, at.story, at.path, true);
-      if (!next.empty() && d.para(at.story, next)) {
-        at = Pos{at.story, next, 0};
-        continue;
-      }
-    }
-    if (!forward && at.off == 0 && at.path.last() > 0) {
-      const doc::Path before = shown_neighbour(d, at.story, at.path, false);
-      const doc::Paragraph* b = before.empty() ? nullptr : d.para(at.story, before);
-      if (b && b->mark->del) {
-        at = Pos{at.story, before, b->text.size()};
-        continue;
-      }
-    }
-    return at;
-  }
-  return at;
-}
-
 // Deletes the selection, then puts back a content control's placeholder.
 [[nodiscard]] CmdResult<json::Value> delete_and_restore(Session& s) {
   if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
@@ -134,10 +93,8 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
 
 // Whether a reader sees no text in the paragraph: none, or under tracking
 // only text marked deleted.
-bool reads_empty(const Session& s, const doc::Paragraph& para) {
-  if (para.text.empty()) return true;
-  if (!s.doc.settings.track_changes) return false;
-  return std::ranges::all_of(para.run_ranges(), [](const doc::RunRange& run) { return run.props->del.has_value(); });
+bool no_seen_text(const Session& s, const doc::Paragraph& para) {
+  return para.text.empty() || (s.doc.settings.track_changes && unseen_text(para));
 }
 
 // Backspace at offset 0 of paragraph `para` at `at`.
@@ -172,7 +129,7 @@ bool reads_empty(const Session& s, const doc::Paragraph& para) {
   // Under tracking a table deleted whole is not there for the reader: the
   // paragraph before it is what Backspace joins to.
   doc::Path before_path = at.path.with_last(at.path.last() - 1);
-  if (d.settings.track_changes) before_path = shown_neighbour(d, at.story, at.path, false);
+  if (d.settings.track_changes) before_path = seen_neighbour(d, at.story, at.path, Toward::Before);
   const doc::Block* before = before_path.empty() ? nullptr : d.block(at.story, before_path);
   if (!before) {
     s.unchanged = true;
@@ -199,7 +156,7 @@ bool reads_empty(const Session& s, const doc::Paragraph& para) {
   const std::optional<doc::Path> last = last_para_in_table(*table, before_path);
   const doc::BlockList* container = d.container(at.story, at.path);
   const bool is_last_block = !container || at.path.last() + 1 >= container->size();
-  if (reads_empty(s, para) && !is_last_block && d.settings.track_changes) {
+  if (no_seen_text(s, para) && !is_last_block && d.settings.track_changes) {
     // Tracked, the empty paragraph's break is deleted: accepting removes
     // the paragraph, rejecting keeps it.
     auto marked = track_delete_mark(s, at.story, at.path);
@@ -232,7 +189,7 @@ bool reads_empty(const Session& s, const doc::Paragraph& para) {
   const bool tracked = d.settings.track_changes;
   // Under tracking a table deleted whole is not there for the reader.
   const auto after_of = [&](const doc::Path& path) {
-    return tracked ? shown_neighbour(d, at.story, path, true) : path.with_last(path.last() + 1);
+    return tracked ? seen_neighbour(d, at.story, path, Toward::After) : path.with_last(path.last() + 1);
   };
   doc::Path next_path = after_of(at.path);
   const doc::Block* next = next_path.empty() ? nullptr : d.block(at.story, next_path);
@@ -240,10 +197,10 @@ bool reads_empty(const Session& s, const doc::Paragraph& para) {
   // table or at the end are not there for a reader: what follows them is
   // what Delete meets.
   while (next && tracked) {
-    const doc::Paragraph* gone = next->para();
+    const doc::Paragraph* passed = next->para();
     const doc::Path after = after_of(next_path);
     const doc::Block* beyond = after.empty() ? nullptr : d.block(at.story, after);
-    if (!gone || !gone->mark->del || !reads_empty(s, *gone) || (beyond && beyond->is_para())) break;
+    if (!passed || !unseen_para(*passed) || (beyond && beyond->is_para())) break;
     next_path = after;
     next = beyond;
   }
@@ -272,22 +229,11 @@ bool reads_empty(const Session& s, const doc::Paragraph& para) {
   // The first paragraph of its list stays before a table. Under tracking
   // so does one that only paragraphs deleted whole with their breaks
   // precede: they go when accepted.
-  bool first_shown = at.path.last() == 0;
-  if (d.settings.track_changes && !first_shown) {
-    uint32_t k = at.path.last();
-    while (k > 0) {
-      const doc::Block* block = d.block(at.story, at.path.with_last(k - 1));
-      if (block && deleted_table(*block)) {
-        --k;
-        continue;
-      }
-      const doc::Paragraph* before = block ? block->para() : nullptr;
-      if (!before || !before->mark->del) break;
-      --k;
-    }
-    first_shown = k == 0;
+  bool first_seen = at.path.last() == 0;
+  if (d.settings.track_changes && !first_seen) {
+    first_seen = seen_neighbour(d, at.story, seen_first(d, at.story, at.path), Toward::Before).empty();
   }
-  if (!next->is_table() || !reads_empty(s, para) || first_shown) {
+  if (!next->is_table() || !no_seen_text(s, para) || first_seen) {
     s.unchanged = true;
     return {};
   }
@@ -423,7 +369,7 @@ CmdResult<json::Value> backspace(Session& s, const json::Value&) {
   if (!s.sel.is_collapsed()) {
     if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
   } else {
-    const Pos at = s.doc.settings.track_changes ? past_deleted(s.doc, s.sel.focus, false) : s.sel.focus;
+    const Pos at = s.doc.settings.track_changes ? past_unseen(s.doc, s.sel.focus, Toward::Before) : s.sel.focus;
     const doc::Paragraph* para = s.doc.para(at.story, at.path);
     if (!para) {
       s.unchanged = true;
@@ -446,7 +392,7 @@ CmdResult<json::Value> delete_forward(Session& s, const json::Value&) {
   if (!s.sel.is_collapsed()) {
     if (auto deleted = delete_selection(s); !deleted) return std::unexpected(std::move(deleted).error());
   } else {
-    const Pos at = s.doc.settings.track_changes ? past_deleted(s.doc, s.sel.focus, true) : s.sel.focus;
+    const Pos at = s.doc.settings.track_changes ? past_unseen(s.doc, s.sel.focus, Toward::After) : s.sel.focus;
     const doc::Paragraph* para = s.doc.para(at.story, at.path);
     if (!para) {
       s.unchanged = true;

@@ -5,6 +5,7 @@
 #include "doc/document/document.h"
 #include "doc/text/paragraph.h"
 #include "engine/cmd/builtin_styles.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/cmd/tools/autocorrect_options.h"
 #include "engine/session.h"
@@ -248,93 +249,14 @@ bool should_capitalize(std::string_view piece, char32_t following) {
 
 namespace {
 
-// The text before the caret as a reader sees it: the caret's paragraph
-// without what is marked deleted, after the paragraphs before it whose
-// breaks are marked deleted (a reader sees them run on into it), with,
-// for each byte, the paragraph and offset it stands at. AutoCorrect reads
-// only this, so a deleted letter is never part of a word it corrects or
-// of the sentence before it.
-struct Seen {
-  std::string text;
-  std::vector<doc::Path> paths;  // the paragraphs read, the caret's last
-  struct At {
-    uint32_t para;  // index into `paths`
-    uint64_t off;
-  };
-  std::vector<At> at;  // where each byte of `text` stands
-  uint64_t length = 0;  // the caret paragraph's length
-
-  Seen(const doc::Document& d, const Pos& caret) {
-    const doc::Paragraph* para = d.para(caret.story, caret.path);
-    if (!para) return;
-    length = para->text.size();
-    // The paragraphs that run on into the caret's, nearest first (a
-    // sentence's start lies within a few), past any table deleted whole
-    // between them, which a reader no longer sees.
-    std::vector<std::pair<doc::Path, const doc::Paragraph*>> read{{caret.path, para}};
-    for (doc::Path path = caret.path; !path.empty() && read.size() < 64;) {
-      path = shown_neighbour(d, caret.story, path, false);
-      if (path.empty()) break;
-      const doc::Paragraph* before = d.para(caret.story, path);
-      if (!before || !before->mark->del) break;
-      read.emplace_back(path, before);
-    }
-    for (size_t k = read.size(); k-- > 0;) {
-      const doc::Paragraph& p = *read[k].second;
-      const auto index = static_cast<uint32_t>(paths.size());
-      paths.push_back(read[k].first);
-      for (const doc::RunRange& r : p.run_ranges()) {
-        if (r.props->del) continue;
-        const uint64_t end = std::min<uint64_t>(r.range.end, p.text.size());
-        for (uint64_t o = r.range.start; o < end; ++o) {
-          text.push_back(p.text[o]);
-          at.push_back(At{index, o});
-        }
-      }
-    }
-  }
-  uint32_t caret_para() const { return static_cast<uint32_t>(paths.size() - 1); }
-  // Where the seen byte `v` stands (the caret paragraph's end past the
-  // last one).
-  At start_of(uint64_t v) const { return v < at.size() ? at[v] : At{caret_para(), length}; }
-  // Just after the seen byte before `v`.
-  At end_of(uint64_t v) const {
-    if (v == 0) return start_of(0);
-    const At last = at[std::min<uint64_t>(v, at.size()) - 1];
-    return At{last.para, last.off + 1};
-  }
-  // The seen offset of offset `o` of the caret paragraph.
-  uint64_t seen_of(uint64_t o) const {
-    const At key{caret_para(), o};
-    return static_cast<uint64_t>(std::lower_bound(at.begin(), at.end(), key, [](const At& a, const At& b) {
-                                   return a.para < b.para || (a.para == b.para && a.off < b.off);
-                                 }) -
-                                 at.begin());
-  }
-  // The seen bytes [a, b) as one paragraph's range: none when they lie in
-  // two paragraphs.
-  struct Range {
-    Pos where;
-    uint64_t from;
-    uint64_t to;
-    bool caret_para;
-  };
-  std::optional<Range> range(const Pos& caret, uint64_t a, uint64_t b) const {
-    const At from = start_of(a);
-    const At to = end_of(b);
-    if (from.para != to.para || from.off > to.off) return std::nullopt;
-    return Range{Pos{caret.story, paths[from.para], 0}, from.off, to.off, from.para == caret_para()};
-  }
-};
-
 // Replaces the seen bytes [a, b) with `text` and keeps the caret after what
 // it followed; nothing when the bytes lie in two paragraphs.
-[[nodiscard]] CmdResult<void> replace_seen(Session& s, const Seen& seen, Pos& caret, uint64_t a, uint64_t b,
+[[nodiscard]] CmdResult<void> replace_seen(Session& s, const SeenText& seen, Pos& caret, uint64_t a, uint64_t b,
                                            std::string_view text) {
-  const std::optional<Seen::Range> r = seen.range(caret, a, b);
+  const std::optional<SeenText::Range> r = seen.range(a, b);
   if (!r) return {};
   const Replaced done = TRY(replace_bytes(s, r->where, r->from, r->to, text));
-  if (r->caret_para) move_caret(s, caret, done.growth);
+  if (r->own_para) move_caret(s, caret, done.growth);
   return {};
 }
 
@@ -346,7 +268,10 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
   Pos caret = s.sel.focus;
   const doc::Paragraph* para = s.doc.para(caret.story, caret.path);
   if (!para || caret.off == 0 || caret.off > para->text.size()) return {};
-  std::optional<Seen> seen(std::in_place, s.doc, caret);
+  // The text before the caret as a reader sees it: AutoCorrect reads only
+  // this, so a deleted letter is never part of a word it corrects or of
+  // the sentence before it.
+  std::optional<SeenText> seen(std::in_place, s.doc, caret);
   uint64_t at_caret = seen->seen_of(caret.off);
   if (at_caret == 0) return {};
 
@@ -354,7 +279,7 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
   uint64_t ender = 0;
   char32_t typed = '\n';
   if (at_enter == AtEnter::No) {
-    const unicode::Decoded d = unicode::decode_utf8_before(seen->text, at_caret);
+    const unicode::Decoded d = unicode::decode_utf8_before(seen->text(), at_caret);
     if (!ends_word(d.cp)) return {};
     ender = d.len;
     typed = d.cp;
@@ -362,7 +287,7 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
   }
   // Offsets below are in the seen text; edits map them to the paragraphs.
   const uint64_t end = at_caret - ender;
-  const uint64_t start = word_start(seen->text, end);
+  const uint64_t start = word_start(seen->text(), end);
   if (start == end) return {};
   // What stands before the word. A replacement leaves it in place: under
   // tracking the replaced bytes stay, deleted, and so unseen.
@@ -370,7 +295,7 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
 
   // Rule 1: replacement.
   if (options.replace_text) {
-    const std::string word = seen->text.substr(start, end - start);
+    const std::string word = seen->text().substr(start, end - start);
     std::optional<std::pair<uint64_t, std::string>> change;  // replaced from, with
     if (auto whole = replacement(options, word)) {
       change.emplace(start, std::move(*whole));
@@ -391,24 +316,24 @@ CmdResult<void> autocorrect_word(Session& s, AtEnter at_enter) {
     }
   }
   const uint64_t word_end = at_caret >= ender ? at_caret - ender : 0;
-  if (word_end <= start || word_end > seen->text.size()) return {};
-  const std::string word = seen->text.substr(start, word_end - start);
+  if (word_end <= start || word_end > seen->text().size()) return {};
+  const std::string word = seen->text().substr(start, word_end - start);
 
   // Rule 2: ordinals.
   if (options.ordinals && ordinal_suffix(word)) {
-    const auto r = seen->range(caret, word_end - 2, word_end);
+    const auto r = seen->range(word_end - 2, word_end);
     if (!r) return {};
     return raise_suffix(s, r->where, r->from, r->to);
   }
 
   // Rule 3: links.
   if (options.links) {
-    const auto r = seen->range(caret, start, start + link_length(word));
+    const auto r = seen->range(start, start + link_length(word));
     if (r && TRY(make_link(s, r->where, r->from, r->to, word))) return {};
   }
 
   // Rule 4: capitals.
-  const std::string_view before = std::string_view(seen->text).substr(0, before_end);
+  const std::string_view before = std::string_view(seen->text()).substr(0, before_end);
   bool sentence_switch = options.cap_sentences;
   if (unicode::trim(before).empty() && caret.path.cell()) sentence_switch = options.cap_cells;
   // The piece checked is the word up to its first white space (a

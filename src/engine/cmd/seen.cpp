@@ -1,0 +1,254 @@
+#include "engine/cmd/seen.h"
+
+#include "doc/document/document.h"
+
+#include <algorithm>
+
+namespace brivel::engine::cmd {
+namespace {
+
+// The longest walk over deleted text a position takes: every step moves
+// past at least one run or break, so this bounds only a malformed model.
+constexpr int MAX_STEPS = 100'000;
+
+bool only_deleted_from(const doc::Paragraph& para, uint64_t off) {
+  return std::ranges::all_of(para.run_ranges(), [&](const doc::RunRange& run) {
+    return run.range.end <= off || run.props->del.has_value();
+  });
+}
+
+}  // namespace
+
+bool answer_removes(bool inserted, bool deleted, bool accept) {
+  return (inserted && deleted) || (inserted && !accept) || (deleted && accept);
+}
+
+bool removed_by(const doc::CharProps& marks, bool accept) {
+  return answer_removes(marks.ins.has_value(), marks.del.has_value(), accept);
+}
+
+bool removed_by(const doc::RowProps& marks, bool accept) {
+  return answer_removes(marks.ins.has_value(), marks.del.has_value(), accept);
+}
+
+bool removed_by(const doc::Table& table, bool accept) {
+  return !table.rows.empty() &&
+         std::ranges::all_of(table.rows, [&](const doc::Row& row) { return removed_by(row.props, accept); });
+}
+
+bool unseen_table(const doc::Block& block) {
+  const doc::Table* table = block.table();
+  return table && !table->rows.empty() &&
+         std::ranges::all_of(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
+}
+
+bool in_unseen_table(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  // A paragraph path runs [block, row, cell, block, ...]: its tables are
+  // the prefixes of length 1, 4, 7, ...
+  for (size_t len = 1; len < path.size(); len += 3) {
+    const doc::Path table(std::vector<uint32_t>(path.indices.begin(), path.indices.begin() + static_cast<ptrdiff_t>(len)));
+    const doc::Block* block = document.block(story, table);
+    if (block && unseen_table(*block)) return true;
+  }
+  return false;
+}
+
+bool unseen_text(const doc::Paragraph& para) { return only_deleted_from(para, 0); }
+
+bool unseen_para(const doc::Paragraph& para) { return para.mark->del.has_value() && unseen_text(para); }
+
+std::optional<size_t> seen_index(const doc::BlockList& list, size_t i, Toward side, Past past) {
+  const auto passed = [&](size_t k) {
+    const doc::Block& block = *list[k];
+    if (unseen_table(block)) return true;
+    const doc::Paragraph* para = block.para();
+    return past == Past::TablesAndParas && para && unseen_para(*para);
+  };
+  if (side == Toward::After) {
+    for (size_t k = i + 1; k < list.size(); ++k) {
+      if (!passed(k)) return k;
+    }
+    return std::nullopt;
+  }
+  for (size_t k = std::min(i, list.size()); k-- > 0;) {
+    if (!passed(k)) return k;
+  }
+  return std::nullopt;
+}
+
+doc::Path seen_neighbour(const doc::Document& document, doc::StoryRef story, const doc::Path& path, Toward side,
+                         Past past) {
+  if (path.empty()) return {};
+  const doc::BlockList* list = document.container(story, path);
+  if (!list) return {};
+  const std::optional<size_t> k = seen_index(*list, path.last(), side, past);
+  return k ? path.with_last(static_cast<uint32_t>(*k)) : doc::Path{};
+}
+
+std::optional<doc::Path> seen_prev_para(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  std::optional<doc::Path> at = document.prev_para(story, path);
+  while (at && in_unseen_table(document, story, *at)) at = document.prev_para(story, *at);
+  return at;
+}
+
+bool joined_to_next(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* para = document.para(story, path);
+  if (!para || !para->mark->del || path.empty()) return false;
+  const doc::Path next = seen_neighbour(document, story, path, Toward::After);
+  return !next.empty() && document.para(story, next) != nullptr;
+}
+
+doc::Path seen_first(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  doc::Path first = path;
+  for (doc::Path before = seen_neighbour(document, story, first, Toward::Before);
+       !before.empty() && joined_to_next(document, story, before);
+       before = seen_neighbour(document, story, first, Toward::Before)) {
+    first = before;
+  }
+  return first;
+}
+
+doc::Path seen_last(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  doc::Path last = path;
+  while (joined_to_next(document, story, last)) last = seen_neighbour(document, story, last, Toward::After);
+  return last;
+}
+
+doc::ParaPropsRef seen_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* first = document.para(story, seen_first(document, story, path));
+  return first ? first->props : doc::ParaPropsRef();
+}
+
+bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  for (doc::Path at = seen_first(document, story, path);;) {
+    const doc::Paragraph* para = document.para(story, at);
+    if (!para) return true;
+    if (!unseen_text(*para)) return false;
+    if (!joined_to_next(document, story, at)) return true;
+    at = seen_neighbour(document, story, at, Toward::After);
+  }
+}
+
+bool seen_end(const doc::Document& document, const doc::Pos& pos) {
+  const doc::Paragraph* para = document.para(pos.story, pos.path);
+  if (!para) return true;
+  if (!only_deleted_from(*para, pos.off)) return false;
+  for (doc::Path at = pos.path; joined_to_next(document, pos.story, at);) {
+    at = seen_neighbour(document, pos.story, at, Toward::After);
+    if (!unseen_text(*document.para(pos.story, at))) return false;
+  }
+  return true;
+}
+
+std::pair<doc::Pos, doc::Pos> seen_range(const doc::Document& document, doc::Pos start, doc::Pos end) {
+  const std::vector<doc::Path> targets = document.para_paths_in(start, end);
+  if (targets.empty() || start.story != end.story) return {start, end};
+  const doc::Path first = seen_first(document, start.story, targets.front());
+  const doc::Path last = seen_last(document, end.story, targets.back());
+  if (first != targets.front()) start = doc::Pos{start.story, first, 0};
+  if (last != targets.back()) {
+    const doc::Paragraph* para = document.para(end.story, last);
+    end = doc::Pos{end.story, last, para ? para->text.size() : 0};
+  }
+  return {start, end};
+}
+
+std::vector<doc::Path> seen_paths(const doc::Document& document, const doc::Pos& start, const doc::Pos& end) {
+  const auto [from, to] = seen_range(document, start, end);
+  std::vector<doc::Path> out;
+  for (doc::Path& path : document.para_paths_in(from, to)) {
+    if (seen_first(document, from.story, path) == path && !in_unseen_table(document, from.story, path)) {
+      out.push_back(std::move(path));
+    }
+  }
+  return out;
+}
+
+doc::Pos past_unseen(const doc::Document& document, doc::Pos at, Toward side) {
+  const bool forward = side == Toward::After;
+  for (int step = 0; step < MAX_STEPS; ++step) {
+    const doc::Paragraph* para = document.para(at.story, at.path);
+    if (!para) return at;
+    bool moved = false;
+    for (const doc::RunRange& run : para->run_ranges()) {
+      if (!run.props->del) continue;
+      if (forward && run.range.start <= at.off && at.off < run.range.end) {
+        at.off = run.range.end;
+        moved = true;
+      } else if (!forward && run.range.start < at.off && at.off <= run.range.end) {
+        at.off = run.range.start;
+        moved = true;
+      }
+    }
+    if (moved) continue;
+    if (at.path.empty()) return at;
+    if (forward && at.off >= para->text.size() && joined_to_next(document, at.story, at.path)) {
+      at = doc::Pos{at.story, seen_neighbour(document, at.story, at.path, Toward::After), 0};
+      continue;
+    }
+    if (!forward && at.off == 0) {
+      const doc::Path before = seen_neighbour(document, at.story, at.path, Toward::Before);
+      if (!before.empty() && joined_to_next(document, at.story, before)) {
+        at = doc::Pos{at.story, before, document.para(at.story, before)->text.size()};
+        continue;
+      }
+    }
+    return at;
+  }
+  return at;
+}
+
+SeenText::SeenText(const doc::Document& document, const doc::Pos& pos) : m_story(pos.story) {
+  const doc::Paragraph* para = document.para(pos.story, pos.path);
+  if (!para) {
+    m_paths.push_back(pos.path);
+    return;
+  }
+  m_length = para->text.size();
+  // The paragraphs that run on into the position's, nearest first (a
+  // sentence's start lies within a few).
+  std::vector<std::pair<doc::Path, const doc::Paragraph*>> read{{pos.path, para}};
+  for (doc::Path at = pos.path; read.size() < MAX_PARAS;) {
+    at = seen_neighbour(document, pos.story, at, Toward::Before);
+    if (at.empty() || !joined_to_next(document, pos.story, at)) break;
+    read.emplace_back(at, document.para(pos.story, at));
+  }
+  for (size_t k = read.size(); k-- > 0;) {
+    const doc::Paragraph& p = *read[k].second;
+    const auto index = static_cast<uint32_t>(m_paths.size());
+    m_paths.push_back(read[k].first);
+    for (const doc::RunRange& r : p.run_ranges()) {
+      if (r.props->del) continue;
+      const uint64_t end = std::min<uint64_t>(r.range.end, p.text.size());
+      for (uint64_t o = r.range.start; o < end; ++o) {
+        m_text.push_back(p.text[o]);
+        m_at.push_back(At{index, o});
+      }
+    }
+  }
+}
+
+uint64_t SeenText::seen_of(uint64_t off) const {
+  const At key{own_para(), off};
+  const auto it = std::lower_bound(m_at.begin(), m_at.end(), key, [](const At& a, const At& b) {
+    return a.para < b.para || (a.para == b.para && a.off < b.off);
+  });
+  return static_cast<uint64_t>(it - m_at.begin());
+}
+
+SeenText::At SeenText::start_of(uint64_t v) const { return v < m_at.size() ? m_at[v] : At{own_para(), m_length}; }
+
+SeenText::At SeenText::end_of(uint64_t v) const {
+  if (v == 0) return start_of(0);
+  const At last = m_at[std::min<uint64_t>(v, m_at.size()) - 1];
+  return At{last.para, last.off + 1};
+}
+
+std::optional<SeenText::Range> SeenText::range(uint64_t a, uint64_t b) const {
+  const At from = start_of(a);
+  const At to = end_of(b);
+  if (from.para != to.para || from.off > to.off) return std::nullopt;
+  return Range{doc::Pos{m_story, m_paths[from.para], 0}, from.off, to.off, from.para == own_para()};
+}
+
+}  // namespace brivel::engine::cmd

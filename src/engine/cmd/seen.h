@@ -1,0 +1,172 @@
+#pragma once
+// What a reader sees of a tracked document: one reading that every command
+// editing under change tracking or answering changes goes by.
+//
+// How it works. A tracked document holds what was there and what is there
+// now side by side: text, paragraph breaks and table rows carry insertion
+// and deletion marks. The reader sees the document as accepting every
+// change would leave it, and a command acts on that, so that answering
+// the changes afterwards gives what the same edit gives untracked.
+//
+// - An answer removes a mark's content: accepting removes what is
+//   deleted, rejecting what is inserted, and either removes what was
+//   inserted and deleted again (removed_by). A table goes with the last of
+//   its rows.
+// - Unseen: text marked deleted; a paragraph deleted whole (its text and
+//   its break); a table deleted whole (every row marked deleted, which
+//   goes once accepted), and whatever is inside it.
+// - The paragraph the reader sees: a deleted break joins its paragraph to
+//   the next paragraph of its list, past any tables deleted whole between
+//   them. The paragraphs so joined read as one, from the first
+//   (seen_first) to the last (seen_last); the first is the one left once
+//   the deletions are accepted and shows its properties (seen_props). Its
+//   text is the text of them all that is not deleted: it reads empty when
+//   all of that is deleted (seen_empty), and a position is at its end when
+//   only deleted text follows (seen_end).
+// - The block the reader sees before or after one (seen_neighbour,
+//   seen_index) is the nearest one in the same list past any number of
+//   tables deleted whole, and, when asked, of paragraphs deleted whole.
+// - The text the reader sees around a position (SeenText) is the seen
+//   paragraph's text up to the end of the position's paragraph, without
+//   what is deleted, each byte mapped back to its paragraph and offset.
+// - Ranges and positions: seen_range widens a range to whole seen
+//   paragraphs and seen_paths names each of them once; past_unseen steps
+//   over deleted text and breaks to where the next seen character is, as
+//   Delete and Backspace take it.
+//
+// Nothing here looks at whether tracking is on: marks are read wherever
+// they are, and a document without any reads as it is. Callers that treat
+// deleted text as text while tracking is off ask nothing here then.
+
+#include "doc/core/position.h"
+#include "doc/fwd.h"
+#include "doc/props/props_ref.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brivel::doc {
+struct RowProps;
+}  // namespace brivel::doc
+
+namespace brivel::engine::cmd {
+
+/// Which way a walk goes from a block or a position.
+enum class Toward : uint8_t { Before, After };
+/// What a walk to a neighbouring block passes over.
+enum class Past : uint8_t { Tables, TablesAndParas };
+
+/// Whether answering removes what is marked inserted and/or deleted:
+/// accepting removes what is deleted, rejecting what is inserted, either
+/// what is both.
+bool answer_removes(bool inserted, bool deleted, bool accept);
+/// The same for what carries these marks.
+bool removed_by(const doc::CharProps& marks, bool accept);
+bool removed_by(const doc::RowProps& marks, bool accept);
+/// Whether answering removes every row of the table, and so the table.
+bool removed_by(const doc::Table& table, bool accept);
+
+/// A table deleted whole: every row marked deleted.
+bool unseen_table(const doc::Block& block);
+/// Whether the paragraph at the path lies in a table deleted whole, or in
+/// a table within one.
+bool in_unseen_table(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// Whether none of the paragraph's text is seen: it has none, or all of it
+/// is marked deleted.
+bool unseen_text(const doc::Paragraph& para);
+/// A paragraph deleted whole: its break and all its text marked deleted.
+bool unseen_para(const doc::Paragraph& para);
+
+/// The index of the block nearest to `i` in the list on `side`, past the
+/// unseen tables (and paragraphs deleted whole, with Past::TablesAndParas);
+/// none when there is none.
+std::optional<size_t> seen_index(const doc::BlockList& list, size_t i, Toward side, Past past = Past::Tables);
+/// The same by path: the path of that block, empty when there is none.
+doc::Path seen_neighbour(const doc::Document& document, doc::StoryRef story, const doc::Path& path, Toward side,
+                         Past past = Past::Tables);
+/// The paragraph before the one at the path in reading order (table cells
+/// included), past the paragraphs of tables deleted whole.
+std::optional<doc::Path> seen_prev_para(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+
+/// Whether the paragraph's deleted break joins it to a paragraph after it
+/// (the next seen block of its list).
+bool joined_to_next(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// The first and the last of the paragraphs that read as one with the one
+/// at the path; the path itself when no deleted break joins it.
+doc::Path seen_first(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+doc::Path seen_last(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// The properties the paragraph at the path shows: those of seen_first.
+/// Empty when there is no paragraph there.
+doc::ParaPropsRef seen_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// Whether the seen paragraph holding the one at the path reads empty.
+bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// Whether only unseen text follows the position in its seen paragraph.
+bool seen_end(const doc::Document& document, const doc::Pos& pos);
+
+/// The range from `start` to `end` widened to whole seen paragraphs: an
+/// end inside paragraphs joined by deleted breaks moves to the first
+/// one's start, or the last one's end. Ends no deleted break touches stay.
+std::pair<doc::Pos, doc::Pos> seen_range(const doc::Document& document, doc::Pos start, doc::Pos end);
+/// The paragraphs of seen_range(start, end) the reader sees as paragraphs
+/// of their own: the first of each seen paragraph, none in a table deleted
+/// whole.
+std::vector<doc::Path> seen_paths(const doc::Document& document, const doc::Pos& start, const doc::Pos& end);
+
+/// The position past the unseen text next to `at` on `side`, crossing
+/// deleted breaks (and tables deleted whole behind them) into the
+/// paragraph they join: where the next seen character is taken from.
+doc::Pos past_unseen(const doc::Document& document, doc::Pos at, Toward side);
+
+/// The text the reader sees up to the end of a position's paragraph: the
+/// seen paragraph's paragraphs from its first (at most MAX_PARAS back) to
+/// the position's, without deleted text, with each byte's paragraph and
+/// offset.
+class SeenText {
+ public:
+  static constexpr size_t MAX_PARAS = 64;
+
+  /// Where a seen byte stands: an index into paths() and a byte offset.
+  struct At {
+    uint32_t para;
+    uint64_t off;
+  };
+  /// A run of seen bytes within one paragraph.
+  struct Range {
+    doc::Pos where;  // the paragraph, offset 0
+    uint64_t from;
+    uint64_t to;
+    bool own_para;  // the position's own paragraph
+  };
+
+  SeenText(const doc::Document& document, const doc::Pos& pos);
+
+  const std::string& text() const { return m_text; }
+  /// The paragraphs read, the position's last.
+  const std::vector<doc::Path>& paths() const { return m_paths; }
+  /// The seen offset of offset `off` of the position's paragraph: the
+  /// number of seen bytes before it.
+  uint64_t seen_of(uint64_t off) const;
+  /// Where seen byte `v` stands; the position paragraph's end past the
+  /// last one.
+  At start_of(uint64_t v) const;
+  /// Just after the seen byte before `v`.
+  At end_of(uint64_t v) const;
+  /// The seen bytes [a, b) as one paragraph's range; none when they lie in
+  /// two paragraphs.
+  std::optional<Range> range(uint64_t a, uint64_t b) const;
+
+ private:
+  uint32_t own_para() const { return static_cast<uint32_t>(m_paths.size() - 1); }
+
+  doc::StoryRef m_story;
+  std::string m_text;
+  std::vector<doc::Path> m_paths;
+  std::vector<At> m_at;
+  uint64_t m_length = 0;  // the position paragraph's length
+};
+
+}  // namespace brivel::engine::cmd

@@ -1,0 +1,162 @@
+// Editing next to what a reader no longer sees: a list item whose text and
+// break are deleted, tables deleted whole, a deleted break. Made with
+// tracking on, Accept All must give what the same edit gives on the
+// document with those deletions accepted first.
+
+#include "answers.h"
+
+#include "doc/table/table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace unseen_edits {
+
+using namespace answers;
+
+constexpr uint32_t DELETION = 0;
+
+doc::CharProps deleted_text() {
+  doc::CharProps p;
+  p.del = DELETION;
+  return p;
+}
+
+doc::Paragraph text_para(std::string_view text, bool text_deleted = false, bool break_deleted = false) {
+  doc::Paragraph p;
+  if (!text.empty()) {
+    EXPECT_TRUE(p.insert_text(0, text, text_deleted ? deleted_text() : doc::CharProps{}));
+  }
+  if (break_deleted) p.mark.make_mut().del = DELETION;
+  return p;
+}
+
+// A table of one cell, deleted whole (its row and its text) when asked.
+Arc<doc::Block> table_block(bool deleted) {
+  doc::Table t = doc::Table::make(1, 1, 100);
+  if (deleted) t.rows[0].props.del = DELETION;
+  doc::BlockList& cell = t.rows[0].cells[0].blocks;
+  cell.clear();
+  cell.push_back(doc::para_block(text_para("cell", deleted)));
+  return doc::make_block(doc::Block(std::move(t)));
+}
+
+// A document over the blocks, its deletions Bob's.
+doc::Document doc_of(std::vector<Arc<doc::Block>> blocks) {
+  doc::Document d;
+  d.body.clear();
+  for (Arc<doc::Block>& block : blocks) d.body.push_back(std::move(block));
+  d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, "Bob", "2024-01-01T00:00:00Z"));
+  return d;
+}
+
+// The shape, and how each paragraph of the body is aligned.
+std::string look(const doc::Document& d) {
+  std::string out = shape(d);
+  for (const auto& block : d.body) {
+    if (const doc::Paragraph* p = block->para()) {
+      out += p->props->align ? std::to_string(static_cast<int>(*p->props->align)) : "-";
+    }
+  }
+  return out;
+}
+
+void run(Session& s, std::string_view id, std::string_view p = "{}") {
+  auto r = s.run(id, params(p));
+  ASSERT_TRUE(r) << id << ": " << r.error().to_string();
+}
+
+std::string caret(uint32_t block, uint64_t off) {
+  return R"({"pos":{"story":"body","path":[)" + std::to_string(block) + R"(],"off":)" + std::to_string(off) + "}}";
+}
+
+using Step = std::pair<std::string, std::string>;
+
+// The edit made with tracking on and then accepted, against the deletions
+// accepted and then the edit made.
+void expect_same(const doc::Document& d, const std::vector<Step>& tracked, const std::vector<Step>& untracked) {
+  Session t = session_over(d);
+  run(t, "review.trackChanges", R"({"value":true})");
+  for (const auto& [id, p] : tracked) run(t, id, p);
+  EXPECT_FALSE(cmd::review::changes(t.doc).empty());
+  Session e = session_over(d);
+  run(e, "review.acceptAll");
+  for (const auto& [id, p] : untracked) run(e, id, p);
+  EXPECT_EQ(look(resolved(t.doc, true)), look(e.doc));
+}
+
+TEST(UnseenEdits, EnterInAListItemTheReaderSeesEmptyStepsOutALevel) {
+  // The item's text and break are deleted; between it and the empty
+  // paragraph its break joins stand tables deleted whole, or none.
+  for (const int tables : {0, 1, 2}) {
+    SCOPED_TRACE(testing::Message() << tables << " tables deleted whole");
+    doc::Document probe;
+    const uint32_t num = probe.numbering.add_list(doc::ListKind{});
+    doc::Paragraph item = text_para("Item", true, true);
+    item.props.make_mut().numbering = doc::NumRef{num, 1};
+    std::vector<Arc<doc::Block>> blocks{doc::para_block(std::move(item))};
+    for (int k = 0; k < tables; ++k) blocks.push_back(table_block(true));
+    blocks.push_back(doc::para_block(text_para("")));
+    doc::Document d = doc_of(std::move(blocks));
+    d.numbering = probe.numbering;
+    const auto at = static_cast<uint32_t>(tables + 1);
+    expect_same(d, {{"caret.set", caret(at, 0)}, {"text.newParagraph", "{}"}},
+                {{"caret.set", caret(0, 0)}, {"text.newParagraph", "{}"}});
+  }
+}
+
+TEST(UnseenEdits, BackspaceBeforeTablesDeletedWholeKeepsTheNextParagraphsProperties) {
+  for (const int tables : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << tables << " tables deleted whole");
+    doc::Paragraph after = text_para("after");
+    after.props.make_mut().align = doc::Align::Center;
+    std::vector<Arc<doc::Block>> blocks{table_block(false), doc::para_block(text_para(""))};
+    for (int k = 0; k < tables; ++k) blocks.push_back(table_block(true));
+    blocks.push_back(doc::para_block(std::move(after)));
+    const doc::Document d = doc_of(std::move(blocks));
+    expect_same(d, {{"caret.set", caret(1, 0)}, {"text.backspace", "{}"}},
+                {{"caret.set", caret(1, 0)}, {"text.backspace", "{}"}});
+  }
+}
+
+TEST(UnseenEdits, AQuoteTypedAfterADeletedBreakClosesAsUntracked) {
+  for (const std::string quote : {R"(\")", "'"}) {
+    SCOPED_TRACE(quote);
+    const doc::Document d = doc_of({doc::para_block(text_para("Foo")), doc::para_block(text_para("bar"))});
+    const std::string typed = R"({"text":")" + quote + R"("})";
+    Session t = session_over(d);
+    run(t, "review.trackChanges", R"({"value":true})");
+    run(t, "caret.set", caret(0, 3));
+    run(t, "text.delete");
+    run(t, "text.insert", typed);
+    Session e = session_over(d);
+    run(e, "caret.set", caret(0, 3));
+    run(e, "text.delete");
+    run(e, "text.insert", typed);
+    EXPECT_EQ(shape(resolved(t.doc, true)), shape(e.doc));
+    EXPECT_EQ(shape(resolved(t.doc, false)), shape(d));
+  }
+}
+
+TEST(UnseenEdits, DeletingATableAfterOneDeletedWholeJoinsTheParagraphDeletedWholeBeforeBoth) {
+  // A paragraph deleted whole, a table deleted whole, a table, a heading:
+  // with the second table deleted the reader sees the heading alone, and
+  // accepting must leave it as it is, not with the properties of the
+  // paragraph that joins it.
+  doc::Paragraph heading = text_para("after");
+  heading.props.make_mut().style = "Heading1";
+  const doc::Document d = doc_of({doc::para_block(text_para("gone", true, true)), table_block(true),
+                                  table_block(false), doc::para_block(std::move(heading))});
+  Session t = session_over(d);
+  run(t, "review.trackChanges", R"({"value":true})");
+  run(t, "caret.set", R"({"pos":{"story":"body","path":[2,0,0,0],"off":0}})");
+  run(t, "table.deleteTable");
+  EXPECT_EQ(shape(resolved(t.doc, true)), "P[Heading1] after\n");
+  EXPECT_EQ(shape(resolved(t.doc, false)), shape(resolved(d, false)));
+}
+
+}  // namespace unseen_edits
+}  // namespace brivel::engine
