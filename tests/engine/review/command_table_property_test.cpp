@@ -589,7 +589,10 @@ const std::vector<CommandSetUp>& set_ups() {
         S("developer.buildingBlock", At::Caret).fault(UNTRACKED_CONTROLS),
         S("developer.repeatingSection", At::Words).fault(UNTRACKED_CONTROLS),
         S("developer.removeControl", At::InObject).of("controlStart").fault(UNTRACKED_CONTROLS),
-        S("developer.properties", At::Words, R"({"title":"Named"})").pre({"developer.richText"}).out(ANCHORS),
+        S("developer.properties", At::Words, R"({"title":"Named"})")
+            .pre({"developer.richText"})
+            .out(ANCHORS)
+            .fault(UNTRACKED_CONTROLS),
         S("developer.toggleCheckBox", At::InObject).of("controlStart").fault(UNTRACKED_CONTROLS),
         S("developer.chooseItem", At::Caret, R"({"control":"colour","text":"Green"})").fault(UNTRACKED_CONTROLS),
         S("developer.setDate", At::InObject, R"({"date":"2024-02-03"})").of("controlStart").fault(UNTRACKED_CONTROLS),
