@@ -134,6 +134,15 @@ bool in_list(const doc::Path& a, const doc::Path& b) {
 
 }  // namespace
 
+doc::CharProps inserted_props(Session& session) {
+  doc::CharProps props = session.typing_props();
+  props.ins.reset();
+  props.del.reset();
+  props.fmt_change.reset();
+  if (tracking(session)) props.ins = new_revision(session, doc::RevisionKind::Insert);
+  return props;
+}
+
 uint32_t new_revision(Session& session, doc::RevisionKind kind) {
   const std::string now = session.now_iso();
   const bool has_pending = session.pending_move.has_value();

@@ -97,6 +97,13 @@ std::optional<uint32_t> track_new_table(Session& session, doc::Table& table);
 /// the left and first-line indents go either way.
 void leave_list(doc::Paragraph& para);
 
+/// The formatting of content a command puts in at the selection (an
+/// object, a field, a control): the typing properties without the marks
+/// and recorded formatting they take from the text around, and, with
+/// change tracking on, marked inserted by the user as typed text is, so
+/// that Reject All takes it out again.
+doc::CharProps inserted_props(Session& session);
+
 /// The index of the newest revision of this kind by the session's user in
 /// the current second (not a move, not the pending move's), else of a new
 /// one appended.

@@ -20,6 +20,7 @@
 #include "engine/session.h"
 #include "json/reader.h"
 #include "support/files.h"
+#include "support/seeds.h"
 #include "support/temp_dir.h"
 #include "test_registry.h"
 
@@ -46,11 +47,7 @@ using Rng = std::mt19937_64;
 constexpr std::string_view PNG_BASE64 =
     "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4IScHRwzEcQCxYxBBO0tjggAAAABJRU5ErkJggg==";
 
-uint64_t env_number(const char* name, uint64_t fallback) {
-  const char* text = std::getenv(name);
-  if (!text || !*text) return fallback;
-  return std::strtoull(text, nullptr, 10);
-}
+using ::brivel::test::env_number;
 
 size_t pick(Rng& rng, size_t n) { return n == 0 ? 0 : static_cast<size_t>(rng() % n); }
 

@@ -3,7 +3,7 @@
 // Reject All the file as it was, in the session and after the tracked
 // document has been saved as Word and read again.
 
-#include "answers.h"
+#include "harness.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,6 @@ namespace {
 
 using namespace answers;
 
-// "id={json}" steps, as a user gives them on the command line.
-using Steps = std::vector<std::string>;
-
 struct Case {
   const char* name;
   const char* file;
@@ -25,39 +22,6 @@ struct Case {
   /// The same edits made untracked; empty: the same steps.
   Steps untracked = {};
 };
-
-std::string caret(std::string_view path, uint64_t off) {
-  return "caret.set={\"pos\":{\"story\":\"body\",\"path\":[" + std::string(path) + "],\"off\":" + std::to_string(off) +
-         "}}";
-}
-
-std::string range(std::string_view a, uint64_t a_off, std::string_view b, uint64_t b_off) {
-  return "select.range={\"anchor\":{\"story\":\"body\",\"path\":[" + std::string(a) + "],\"off\":" +
-         std::to_string(a_off) + "},\"focus\":{\"story\":\"body\",\"path\":[" + std::string(b) +
-         "],\"off\":" + std::to_string(b_off) + "}}";
-}
-
-void run_steps(Session& s, const Steps& steps, const std::string& label) {
-  for (const std::string& step : steps) {
-    const size_t eq = step.find('=');
-    const std::string id = step.substr(0, eq);
-    const std::string p = eq == std::string::npos ? "{}" : step.substr(eq + 1);
-    auto r = s.run(id, params(p));
-    ASSERT_TRUE(r) << label << ": " << step << ": " << r.error().to_string();
-  }
-}
-
-// Walks the list with review.nextChange and answers each change in turn.
-doc::Document walked(const doc::Document& d, bool accept) {
-  Session s = session_over(d);
-  for (int k = 0; k < 500 && !cmd::review::changes(s.doc).empty(); ++k) {
-    EXPECT_TRUE(s.run("review.nextChange", params("{}")));
-    auto r = s.run(accept ? "review.accept" : "review.reject", params("{}"));
-    EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
-  }
-  EXPECT_TRUE(cmd::review::changes(s.doc).empty()) << "changes left after walking";
-  return std::move(s.doc);
-}
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
@@ -262,8 +226,8 @@ TEST(ReviewAnswers, ReportedEditsResolveToTheEditAndToTheOriginal) {
     EXPECT_FALSE(cmd::review::changes(tracked.doc).empty()) << "the tracked edit was not recorded";
     EXPECT_EQ(shape(resolved(tracked.doc, true)), edit) << "accept all";
     EXPECT_EQ(shape(resolved(tracked.doc, false)), before) << "reject all";
-    EXPECT_EQ(shape(walked(tracked.doc, true)), edit) << "accepting one change at a time";
-    EXPECT_EQ(shape(walked(tracked.doc, false)), before) << "rejecting one change at a time";
+    EXPECT_EQ(shape(walked_strictly(tracked.doc, true)), edit) << "accepting one change at a time";
+    EXPECT_EQ(shape(walked_strictly(tracked.doc, false)), before) << "rejecting one change at a time";
     const doc::Document reread = docx_round_trip(tracked.doc);
     EXPECT_EQ(shape(resolved(reread, true)), edit) << "accept all after saving as Word";
     EXPECT_EQ(shape(resolved(reread, false)), before) << "reject all after saving as Word";

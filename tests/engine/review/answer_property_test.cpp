@@ -18,15 +18,12 @@
 // BRIVEL_REVIEW_FIXTURE=name only that fixture; BRIVEL_REVIEW_DUMP=file
 // writes the tracked document of a failure there, in the JSON form.
 
-#include "answers.h"
-#include "full_shape.h"
+#include "harness.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <fmt/format.h>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -67,85 +64,16 @@ struct Edit {
   uint64_t seed;
 };
 
-using Rng = std::mt19937_64;
-
-uint64_t pick(Rng& rng, uint64_t n) { return n == 0 ? 0 : rng() % n; }
-
-// An offset of a visible paragraph on a character boundary.
-uint64_t offset_in(Rng& rng, const Visible& v) {
-  uint64_t off = pick(rng, v.text.size() + 1);
-  // Now and then the very ends, where breaks and joins happen.
-  if (rng() % 3 == 0) off = rng() % 2 == 0 ? 0 : v.text.size();
-  while (off > 0 && off < v.text.size() && (static_cast<unsigned char>(v.text[off]) & 0xC0) == 0x80) --off;
-  return off;
-}
-
 std::string pos_name(const Visible& v, uint64_t off, size_t index) {
   return fmt::format("({}:{})", index, off) + (v.container.empty() ? "" : " in a cell");
-}
-
-// Where one edit is to act, chosen on the untracked document's paragraphs
-// and found again in the tracked one by the visible text.
-struct Target {
-  size_t para = 0;
-  uint64_t off = 0;
-};
-
-struct Pair {
-  Session& untracked;
-  Session& tracked;
-  /// Whether both documents have been saved as Word and read again.
-  bool saved = false;
-};
-
-// A session over the document, as the sequences run, AutoCorrect on:
-// under tracking it reads only what the reader sees.
-Session sequence_session(doc::Document d) { return session_over(std::move(d)); }
-
-// Runs a command in both sessions where their selections stand.
-std::string both_here(Pair& pair, std::string_view id, std::string_view p) {
-  const bool untracked_ok = pair.untracked.run(id, params(p)).has_value();
-  auto r = pair.tracked.run(id, params(p));
-  if (untracked_ok && !r) return fmt::format("{} failed with tracking on: {}", id, r.error().to_string());
-  if (!untracked_ok && r) return fmt::format("{} worked only with tracking on", id);
-  return "";
-}
-
-doc::Pos at(const Session& s, const Target& t) {
-  const std::vector<Visible> v = visible(s.doc);
-  return tracked_pos(v.at(t.para), t.off);
-}
-
-// Runs a command in both sessions with the selection given in visible
-// terms. Empty when both agree (a refusal of both is no edit); else what
-// went wrong.
-std::string both(Pair& pair, std::string_view id, std::string_view p, const Target& a, const Target& f) {
-  std::string fail;
-  bool untracked_ok = false;
-  {
-    Session& s = pair.untracked;
-    s.sel = Selection{at(s, a), at(s, f)};
-    auto r = s.run(id, params(p));
-    untracked_ok = r.has_value();
-  }
-  Session& t = pair.tracked;
-  t.sel = Selection{at(t, a), at(t, f)};
-  auto r = t.run(id, params(p));
-  if (untracked_ok && !r) return fmt::format("{} failed with tracking on: {}", id, r.error().to_string());
-  if (!untracked_ok && r) return fmt::format("{} worked only with tracking on", id);
-  return "";
 }
 
 // Applies one edit to both sessions; `log` gets a line saying what was
 // done. Returns a failure text, or empty.
 std::string apply(Pair& pair, const Edit& edit, std::string& log) {
   Rng rng(edit.seed);
+  if (std::string differs = same_reading(pair); !differs.empty()) return differs;
   const std::vector<Visible> u = visible(pair.untracked.doc);
-  const std::vector<Visible> t = visible(pair.tracked.doc);
-  if (u.size() != t.size()) return "the tracked document shows another number of paragraphs";
-  for (size_t k = 0; k < u.size(); ++k) {
-    if (u[k].text != t[k].text) return fmt::format("paragraph {} reads otherwise with tracking on", k);
-  }
   const auto any_para = [&] { return static_cast<size_t>(pick(rng, u.size())); };
   const auto spot = [&] {
     const size_t i = any_para();
@@ -314,23 +242,10 @@ std::string apply(Pair& pair, const Edit& edit, std::string& log) {
     }
     case Kind::SaveReopen: {
       log = "save both as Word and open them again";
-      pair.untracked = sequence_session(docx_round_trip(pair.untracked.doc));
-      pair.tracked = sequence_session(docx_round_trip(pair.tracked.doc));
-      pair.saved = true;
-      if (!pair.tracked.doc.settings.track_changes) return "tracking is off after saving and opening again";
-      return "";
+      return save_and_reopen(pair);
     }
   }
   return "";
-}
-
-doc::Document walked(const doc::Document& d, bool accept) {
-  Session s = session_over(d);
-  for (int k = 0; k < 300 && !cmd::review::changes(s.doc).empty(); ++k) {
-    if (!s.run("review.nextChange", params("{}"))) break;
-    if (!s.run(accept ? "review.accept" : "review.reject", params("{}"))) break;
-  }
-  return std::move(s.doc);
 }
 
 struct Fixture {
@@ -419,33 +334,11 @@ const std::vector<Fixture>& fixtures() {
   return all;
 }
 
-// Answers one change, the `index`-th the walk from the start meets, then
-// all the rest the same way.
-doc::Document one_then_all(const doc::Document& d, size_t index, bool accept) {
-  Session s = session_over(d);
-  s.sel = Selection::caret(doc::Pos::body(0, 0));
-  for (size_t k = 0; k <= index; ++k) {
-    if (!s.run("review.nextChange", params("{}"))) break;
-  }
-  EXPECT_TRUE(s.run(accept ? "review.accept" : "review.reject", params("{}")));
-  EXPECT_TRUE(s.run(accept ? "review.acceptAll" : "review.rejectAll", params("{}")));
-  return std::move(s.doc);
-}
-
-// Answers every change of the document selected whole.
-doc::Document selected_whole(const doc::Document& d, bool accept) {
-  Session s = session_over(d);
-  EXPECT_TRUE(s.run("select.all", params("{}")));
-  auto r = s.run(accept ? "review.accept" : "review.reject", params("{}"));
-  EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
-  return std::move(s.doc);
-}
-
 // Runs one sequence; empty when every answer is right, else what failed,
 // with the edits made.
 std::string check(const doc::Document& original, const std::vector<Edit>& edits, bool final_checks) {
-  Session untracked = sequence_session(original);
-  Session tracked = sequence_session(original);
+  Session untracked = session_over(original);
+  Session tracked = session_over(original);
   // Switched on in the document, not by a command, so that an undo in the
   // sequence undoes the same edit in both.
   tracked.doc.settings.track_changes = true;
@@ -453,13 +346,10 @@ std::string check(const doc::Document& original, const std::vector<Edit>& edits,
   std::string before = full_shape(original);
   std::string steps;
   const auto differs = [&](const char* what, const std::string& got, const std::string& want) {
-    if (const char* dump = std::getenv("BRIVEL_REVIEW_DUMP")) {
+    if (const std::string dump = env_text("BRIVEL_REVIEW_DUMP"); !dump.empty()) {
       std::ofstream(dump) << doc::write_document_file(tracked.doc);
     }
-    std::string listed;
-    for (const cmd::review::Change& c : cmd::review::changes(tracked.doc)) {
-      listed += "; " + c.kind + " " + pos_text(c.start) + "-" + pos_text(c.end);
-    }
+    const std::string listed = listed_positions(tracked.doc);
     return steps + "  -> " + what + ":\n" + first_difference(got, want) + "    changes" +
            (listed.empty() ? ": none" : ":" + listed.substr(1)) + "\n";
   };
@@ -523,52 +413,28 @@ std::vector<Edit> sequence(uint64_t seed) {
   return out;
 }
 
-// The shortest sequence found that still fails: edits dropped one at a
-// time while the failure stays.
-std::vector<Edit> shrink(const doc::Document& original, std::vector<Edit> edits) {
-  for (bool smaller = true; smaller;) {
-    smaller = false;
-    for (size_t k = 0; k < edits.size() && edits.size() > 1; ++k) {
-      std::vector<Edit> fewer = edits;
-      fewer.erase(fewer.begin() + static_cast<ptrdiff_t>(k));
-      if (!check(original, fewer, true).empty()) {
-        edits = std::move(fewer);
-        smaller = true;
-        --k;
-      }
-    }
-  }
-  return edits;
-}
-
-uint64_t env_number(const char* name, uint64_t fallback) {
-  const char* text = std::getenv(name);
-  if (!text || !*text) return fallback;
-  return std::strtoull(text, nullptr, 10);
-}
-
 TEST(ReviewAnswers, RandomEditsResolveToTheEditAndToTheOriginal) {
-  const uint64_t count = env_number("BRIVEL_REVIEW_SEQUENCES", 40);
-  const uint64_t only = env_number("BRIVEL_REVIEW_SEED", 0);
+  const SeedRun seeds("BRIVEL_REVIEW_SEQUENCES", 40, "BRIVEL_REVIEW_SEED");
   size_t failures = 0;
   size_t run = 0;
-  const char* only_fixture = std::getenv("BRIVEL_REVIEW_FIXTURE");
+  const std::string only_fixture = env_text("BRIVEL_REVIEW_FIXTURE");
   for (const Fixture& fixture : fixtures()) {
-    if (only_fixture && *only_fixture && fixture.name != only_fixture) continue;
-    for (uint64_t n = 1; n <= count; ++n) {
-      const uint64_t seed = only ? only : n * 7919 + fixture.name.size();
+    if (!only_fixture.empty() && fixture.name != only_fixture) continue;
+    for (uint64_t n = 1; n <= seeds.count; ++n) {
+      const uint64_t seed = seeds.seed(n, [&](uint64_t k) { return k * 7919 + fixture.name.size(); });
       const std::vector<Edit> edits = sequence(seed);
       ++run;
       if (check(fixture.doc, edits, true).empty()) continue;
       // The first few failures are shrunk and shown; the rest are counted.
-      if (++failures > (std::getenv("BRIVEL_REVIEW_SHOW_ALL") ? 1000u : 5u)) continue;
-      const std::vector<Edit> shortest = shrink(fixture.doc, edits);
-      ADD_FAILURE() << "fixture " << fixture.name << ", seed " << seed << " (BRIVEL_REVIEW_SEED=" << seed
-                    << "), shortest failing sequence:\n"
+      if (++failures > (env_on("BRIVEL_REVIEW_SHOW_ALL") ? 1000u : 5u)) continue;
+      const std::vector<Edit> shortest = shrink<Edit>(
+          edits, [&](const std::vector<Edit>& fewer) { return !check(fixture.doc, fewer, true).empty(); });
+      ADD_FAILURE() << "fixture " << fixture.name << ", seed " << seed << " " << seeds.replay(seed)
+                    << ", shortest failing sequence:\n"
                     << check(fixture.doc, shortest, true);
-      if (only) break;
+      if (seeds.only) break;
     }
-    if (only) break;
+    if (seeds.only) break;
   }
   EXPECT_EQ(failures, 0u) << failures << " of " << run << " sequences failed";
 }

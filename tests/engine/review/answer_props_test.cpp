@@ -6,8 +6,7 @@
 // and the tracked document saved as Word and read again. Then rows
 // answered by a selection, and a pasted table answered step by step.
 
-#include "answers.h"
-#include "full_shape.h"
+#include "harness.h"
 
 #include <gtest/gtest.h>
 
@@ -19,40 +18,6 @@ namespace brivel::engine {
 namespace {
 
 using namespace answers;
-
-// "id={json}" steps, as a user gives them on the command line.
-using Steps = std::vector<std::string>;
-
-std::string caret(uint32_t block, uint64_t off) {
-  return fmt::format(R"(caret.set={{"pos":{{"story":"body","path":[{}],"off":{}}}}})", block, off);
-}
-
-std::string range(uint32_t a, uint64_t a_off, uint32_t b, uint64_t b_off) {
-  return fmt::format(
-      R"(select.range={{"anchor":{{"story":"body","path":[{}],"off":{}}},"focus":{{"story":"body","path":[{}],"off":{}}}}})",
-      a, a_off, b, b_off);
-}
-
-void run_steps(Session& s, const Steps& steps, const std::string& label) {
-  for (const std::string& step : steps) {
-    const size_t eq = step.find('=');
-    const std::string id = step.substr(0, eq);
-    const std::string p = eq == std::string::npos ? "{}" : step.substr(eq + 1);
-    auto r = s.run(id, params(p));
-    ASSERT_TRUE(r) << label << ": " << step << ": " << r.error().to_string();
-  }
-}
-
-doc::Document walked(const doc::Document& d, bool accept) {
-  Session s = session_over(d);
-  for (int k = 0; k < 200 && !cmd::review::changes(s.doc).empty(); ++k) {
-    EXPECT_TRUE(s.run("review.nextChange", params("{}")));
-    auto r = s.run(accept ? "review.accept" : "review.reject", params("{}"));
-    EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
-  }
-  EXPECT_TRUE(cmd::review::changes(s.doc).empty()) << "changes left after walking";
-  return std::move(s.doc);
-}
 
 // A title, two headings with body text under them, a list of two levels,
 // a paragraph ending the first section, an indented quote and an empty
@@ -134,8 +99,8 @@ TEST(ReviewProps, TrackedEditsResolveWithTheirParagraphProperties) {
     ASSERT_FALSE(cmd::review::changes(tracked.doc).empty()) << "nothing recorded";
     EXPECT_EQ(full_shape(resolved(tracked.doc, true)), want) << first_difference(full_shape(resolved(tracked.doc, true)), want);
     EXPECT_EQ(full_shape(resolved(tracked.doc, false)), before);
-    EXPECT_EQ(full_shape(walked(tracked.doc, true)), want);
-    EXPECT_EQ(full_shape(walked(tracked.doc, false)), before);
+    EXPECT_EQ(full_shape(walked_strictly(tracked.doc, true)), want);
+    EXPECT_EQ(full_shape(walked_strictly(tracked.doc, false)), before);
     const doc::Document reread = docx_round_trip(tracked.doc);
     EXPECT_EQ(full_shape(resolved(reread, true)), full_shape(docx_round_trip(untracked.doc)));
     EXPECT_EQ(full_shape(resolved(reread, false)), full_shape(docx_round_trip(original)));
@@ -203,7 +168,7 @@ TEST(ReviewProps, TheDocumentSelectedWholeAnswersWhatItsDeletionRecorded) {
     EXPECT_EQ(changes_text(whole), "");
     EXPECT_EQ(full_shape(whole.doc), want);
     EXPECT_EQ(full_shape(resolved(tracked.doc, accept)), want);
-    EXPECT_EQ(full_shape(walked(tracked.doc, accept)), want);
+    EXPECT_EQ(full_shape(walked_strictly(tracked.doc, accept)), want);
   }
 }
 
@@ -270,8 +235,8 @@ TEST(ReviewWalk, APastedTableHoldingATableIsOneChange) {
   Session untracked = session_over(original);
   run_steps(untracked, {R"(select.text={"text":"r0c0"})", "table.selectTable", "edit.copy", caret(1, 6), "edit.paste"},
             "untracked paste");
-  EXPECT_EQ(full_shape(walked(s.doc, false)), full_shape(original));
-  EXPECT_EQ(full_shape(walked(s.doc, true)), full_shape(untracked.doc));
+  EXPECT_EQ(full_shape(walked_strictly(s.doc, false)), full_shape(original));
+  EXPECT_EQ(full_shape(walked_strictly(s.doc, true)), full_shape(untracked.doc));
   EXPECT_EQ(full_shape(resolved(s.doc, false)), full_shape(original));
   EXPECT_EQ(full_shape(resolved(s.doc, true)), full_shape(untracked.doc));
 }

@@ -8,14 +8,12 @@
 // BRIVEL_REVIEW_KINDS_SEQUENCES=n runs n sequences per fixture (the default
 // keeps the suite quick); BRIVEL_REVIEW_KINDS_SEED=s runs only that seed.
 
-#include "answers.h"
+#include "harness.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fmt/format.h>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -437,53 +435,16 @@ struct Edit {
   uint64_t seed;
 };
 
-using Rng = std::mt19937_64;
-
-uint64_t pick(Rng& rng, uint64_t n) { return n == 0 ? 0 : rng() % n; }
-
-uint64_t offset_in(Rng& rng, const Visible& v) {
-  uint64_t off = pick(rng, v.text.size() + 1);
-  if (rng() % 3 == 0) off = rng() % 2 == 0 ? 0 : v.text.size();
-  while (off > 0 && off < v.text.size() && (static_cast<unsigned char>(v.text[off]) & 0xC0) == 0x80) --off;
-  return off;
-}
-
-struct Target {
-  size_t para = 0;
-  uint64_t off = 0;
-};
-
-doc::Pos at(const Session& s, const Target& t) {
-  const std::vector<Visible> v = visible(s.doc);
-  return tracked_pos(v.at(t.para), t.off);
-}
-
-struct Pair {
-  Session& untracked;
-  Session& tracked;
-};
-
-// Runs the commands in the tracked session first, each with the selection
-// given in visible terms. Refused there, the tracked document must be as it
-// was and the untracked session makes no edit either; made there, the
-// untracked session must make it too.
+// Runs the commands in both sessions in turn, the selection given in the
+// paragraphs a reader sees; a command refused with tracking on, the
+// document left as it was, stops the list.
 std::string both(Pair& pair, const std::vector<std::pair<std::string, std::string>>& commands, const Target& a,
                  const Target& f) {
-  Session& t = pair.tracked;
-  const doc::Document before = t.doc;
-  t.sel = Selection{at(t, a), at(t, f)};
-  Session& u = pair.untracked;
-  u.sel = Selection{at(u, a), at(u, f)};
+  for (Session* s : {&pair.untracked, &pair.tracked}) s->sel = Selection{at(*s, a), at(*s, f)};
   for (const auto& [id, p] : commands) {
-    auto r = t.run(id, params(p));
-    if (!r) {
-      if (shape(t.doc) != shape(before) || cmd::review::changes(t.doc).size() != cmd::review::changes(before).size()) {
-        return fmt::format("{} refused with tracking on but changed the document: {}", id, r.error().to_string());
-      }
-      return "";
-    }
-    auto ru = u.run(id, params(p));
-    if (!ru) return fmt::format("{} worked only with tracking on (untracked: {})", id, ru.error().to_string());
+    bool refused = false;
+    if (std::string fail = both_here(pair, id, p, &refused, {}, true); !fail.empty()) return fail;
+    if (refused) return "";
   }
   return "";
 }
@@ -494,12 +455,8 @@ const char* const WORDS[] = {"red", "Green", "blue sky", "x", "Oak tree."};
 
 std::string apply(Pair& pair, const Edit& edit, std::string& log) {
   Rng rng(edit.seed);
+  if (std::string differs = same_reading(pair); !differs.empty()) return differs;
   const std::vector<Visible> u = visible(pair.untracked.doc);
-  const std::vector<Visible> t = visible(pair.tracked.doc);
-  if (u.size() != t.size()) return "the tracked document shows another number of paragraphs";
-  for (size_t k = 0; k < u.size(); ++k) {
-    if (u[k].text != t[k].text) return fmt::format("paragraph {} reads otherwise with tracking on", k);
-  }
   if (u.empty()) return "";
   const auto spot = [&] {
     const size_t i = static_cast<size_t>(pick(rng, u.size()));
@@ -586,15 +543,6 @@ std::string apply(Pair& pair, const Edit& edit, std::string& log) {
   return "";
 }
 
-doc::Document walked(const doc::Document& d, bool accept) {
-  Session s = session_over(d);
-  for (int k = 0; k < 300 && !cmd::review::changes(s.doc).empty(); ++k) {
-    if (!s.run("review.nextChange", params("{}"))) break;
-    if (!s.run(accept ? "review.accept" : "review.reject", params("{}"))) break;
-  }
-  return std::move(s.doc);
-}
-
 std::string check(const doc::Document& original, const std::vector<Edit>& edits) {
   Session untracked = session_over(original);
   Session tracked = session_over(original);
@@ -640,44 +588,23 @@ std::vector<Edit> sequence(uint64_t seed) {
   return out;
 }
 
-std::vector<Edit> shrink(const doc::Document& original, std::vector<Edit> edits) {
-  for (bool smaller = true; smaller;) {
-    smaller = false;
-    for (size_t k = 0; k < edits.size() && edits.size() > 1; ++k) {
-      std::vector<Edit> fewer = edits;
-      fewer.erase(fewer.begin() + static_cast<ptrdiff_t>(k));
-      if (!check(original, fewer).empty()) {
-        edits = std::move(fewer);
-        smaller = true;
-        --k;
-      }
-    }
-  }
-  return edits;
-}
-
-uint64_t env_number(const char* name, uint64_t fallback) {
-  const char* text = std::getenv(name);
-  if (!text || !*text) return fallback;
-  return std::strtoull(text, nullptr, 10);
-}
-
 TEST(ReviewKinds, RandomEditsOfEveryKindResolveToTheEditAndToTheOriginal) {
-  const uint64_t count = env_number("BRIVEL_REVIEW_KINDS_SEQUENCES", 60);
-  const uint64_t only = env_number("BRIVEL_REVIEW_KINDS_SEED", 0);
+  const SeedRun seeds("BRIVEL_REVIEW_KINDS_SEQUENCES", 60, "BRIVEL_REVIEW_KINDS_SEED");
   size_t failures = 0;
   size_t run = 0;
   for (const char* file : {"paras.docx", "headings.docx", "table.docx"}) {
     const doc::Document original = read_docx(data_bytes(file));
-    for (uint64_t n = 1; n <= count; ++n) {
-      const uint64_t seed = only ? only : n * 104729 + std::string_view(file).size();
+    for (uint64_t n = 1; n <= seeds.count; ++n) {
+      const uint64_t seed = seeds.seed(n, [&](uint64_t k) { return k * 104729 + std::string_view(file).size(); });
       const std::vector<Edit> edits = sequence(seed);
       ++run;
       if (check(original, edits).empty()) continue;
       if (++failures > 5) continue;
-      ADD_FAILURE() << "fixture " << file << ", seed " << seed << " (BRIVEL_REVIEW_KINDS_SEED=" << seed
-                    << "), shortest failing sequence:\n"
-                    << check(original, shrink(original, edits));
+      const std::vector<Edit> shortest =
+          shrink<Edit>(edits, [&](const std::vector<Edit>& fewer) { return !check(original, fewer).empty(); });
+      ADD_FAILURE() << "fixture " << file << ", seed " << seed << " " << seeds.replay(seed)
+                    << ", shortest failing sequence:\n"
+                    << check(original, shortest);
     }
   }
   EXPECT_EQ(failures, 0u) << failures << " of " << run << " sequences failed";

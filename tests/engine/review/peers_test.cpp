@@ -7,48 +7,15 @@
 // "review.acceptAll" and "review.rejectAll" saves, the rejected one the
 // untouched document (that part is skipped when pandoc is missing).
 
-#include "docx/docx.h"
-#include "docx/write/write.h"
-#include "review_support.h"
+#include "harness.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace brivel::engine {
 namespace {
 
-using namespace review_test;
-
-bool have_pandoc() { return std::system("pandoc --version >/dev/null 2>&1") == 0; }
-
-// pandoc's plain-text reading of DOCX bytes.
-std::string pandoc_text(const std::vector<uint8_t>& bytes, std::string_view mode) {
-  const auto dir = std::filesystem::temp_directory_path() / ("brivel-review-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto file = dir / "in.docx";
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  const std::string command =
-      "pandoc --track-changes=" + std::string(mode) + " -t plain --wrap=none '" + file.string() + "' 2>/dev/null";
-  std::string text;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  std::filesystem::remove_all(dir);
-  return text;
-}
-
-std::vector<uint8_t> file_bytes(const std::string& name) {
-  std::ifstream in(std::string(BRIVEL_REVIEW_DATA) + "/" + name, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using namespace answers;
 
 // pandoc drops white space where paragraphs join and at their ends; the
 // words and their order are what must agree.
@@ -78,7 +45,7 @@ TEST(ReviewPeers, HandMadeFilesResolveAsPandocReadsThem) {
   for (const char* name : {"ins_del.docx", "move.docx", "formatting.docx"}) {
     for (const char* mode : {"accept", "reject"}) {
       Session s = real_session({"x"});
-      s.doc = MUST(docx::read::read(file_bytes(name)));
+      s.doc = MUST(docx::read::read(data_bytes(name)));
       s.clamp_selection();
       ASSERT_FALSE(cmd::review::changes(s.doc).empty()) << name;
       ok(s, std::string_view(mode) == "accept" ? "review.acceptAll" : "review.rejectAll");
@@ -98,7 +65,7 @@ TEST(ReviewPeers, PandocReadsOurResolutionsAsItResolvesTheTrackedFile) {
   if (!have_pandoc()) GTEST_SKIP() << "pandoc is missing";
   Session s = real_session({"The quick brown fox jumps.", "It was a bright cold day. The clocks struck thirteen.",
                             "Last line"});
-  const std::string untouched = pandoc_text(docx_of(s), "accept");
+  const std::string untouched = pandoc_reading(docx_of(s), "accept");
   s.user_name = "Reviewer";
   ok(s, "review.trackChanges", R"({"value": true})");
   // A typed replacement, a deleted phrase, a split paragraph and a moved sentence.
@@ -123,9 +90,9 @@ TEST(ReviewPeers, PandocReadsOurResolutionsAsItResolvesTheTrackedFile) {
     t.doc = MUST(docx::read::read(tracked));
     t.clamp_selection();
     ok(t, std::string_view(mode) == "accept" ? "review.acceptAll" : "review.rejectAll");
-    EXPECT_EQ(pandoc_text(docx_of(t), "accept"), pandoc_text(tracked, mode)) << mode;
+    EXPECT_EQ(pandoc_reading(docx_of(t), "accept"), pandoc_reading(tracked, mode)) << mode;
     if (std::string_view(mode) == "reject") {
-      EXPECT_EQ(pandoc_text(docx_of(t), "accept"), untouched);
+      EXPECT_EQ(pandoc_reading(docx_of(t), "accept"), untouched);
     }
   }
 }

@@ -6,14 +6,13 @@
 // tracking is the same on both: Accept All (or Reject All) and then a save
 // must read as a save, Accept All (or Reject All) and a save again.
 
-#include "answers.h"
+#include "harness.h"
 
 #include "doc/object/inline_object.h"
 #include "json/writer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -24,28 +23,11 @@ namespace {
 
 using namespace answers;
 
-using Steps = std::vector<std::string>;
-
-std::string pos_json(uint32_t para, uint64_t off) {
-  return "{\"story\":\"body\",\"path\":[" + std::to_string(para) + "],\"off\":" + std::to_string(off) + "}";
-}
-std::string caret(uint32_t para, uint64_t off) { return "caret.set={\"pos\":" + pos_json(para, off) + "}"; }
-std::string range(uint32_t a, uint64_t a_off, uint32_t b, uint64_t b_off) {
-  return "select.range={\"anchor\":" + pos_json(a, a_off) + ",\"focus\":" + pos_json(b, b_off) + "}";
-}
-
 // Runs the steps; a step that fails is reported when `strict`, else left
 // (the command rolled itself back).
 void run_steps(Session& s, const Steps& steps, bool strict, const std::string& label) {
-  for (const std::string& step : steps) {
-    const size_t eq = step.find('=');
-    const std::string id = step.substr(0, eq);
-    const std::string p = eq == std::string::npos ? "{}" : step.substr(eq + 1);
-    auto r = s.run(id, params(p));
-    if (strict) {
-      ASSERT_TRUE(r) << label << ": " << step << ": " << r.error().to_string();
-    }
-  }
+  const std::string failed = try_steps(s, steps, strict);
+  ASSERT_EQ(failed, "") << label;
 }
 
 // ----------------------------------------------------------- what is compared
@@ -290,12 +272,6 @@ TEST(SavedAnswers, AnchorsTravelWithMovedParagraphs) {
 
 // ------------------------------------------------------------ random edits
 
-uint64_t env_number(const char* name, uint64_t fallback) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  return std::strtoull(v, nullptr, 10);
-}
-
 // A random place in a random top-level paragraph, on a character boundary.
 struct Picker {
   std::mt19937_64& rng;
@@ -349,6 +325,7 @@ Steps random_edit(std::mt19937_64& rng, const doc::Document& d, int n) {
 }
 
 TEST(SavedAnswers, RandomTrackedEditsResolveAfterASaveAsInMemory) {
+  // Seeds run from BRIVEL_SAVED_REVIEW_SEED on.
   const uint64_t count = env_number("BRIVEL_SAVED_REVIEW_SEQUENCES", 60);
   const uint64_t first = env_number("BRIVEL_SAVED_REVIEW_SEED", 16400);
   const doc::Document original = fixture();

@@ -107,3 +107,66 @@ TEST(ReviewUndo, EveryMutatingCommandUndoneGivesTheDocumentBack) {
 
 }  // namespace
 }  // namespace brivel::engine
+
+namespace brivel::engine {
+namespace {
+
+using namespace review_test;
+
+// Paste Formatting under tracking paints formatting only: text a reviewer
+// typed stays inserted (Reject All takes it out), text picked from an
+// insertion gives no insertion mark to what it is painted on, and the
+// paint is a formatting change Reject All undoes.
+TEST(ReviewTracking, PaintedFormattingLeavesRevisionMarksAlone) {
+  Session s = real_session({"alpha beta gamma"});
+  ok(s, "review.trackChanges", R"({"value": true})");
+  s.sel = Selection::caret(doc::Pos::body(0, 0));
+  ok(s, "text.insert", R"({"text": "new "})");
+  // Bold picked from the original text and painted over the insertion.
+  select(s, 0, 10, 0, 14);
+  ok(s, "format.bold");
+  ok(s, "edit.copyFormat");
+  select(s, 0, 0, 0, 3);
+  ok(s, "edit.pasteFormat");
+  // Formatting picked from the insertion, painted over original text.
+  select(s, 0, 0, 0, 3);
+  ok(s, "edit.copyFormat");
+  select(s, 0, 15, 0, 20);
+  ok(s, "edit.pasteFormat");
+  Session rejected = real_session({"x"});
+  rejected.doc = s.doc;
+  ok(rejected, "review.rejectAll");
+  EXPECT_EQ(body_text(rejected), "alpha beta gamma");
+  EXPECT_EQ(runs_text(rejected, 0), "<alpha beta gamma>");
+  Session accepted = real_session({"x"});
+  accepted.doc = s.doc;
+  ok(accepted, "review.acceptAll");
+  EXPECT_EQ(body_text(accepted), "new alpha beta gamma");
+  std::string bold;
+  for (const doc::RunRange& r : accepted.doc.body[0]->para()->run_ranges()) {
+    if (r.props->bold.value_or(false)) bold += accepted.doc.body[0]->para()->text.substr(r.range.start, r.range.end - r.range.start) + "|";
+  }
+  EXPECT_EQ(bold, "new|beta|gamma|");
+}
+
+// A format switched on at the caret is for what is typed there: replacing
+// with tracking on gives the replacements their matches' formatting, as
+// replacing without tracking does.
+TEST(ReviewTracking, ReplacementsTakeNoFormatSetAtTheCaret) {
+  for (const char* id : {"edit.replaceAll", "edit.replace"}) {
+    for (const bool tracked : {false, true}) {
+      SCOPED_TRACE(std::string(id) + (tracked ? " tracked" : " untracked"));
+      Session s = real_session({"the cat and the dog"});
+      ok(s, "review.trackChanges", tracked ? R"({"value": true})" : R"({"value": false})");
+      s.sel = Selection::caret(doc::Pos::body(0, 4));
+      ok(s, "format.bold");
+      select(s, 0, 0, 0, 3);
+      ok(s, id, R"({"text": "the", "with": "a"})");
+      ok(s, "review.acceptAll");
+      for (const doc::RunRange& r : s.doc.body[0]->para()->run_ranges()) EXPECT_FALSE(r.props->bold.value_or(false));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine

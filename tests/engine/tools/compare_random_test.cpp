@@ -18,6 +18,7 @@
 
 #include "compare_resolve_support.h"
 #include "json/reader.h"
+#include "support/seeds.h"
 
 #include <chrono>
 #include <cstdio>
@@ -364,17 +365,16 @@ TEST(CompareRandom, SectionBreaksOnOneSideNextToTables) {
 
 // Section breaks among the edits: 100 seeds, or BRIVEL_COMPARE_SECTIONS=n.
 TEST(CompareRandom, PairsWithSectionBreaksResolveToEitherSide) {
-  const char* more = std::getenv("BRIVEL_COMPARE_SECTIONS");
-  check_seeds(1, more ? static_cast<size_t>(std::strtoull(more, nullptr, 10)) : 100, true);
+  check_seeds(1, static_cast<size_t>(::brivel::test::env_number("BRIVEL_COMPARE_SECTIONS", 100)), true);
 }
 
 // More pairs on request: BRIVEL_COMPARE_SEEDS=n.
 TEST(CompareRandom, MoreSeedsOnRequest) {
-  const char* more = std::getenv("BRIVEL_COMPARE_SEEDS");
+  const uint64_t more = ::brivel::test::env_number("BRIVEL_COMPARE_SEEDS", 0);
   if (!more) GTEST_SKIP() << "set BRIVEL_COMPARE_SEEDS=n to compare n more random pairs";
   const auto first = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   std::printf("first seed %llu\n", static_cast<unsigned long long>(first));
-  check_seeds(first, static_cast<size_t>(std::strtoull(more, nullptr, 10)));
+  check_seeds(first, static_cast<size_t>(more));
 }
 
 }  // namespace

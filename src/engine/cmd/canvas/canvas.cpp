@@ -152,7 +152,7 @@ std::optional<doc::Rgb> colour_param(const json::Value& params, std::string_view
   const auto fill = colour_param(params, "fill");
   const auto outline = colour_param(params, "outline");
 
-  const doc::CharProps props = session.typing_props();
+  const doc::CharProps props = inserted_props(session);
   doc::Pos at = TRY(delete_for_insert(session));
   Group canvas;
   canvas.w = canvas.ch_w = w;

@@ -258,7 +258,7 @@ CmdResult<json::Value> citation(Session& session, const json::Value& params) {
     }
   }
 
-  const doc::CharProps typing = session.typing_props();
+  const doc::CharProps typing = inserted_props(session);
   auto at = delete_for_insert(session);
   if (!at) return std::unexpected(std::move(at).error());
   auto after = session.doc.insert_object(

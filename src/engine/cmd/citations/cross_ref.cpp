@@ -177,7 +177,7 @@ CmdResult<json::Value> cross_ref(Session& session, const json::Value& params) {
   }
   const std::string bookmark_name = found->first;
 
-  const doc::CharProps typing = session.typing_props();
+  const doc::CharProps typing = inserted_props(session);
   auto removed = delete_for_insert(session);
   if (!removed) return std::unexpected(std::move(removed).error());
   doc::Pos at = *removed;

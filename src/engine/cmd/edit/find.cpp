@@ -692,6 +692,7 @@ CmdResult<json::Value> replace(Session& session, const json::Value& params) {
                          [&](const Match& m) { return found->spans(m, start, end); });
   bool changed = false;
   if (it != found->list.end()) {
+    session.typing.reset();
     if (auto r = insert_text(session, found->replacement(*it), false); !r)
       return std::unexpected(r.error());
     changed = true;
@@ -869,6 +870,9 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
       if (const doc::Paragraph* ahead = matches.paras[found[end - 1 - PREFETCH_AHEAD].start_path])
         prefetch_bytes(ahead, sizeof(doc::Paragraph), 16);
     if (tracked) {
+      // A replacement takes the formatting of the text it replaces, never
+      // the one set at the caret for typing.
+      session.typing.reset();
       session.sel = Selection{matches.start(last), matches.end(last)};
       if (auto r = insert_text(session, matches.replacement(last), false); !r) return std::unexpected(r.error());
       --end;

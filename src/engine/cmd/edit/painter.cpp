@@ -68,12 +68,16 @@ CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
   const auto [start, end] = session.sel.ordered();
 
   if (start != end) {
-    // A link is not formatting: the painted text keeps its own link and
-    // takes none from where the formatting was picked.
+    // The selection takes the picked formatting but keeps its own link (a
+    // link is not formatting) and its own revision marks: tracking records
+    // the paint as a formatting change, and inserted or deleted text stays so.
     auto formatted = session.doc.format_range(start, end, [&](doc::CharProps& props) {
-      OptString link = std::move(props.link);
-      props = chars;
-      props.link = std::move(link);
+      doc::CharProps painted = chars.formatting();
+      painted.link = std::move(props.link);
+      painted.ins = props.ins;
+      painted.del = props.del;
+      painted.fmt_change = std::move(props.fmt_change);
+      props = std::move(painted);
     });
     if (!formatted) return std::unexpected(CmdError::from(formatted.error()));
     // Within one paragraph only the characters are painted, unless the
@@ -90,11 +94,10 @@ CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
       doc::Pos to = caret;
       from.off = word.start;
       to.off = word.end;
+      const doc::CharProps painted = chars.formatting();
       auto formatted = session.doc.format_range(from, to, [&](doc::CharProps& props) {
-        OptString link = props.link;
         props = props.cleared();
-        props.overlay(chars);
-        props.link = std::move(link);
+        props.overlay(painted);
       });
       if (!formatted) return std::unexpected(CmdError::from(formatted.error()));
     }

@@ -80,7 +80,7 @@ std::optional<doc::NodeList> nodes_from(const json::Value& params) {
 
 CmdResult<json::Value> insert_nodes_as_equation(Session& session, doc::NodeList nodes, const json::Value& params) {
   session.math_edit.reset();
-  const doc::CharProps props = session.typing_props();
+  const doc::CharProps props = inserted_props(session);
   const doc::Pos pos = TRY(delete_for_insert(session));
 
   const doc::Paragraph* para = session.doc.para(pos.story, pos.path);

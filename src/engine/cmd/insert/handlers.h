@@ -13,9 +13,9 @@
 namespace brivel::engine::cmd::insert {
 
 /// The typing properties for content a command puts in itself (a linked
-/// text, a field): without the revision marks of the text beside the
-/// caret, so that what goes in after deleted text is not deleted too.
-doc::CharProps content_props(const Session& session);
+/// text, a field): inserted_props, so that what goes in after deleted
+/// text is not deleted too, and is tracked as inserted.
+doc::CharProps content_props(Session& session);
 
 // insert.cpp: breaks, drop caps, lines, text from a file.
 [[nodiscard]] CmdResult<json::Value> page_break(Session& session, const json::Value& params);

@@ -113,13 +113,7 @@ const std::array<CommandSpec, 28> SPECS = {{
 
 std::span<const CommandSpec> specs() { return SPECS; }
 
-doc::CharProps content_props(const Session& session) {
-  doc::CharProps props = session.typing_props();
-  props.ins.reset();
-  props.del.reset();
-  props.fmt_change.reset();
-  return props;
-}
+doc::CharProps content_props(Session& session) { return inserted_props(session); }
 
 CmdResult<json::Value> page_break(Session& session, const json::Value&) {
   TRY(insert_text(session, PAGE_BREAK, true));

@@ -223,7 +223,7 @@ bool has_merge_fields(const doc::BlockList& blocks, size_t depth) {
 }
 
 CmdResult<json::Value> insert_field(Session& session, std::string instr, std::string result) {
-  const doc::CharProps props = session.typing_props();
+  const doc::CharProps props = inserted_props(session);
   auto at = delete_for_insert(session);
   if (!at) return std::unexpected(std::move(at).error());
   auto after = session.doc.insert_object(*at, doc::obj::Field{std::move(instr), std::move(result), false, false}, props);

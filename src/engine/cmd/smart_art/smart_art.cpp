@@ -344,7 +344,7 @@ void redraw(doc::InlineObject& object, std::span<const doc::Rgb> theme) {
 }
 
 CmdResult<void> insert_graphic(Session& session, doc::Graphic graphic, float w, float h) {
-  const doc::CharProps typing = session.typing_props();
+  const doc::CharProps typing = inserted_props(session);
   const doc::Pos at = TRY(delete_for_insert(session));
   doc::InlineObject::Graphic object;
   object.w = w;

@@ -57,7 +57,7 @@ CmdResult<json::Value> doc_property(Session& session, const json::Value& params)
   const auto field = std::find_if(PROPERTY_FIELDS.begin(), PROPERTY_FIELDS.end(),
                                   [&name](const PropertyField& f) { return f.name == name; });
   if (field == PROPERTY_FIELDS.end()) return std::unexpected(CmdError::bad_params("unknown property"));
-  const doc::CharProps props = session.typing_props();
+  const doc::CharProps props = inserted_props(session);
   const doc::Pos at = TRY(delete_for_insert(session));
   doc::InlineObject object{doc::InlineObject::Field{std::string(field->instr), session.doc.core.*field->value}};
   auto after = session.doc.insert_object(at, std::move(object), props);

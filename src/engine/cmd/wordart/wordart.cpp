@@ -176,7 +176,7 @@ CmdResult<json::Value> insert(Session& session, const json::Value& params) {
 
   // The anchor takes the formatting typing would have had here, read
   // before the selection goes.
-  const doc::CharProps typing = session.typing_props();
+  const doc::CharProps typing = inserted_props(session);
   const doc::Pos at = TRY(delete_for_insert(session));
   auto placed = session.doc.insert_object(at, art_shape(*story, w, h, std::move(warp)), typing);
   if (!placed) return std::unexpected(CmdError::from(placed.error()));
