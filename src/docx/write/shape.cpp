@@ -220,12 +220,16 @@ void story::effect_list(W& w, const doc::ShapeEffects& raw) {
 
 void story::text_warp(W& w, const doc::TextWarp& warp) {
   w.open("a:prstTxWarp", {{"prst", warp.preset}});
-  w.open("a:avLst");
-  for (const auto& adj : warp.adj) {
-    const std::string f = "val " + std::to_string(adj.value);
-    w.empty("a:gd", {{"name", adj.name}, {"fmla", f}});
+  if (warp.adj.empty()) {
+    w.empty("a:avLst");
+  } else {
+    w.open("a:avLst");
+    for (const auto& adj : warp.adj) {
+      const std::string f = "val " + std::to_string(adj.value);
+      w.empty("a:gd", {{"name", adj.name}, {"fmla", f}});
+    }
+    w.close("a:avLst");
   }
-  w.close("a:avLst");
   w.close("a:prstTxWarp");
 }
 
@@ -312,9 +316,10 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
   } else if (look && !look->geom_xml.empty()) {
     w.raw(look->geom_xml);
   } else {
+    // Written as a kept geometry reads back (an empty element), so that the
+    // first save gives what every later one does.
     w.open("a:prstGeom", {{"prst", preset_of(s->kind)}});
-    w.open("a:avLst");
-    w.close("a:avLst");
+    w.empty("a:avLst");
     w.close("a:prstGeom");
   }
   const bool unfilled = !s->fill || ink || s->kind == K::Line || is_connector(s->kind);

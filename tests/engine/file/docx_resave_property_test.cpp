@@ -205,8 +205,7 @@ const std::vector<Step> HAND_MADE = {
      [](Rng& r) {
        static const char* D[] = {"30", "175", "301"};
        return "insert.picture {\"data\":\"" + std::string(PNG_BASE64) + "\"}\narrange.rotation {\"degrees\":" + D[pick(r, 3)] + "}";
-     },
-     "a rotated picture's effect extent grows at every save"},
+     }},
     {"controls", false,
      [](Rng& r) {
        static const char* K[] = {"richText", "plainText", "comboBox", "dropDown", "datePicker", "checkBox", "picture"};
@@ -524,8 +523,12 @@ TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
     const std::string a = json_of(first->doc), b = json_of(second->doc);
     // Saved again, the file holds the same parts with the same bytes.
     const std::string resaved = part_differences(second->parts, *third);
-    // The first save already gives what every later one does.
-    const std::string first_save = known ? part_differences(first->parts, second->parts) : "";
+    // The first save already gives what every later one does. Markup kept
+    // from files other programs wrote (namespace declarations repeated on
+    // inner elements, empty elements written open and closed) is still
+    // copied as it came at the first save: compared only on request there.
+    const std::string first_save =
+        known || from.empty() ? part_differences(first->parts, second->parts) : "";
     std::vector<std::string> first_names, second_names;
     for (const auto& [name, bytes] : first->parts) first_names.push_back(name);
     for (const auto& [name, bytes] : second->parts) second_names.push_back(name);
