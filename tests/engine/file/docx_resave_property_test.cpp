@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -357,10 +359,21 @@ std::string json_of(const doc::Document& doc) {
 // reader may number parts anew. A note whose reference was deleted is shown nowhere
 // (and not written).
 std::vector<std::string> story_texts(const doc::Document& doc) {
+  // The headers and footers a section shows (one removed stays among the
+  // parts, shown nowhere and saved nowhere) and the comments.
   std::vector<doc::StoryRef> from{doc::StoryRef::body()};
-  for (const auto& [id, part] : doc.parts)
-    if (part.kind == doc::PartKind::Header || part.kind == doc::PartKind::Footer || part.kind == doc::PartKind::Comment)
+  std::set<uint32_t> shown_parts;
+  for (const auto& [at, section] : doc.sections()) {
+    for (const doc::HeaderSet* set : {&section->headers, &section->footers}) {
+      for (const auto& id : {set->default_, set->first, set->even})
+        if (id) shown_parts.insert(*id);
+    }
+  }
+  for (const auto& [id, part] : doc.parts) {
+    const bool story_of_page = part.kind == doc::PartKind::Header || part.kind == doc::PartKind::Footer;
+    if ((story_of_page && shown_parts.contains(id)) || part.kind == doc::PartKind::Comment)
       from.push_back(doc::StoryRef::part(id));
+  }
   const auto shown = doc.reachable(from, [](const doc::InlineObject& o) {
     std::vector<std::pair<uint32_t, std::vector<doc::PartKind>>> out;
     if (const auto* note = o.as<doc::InlineObject::NoteRef>()) {

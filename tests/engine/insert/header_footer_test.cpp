@@ -245,14 +245,18 @@ TEST(InsertHeader, RemovingClearsEverySectionsReferencesAndKeepsTheParts) {
         .first = 1;
     (header ? s.doc.last_section.footers : s.doc.last_section.headers).default_ = 2;
     const size_t parts = s.doc.parts.size();
-    const Selection at = s.sel;
+    ASSERT_EQ(s.sel.focus.story.kind, doc::StoryRef::Kind::Part);
 
     ok(s, header ? "insert.removeHeader" : "insert.removeFooter");
     EXPECT_EQ(set(*s.doc.body[0]->para()->section), doc::HeaderSet{}) << header;
     EXPECT_EQ(set(s.doc.last_section), doc::HeaderSet{}) << header;
     EXPECT_EQ(other(s.doc.last_section).default_, 2u) << header;
     EXPECT_EQ(s.doc.parts.size(), parts);
-    EXPECT_EQ(s.sel, at);
+    // The caret stood in the removed part: it goes back to the body, so
+    // what is typed next lands where pages and saves show it.
+    EXPECT_EQ(s.sel, Selection::caret(s.doc.start_of(doc::StoryRef::body()))) << header;
+    ok(s, "text.insert", R"({"text": "typed "})");
+    EXPECT_EQ(s.doc.body[0]->para()->text.substr(0, 6), "typed ") << header;
   }
 }
 

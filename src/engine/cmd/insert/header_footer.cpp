@@ -236,8 +236,25 @@ CmdResult<json::Value> close_header(Session& session, const json::Value&) {
   return sel_result(session);
 }
 
+namespace {
+
+// A caret left in a header or footer that no section shows any more would
+// put what is typed next where no page and no save ever shows it: it goes
+// back to the body, as closing the header does.
+void leave_removed(Session& session, bool header) {
+  const doc::StoryRef story = session.sel.focus.story;
+  if (story.kind != doc::StoryRef::Kind::Part) return;
+  const auto part = session.doc.parts.find(story.id);
+  if (part == session.doc.parts.end()) return;
+  if (part->second.kind != (header ? doc::PartKind::Header : doc::PartKind::Footer)) return;
+  session.sel = Selection::caret(session.doc.start_of(doc::StoryRef::body()));
+}
+
+}  // namespace
+
 CmdResult<json::Value> remove_header(Session& session, const json::Value&) {
   clear_refs(session.doc, true);
+  leave_removed(session, true);
   return sel_result(session);
 }
 
@@ -245,6 +262,7 @@ CmdResult<json::Value> remove_footer(Session& session, const json::Value&) {
   // Every section's footers go, as every section's headers go with
   // remove_header: "Remove Footer" leaves no earlier section's footer.
   clear_refs(session.doc, false);
+  leave_removed(session, false);
   return sel_result(session);
 }
 
