@@ -621,7 +621,7 @@ uint64_t cuts_in_this_thread() { return t_cuts; }
 
 namespace {
 
-std::expected<El, DocxError> parse_all(std::string_view input, std::span<const uri::NsPair> extra, size_t max_elements,
+[[nodiscard]] std::expected<El, DocxError> parse_all(std::string_view input, std::span<const uri::NsPair> extra, size_t max_elements,
                                        Leniency& noted) {
   std::string decoded;
   const std::string_view text = as_utf8(input, decoded);

@@ -140,13 +140,18 @@ CommandSetUp S(std::string id, At at = At::Caret, std::string params = "{}") {
 std::string border(Session& s, bool drag) {
   const auto laid = s.layout();
   const layout::page::DocLayout* d = laid ? laid->doc_layout() : nullptr;
-  if (!d || d->pages.empty()) return "{}";
-  const std::vector<cmd::table::CellBox> cells = cmd::table::cell_boxes(d->pages[0].items);
-  if (cells.size() < 2) return "{}";
-  const float x = cells[0].rect.x + cells[0].rect.w;
-  const float y = cells[0].rect.y + cells[0].rect.h / 2;
-  if (drag) return fmt::format(R"({{"page":0,"x":{},"y":{},"toX":{},"toY":{}}})", x, y, x + 20, y);
-  return fmt::format(R"({{"page":0,"x":{},"y":{}}})", x, y);
+  if (!d) return "{}";
+  // The first page that draws two cells of a table, wherever the layout
+  // puts the table.
+  for (size_t page = 0; page < d->pages.size(); ++page) {
+    const std::vector<cmd::table::CellBox> cells = cmd::table::cell_boxes(d->pages[page].items);
+    if (cells.size() < 2) continue;
+    const float x = cells[0].rect.x + cells[0].rect.w;
+    const float y = cells[0].rect.y + cells[0].rect.h / 2;
+    if (drag) return fmt::format(R"({{"page":{},"x":{},"y":{},"toX":{},"toY":{}}})", page, x, y, x + 20, y);
+    return fmt::format(R"({{"page":{},"x":{},"y":{}}})", page, x, y);
+  }
+  return "{}";
 }
 
 // A link to the first empty text box, by its Selection Pane index.
@@ -1042,7 +1047,9 @@ TEST(ReviewCommands, EachCommandAloneResolvesToTheEditAndToTheOriginal) {
         if (refused) {
           // Refused as a change that can't be tracked: it must still apply
           // untracked there.
-          auto u = r.untracked.run(set_up.id, params(set_up.params));
+          // (with the parameters the set-up makes for the place, as run_at does)
+          const std::string made = set_up.params_for ? set_up.params_for(r.untracked) : set_up.params;
+          auto u = r.untracked.run(set_up.id, params(made));
           if (u && r.untracked.changes != before) {
             applied = true;
             break;
