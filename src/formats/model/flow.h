@@ -142,8 +142,12 @@ struct ListInfo {
   std::optional<uint32_t> number{};
   /// How an ordered item's level writes its number (decimal, letters,
   /// roman numerals…); none when the source does not tell (the writers then
-  /// pick by level).
+  /// pick by level). `NumFormat::None` on an unordered item: a level
+  /// numbered none, which shows its label text (`Para::list_label`, maybe
+  /// empty) and no bullet.
   std::optional<doc::NumFormat> format{};
+  /// An item at a level numbered none: no number, no bullet.
+  bool unnumbered() const { return !ordered && format == doc::NumFormat::None; }
   friend bool operator==(const ListInfo&, const ListInfo&) = default;
 };
 
@@ -151,8 +155,13 @@ struct Para {
   std::vector<Inline> inlines;
   std::optional<ListInfo> list;
   /// An ordered list item's label as the document shows it ("4.", "2.1.",
-  /// "b)"); empty when the source does not tell.
+  /// "b)"), or the literal text of an unnumbered item's level ("-"); empty
+  /// when the source does not tell.
   std::string list_label;
+  /// A list item's level's label template as numbering definitions write
+  /// it ("%1)", "%1.%2.", "Article %1."); none when the source does not
+  /// tell (the number followed by "." then).
+  std::optional<std::string> level_text;
   ParaKind kind = ParaKind::Normal;
   /// Heading level 1-6 for a heading (0 reads as 1, above 6 as 6).
   uint8_t level = 0;

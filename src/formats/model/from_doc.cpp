@@ -177,6 +177,7 @@ class Context {
       if (const doc::Level* level = document.numbering.level(resolved.numbering->num, resolved.numbering->level)) {
         const bool ordered = level->format != doc::NumFormat::Bullet && level->format != doc::NumFormat::None;
         info.list = ListInfo{ordered, std::min<uint8_t>(resolved.numbering->level, 8)};
+        if (level->format == doc::NumFormat::None) info.list->format = doc::NumFormat::None;
         info.numbering = *resolved.numbering;
       }
     }
@@ -332,9 +333,17 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
     // Bullets move the counters too (they restart the levels below them).
     const doc::NumRef numbering = context.para_info(*paragraph.props).numbering;
     const auto label = context.counters.next_label(document.numbering, numbering.num, numbering.level);
+    if (current.list->ordered || current.list->unnumbered()) {
+      const doc::Level* level = document.numbering.level(numbering.num, numbering.level);
+      if (level) current.level_text = level->text;
+    }
     if (label && current.list->ordered) {
       current.list->number = label->number;
-      current.list->format = label->level.format;
+      // A legal level writes every number in decimal, its own included.
+      const doc::NumFormat own = label->level.format;
+      current.list->format = label->level.legal && own != doc::NumFormat::DecimalZero ? doc::NumFormat::Decimal : own;
+      current.list_label = label->text;
+    } else if (label && current.list->unnumbered()) {
       current.list_label = label->text;
     }
   }
@@ -425,6 +434,7 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
         if (current.inlines.empty()) {
           next.list = current.list;
           next.list_label = current.list_label;
+          next.level_text = current.level_text;
         }
         else out.push_back(std::move(current));
         current = std::move(next);
