@@ -332,9 +332,17 @@ size_t BlockReader::list(size_t i) {
   // marker's number counts).
   model::ListInfo info{first->ordered, m_level};
   uint32_t number = first->start;
+  std::optional<std::string> level_text;
+  if (info.ordered) {
+    // Markdown numbers in digits at every depth, followed by the marker's
+    // own delimiter.
+    info.format = doc::NumFormat::Decimal;
+    level_text = "%" + std::to_string(std::min<uint8_t>(m_level, 8) + 1) + first->marker;
+  }
   const uint8_t nested = static_cast<uint8_t>(std::min(m_level, MAX_NESTED_FROM) + 1);
-  auto list_para = [&info](Para para) {
+  auto list_para = [&info, &level_text](Para para) {
     para.list = info;
+    para.level_text = level_text;
     return para;
   };
   while (i < m_lines.size() && !m_context.stopped()) {

@@ -133,21 +133,43 @@ class Builder {
     ListPlan plan;
     std::optional<uint32_t> num;
     bool first_ordered = false;
+    // Per level of the list being made, the label its first item fixed:
+    // an item whose level shows another (another template, or no number
+    // where the list has a bullet) starts a new list.
+    Looks looks{};
     size_t k = first;
     for (; k < flow.size(); ++k) {
       const Para* p = flow[k].para();
       if (!p || !p->list) break;
+      const ListInfo& info = *p->list;
+      const size_t l = std::min<size_t>(info.level, 8);
+      const Look look{true, info.unnumbered(), info.ordered || info.unnumbered() ? p->level_text : std::nullopt};
+      const Look& fixed = looks[l];
+      if (fixed.set && (fixed.unnumbered != look.unnumbered || (look.text && fixed.text != look.text))) plan.end();
       const ListPlan::Levels before = plan.levels();
-      if (plan.place(*p->list)) {
-        if (num) fill_list(before, first_ordered);
+      const Looks looks_before = looks;
+      if (plan.place(info)) {
+        if (num) fill_list(before, looks_before, first_ordered);
         num = new_list();
-        first_ordered = p->list->ordered;
+        first_ordered = info.ordered;
+        // The levels above that the new list keeps go on looking the same.
+        for (size_t d = 0; d < looks.size(); ++d) {
+          if (d >= l || !plan.levels()[d].set) looks[d] = Look{};
+        }
       }
+      if (!looks[l].set) looks[l] = look;
       out.emplace_back(para(*p, *num));
     }
-    fill_list(plan.levels(), first_ordered);
+    fill_list(plan.levels(), looks, first_ordered);
     return k;
   }
+
+  struct Look {
+    bool set = false;
+    bool unnumbered = false;
+    std::optional<std::string> text;
+  };
+  using Looks = std::array<Look, 9>;
 
   // A new list, its levels filled in by fill_list; gives the num's id.
   uint32_t new_list() {
@@ -165,7 +187,7 @@ class Builder {
   // The levels of the last list made: each level a fixed
   // kind, format and start; a level no item fixed takes the first item's
   // kind.
-  void fill_list(const ListPlan::Levels& levels, bool first_ordered) {
+  void fill_list(const ListPlan::Levels& levels, const Looks& looks, bool first_ordered) {
     if (m_numbered.empty()) {
       m_numbered = doc::levels_for(doc::ListKind::Number);
       m_bullets = doc::levels_for(doc::ListKind::Bullet);
@@ -176,11 +198,15 @@ class Builder {
     for (size_t i = 0; i < 9; ++i) {
       const ListPlan::Level& level = levels[i];
       const bool ordered = level.set ? level.ordered : first_ordered;
-      doc::Level made = ordered ? m_numbered[i] : m_bullets[i];
+      const Look& look = looks[i];
+      doc::Level made = ordered || look.unnumbered ? m_numbered[i] : m_bullets[i];
       if (ordered && level.set) {
         if (level.format) made.format = *level.format;
         made.start = level.start;
       }
+      if (look.unnumbered) made.format = doc::NumFormat::None;
+      if (look.text) made.text = *look.text;
+      else if (look.unnumbered) made.text.clear();
       abstract.levels.push_back(std::move(made));
     }
   }

@@ -176,13 +176,16 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     end_para();
     if (m_lists.size() >= MAX_LISTS) return skip(m_report.over_limits);
     const std::string* style = get(attrs, "text:style-name");
-    if (m_lists.empty()) {
-      // A list counts from its levels' starts unless it continues the one
-      // before.
-      const std::string* continues = get(attrs, "text:continue-numbering");
-      if (!(continues && *continues == "true") && !get(attrs, "text:continue-list")) m_counts = {};
+    if (m_lists.empty()) open_chain(attrs, style);
+    ListEntry entry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt, std::nullopt};
+    if (style && !m_lists.empty()) {
+      const auto styled = std::find_if(m_lists.rbegin(), m_lists.rend(), [](const ListEntry& e) { return e.style; });
+      if (styled != m_lists.rend() && *styled->style != *style) {
+        entry.outer_counts = m_counts;
+        for (size_t k = std::min(m_lists.size(), m_counts.size()); k < m_counts.size(); ++k) m_counts[k].reset();
+      }
     }
-    m_lists.push_back(ListEntry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt});
+    m_lists.push_back(std::move(entry));
     m_continuation.push_back(false);
   } else if (name == "list-item" || name == "list-header") {
     if (!m_lists.empty()) {
@@ -213,7 +216,7 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     if (!m_tables.empty()) m_tables.back().covered = cell.colspan - 1;
     m_pending.push_back(std::move(cell));
     m_containers.emplace_back();
-    m_saved.push_back(SavedLists{std::move(m_lists), std::move(m_continuation), m_counts});
+    m_saved.push_back(SavedLists{std::move(m_lists), std::move(m_continuation), m_counts, m_chain});
     m_lists.clear();
     m_continuation.clear();
     m_counts = {};
@@ -266,6 +269,34 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
   }
 }
 
+// An outermost list counts on in the chain it continues: the list its
+// `text:continue-list` names, or with `text:continue-numbering` the last
+// list of its style (else the last list); otherwise it starts a chain.
+void Body::open_chain(const Attrs& attrs, const std::string* style) {
+  std::optional<size_t> chain;
+  if (const std::string* id = get(attrs, "text:continue-list")) {
+    if (const auto found = m_chain_of_id.find(*id); found != m_chain_of_id.end()) chain = found->second;
+  } else if (const std::string* continues = get(attrs, "text:continue-numbering"); continues && *continues == "true") {
+    const auto found = style ? m_chain_of_style.find(*style) : m_chain_of_style.end();
+    chain = found != m_chain_of_style.end() ? std::optional<size_t>(found->second) : m_last_chain;
+  }
+  if (!chain) {
+    if (m_chains.size() >= MAX_LIST_CHAINS) {
+      // Past the limit every list counts alone, in a scratch chain.
+      m_chain = SIZE_MAX;
+      m_counts = {};
+      return;
+    }
+    m_chains.emplace_back();
+    chain = m_chains.size() - 1;
+  }
+  m_chain = *chain;
+  m_counts = m_chains[m_chain];
+  m_last_chain = m_chain;
+  if (style) m_chain_of_style.insert_or_assign(*style, m_chain);
+  if (const std::string* id = get(attrs, "xml:id")) m_chain_of_id.insert_or_assign(*id, m_chain);
+}
+
 void Body::end(std::string_view qualified, std::string_view name) {
   if (name == "p" || name == "h") {
     if (!m_capture) end_para();
@@ -274,8 +305,12 @@ void Body::end(std::string_view qualified, std::string_view name) {
   } else if (name == "list") {
     end_para();
     if (!m_lists.empty()) {
+      if (const auto& outer = m_lists.back().outer_counts) {
+        for (size_t k = std::min(m_lists.size() - 1, m_counts.size()); k < m_counts.size(); ++k) m_counts[k] = (*outer)[k];
+      }
       m_lists.pop_back();
       m_continuation.pop_back();
+      if (m_lists.empty() && m_chain < m_chains.size()) m_chains[m_chain] = m_counts;
     }
   } else if (name == "list-item" || name == "list-header") {
     end_para();
@@ -305,6 +340,7 @@ void Body::end(std::string_view qualified, std::string_view name) {
       m_lists = std::move(m_saved.back().lists);
       m_continuation = std::move(m_saved.back().continuation);
       m_counts = m_saved.back().counts;
+      m_chain = m_saved.back().chain;
       m_saved.pop_back();
     } else {
       m_lists.clear();
@@ -452,10 +488,19 @@ void Body::start_para(const std::string* style, bool heading, uint8_t level) {
     ListLevelStyle level;
     for (auto it = m_lists.rbegin(); it != m_lists.rend(); ++it) {
       if (!it->style) continue;
-      if (const auto* levels = m_styles.list_style(*it->style)) level = (*levels)[std::min<size_t>(depth - 1, 9)];
+      if (const auto* levels = m_styles.list_style(*it->style)) {
+        // A level the style does not give is numbered (a nested list whose
+        // own style has one level counts in digits).
+        level = (*levels)[std::min<size_t>(depth - 1, 9)];
+        if (!level.defined) level = undefined_list_level(depth);
+      }
       break;
     }
     info.ordered = level.numbered;
+    if (level.unnumbered) {
+      info.format = doc::NumFormat::None;
+      para.level_text = level.text;
+    }
     // The item's first paragraph takes its number: the item's own start,
     // else the count of its level (from the level's start), which restarts
     // the levels below.
@@ -467,6 +512,7 @@ void Body::start_para(const std::string* style, bool heading, uint8_t level) {
       if (info.ordered) {
         info.number = number;
         info.format = level.format;
+        para.level_text = level.text;
       }
     }
     para.list = info;

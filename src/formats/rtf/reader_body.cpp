@@ -250,6 +250,10 @@ void Reader::end_para(bool in_cell) {
         if (def.numbered) {
           para.list->number = number;
           para.list->format = def.format;
+          para.level_text = level_template(def);
+        } else if (def.unnumbered) {
+          para.list->format = doc::NumFormat::None;
+          para.level_text = level_template(def).value_or(std::string());
         }
       }
     }

@@ -182,7 +182,9 @@ TEST(RtfTables, ListTablesGiveTheKindOfEachLevel) {
   };
   const std::vector<Case> cases = {
       {"\\ls1\\ilvl0", model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}},    {"\\ls1\\ilvl1", model::ListInfo{false, 1}},
-      {"\\ls1\\ilvl2", model::ListInfo{false, 2}},   {"\\ls1\\ilvl3", model::ListInfo{true, 3, 1u, brivel::doc::NumFormat::LowerLetter}},
+      // \levelnfc255: no number and no bullet, the level's text alone.
+      {"\\ls1\\ilvl2", model::ListInfo{false, 2, std::nullopt, brivel::doc::NumFormat::None}},
+      {"\\ls1\\ilvl3", model::ListInfo{true, 3, 1u, brivel::doc::NumFormat::LowerLetter}},
       {"\\ls1\\ilvl4", model::ListInfo{false, 4}},   {"\\ls1\\ilvl20", model::ListInfo{false, 8}},
       {"\\ls2", model::ListInfo{false, 0}},          {"\\ls5", model::ListInfo{false, 0}},
       {"", std::nullopt},
