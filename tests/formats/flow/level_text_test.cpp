@@ -12,12 +12,17 @@
 #include "doc/style/list_labels.h"
 #include "doc/style/num_format.h"
 #include "doc/table/table.h"
+#include "docx/docx.h"
+#include "docx/flavor.h"
+#include "docx/write/write.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -346,7 +351,15 @@ TEST(LevelText, MarkdownAndHtmlReadersCountAsTheyShow) {
 // restart or restart only after a shallower one, legal levels, levels
 // numbered none with and without text; lists sharing their counters,
 // restarted, and interleaved.
-doc::Level random_level(std::mt19937& rng, size_t k) {
+// With `common`, only what LibreOffice numbers as Word does: the formats
+// it writes alike (others follow other rules there: letters of other
+// scripts, words in other letter case), starts above 0 and below the
+// letters' cap, no legal levels (it writes them in their own formats), no
+// level that does not restart or restarts after a given level (it restarts
+// after any), and each list's
+// first item at its first level (an item below counts that level as
+// numbered there).
+doc::Level random_level(std::mt19937& rng, size_t k, bool common) {
   const auto pick = [&rng](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
   static constexpr std::array<uint32_t, 9> STARTS = {1, 1, 1, 1, 0, 2, 5, 27, 3999};
   static const std::array<std::string, 8> PREFIXES = {"", "", "", "(", "Article ", "\u00A7", "Chapter ", "["};
@@ -363,7 +376,9 @@ doc::Level random_level(std::mt19937& rng, size_t k) {
     l.text = LITERAL[pick(LITERAL.size())];
     if (pick(3) == 0) l.text = own + l.text;
   } else {
-    l.format = static_cast<F>(pick(62));
+    static constexpr std::array<F, 7> COMMON = {F::Decimal,    F::Decimal,    F::LowerLetter, F::UpperLetter,
+                                                F::LowerRoman, F::UpperRoman, F::DecimalZero};
+    l.format = common ? COMMON[pick(COMMON.size())] : static_cast<F>(pick(62));
     if (l.format == F::Bullet) l.format = F::Decimal;
     std::string shown;
     const size_t from = pick(4) == 0 ? pick(k + 1) : k;
@@ -371,28 +386,31 @@ doc::Level random_level(std::mt19937& rng, size_t k) {
     l.text = PREFIXES[pick(PREFIXES.size())] + shown + SUFFIXES[pick(SUFFIXES.size())];
   }
   l.start = STARTS[pick(STARTS.size())];
-  if (pick(8) == 0) l.restart = false;
-  else if (k > 0 && pick(8) == 0) l.restart_after = static_cast<uint8_t>(1 + pick(k));
-  if (pick(12) == 0) l.legal = true;
+  if (common && (l.start == 0 || l.start > 100)) l.start = 1;
+  if (pick(8) == 0 && !common) l.restart = false;
+  else if (k > 0 && pick(8) == 0 && !common) l.restart_after = static_cast<uint8_t>(1 + pick(k));
+  if (pick(12) == 0 && !common) l.legal = true;
   return l;
 }
 
-doc::Document random_doc(std::mt19937& rng) {
+doc::Document random_doc(std::mt19937& rng, bool common = false) {
   const auto pick = [&rng](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
   doc::Document d;
   std::vector<uint32_t> nums;
   const size_t lists = 1 + pick(3);
   for (size_t l = 0; l < lists; ++l) {
     std::vector<doc::Level> levels;
-    for (size_t k = 0; k < 9; ++k) levels.push_back(random_level(rng, k));
+    for (size_t k = 0; k < 9; ++k) levels.push_back(random_level(rng, k, common));
     const uint32_t num = add_list(d, levels);
     nums.push_back(num);
-    if (pick(3) == 0) {
+    // (LibreOffice counts a restarted num apart from the num it restarts.)
+    if (pick(3) == 0 && !common) {
       if (const auto restarted = d.numbering.restart(num)) nums.push_back(*restarted);
     }
   }
   const size_t blocks = 4 + pick(24);
   std::vector<uint8_t> depth(nums.size(), 0);
+  std::vector<bool> started(nums.size(), false);
   for (size_t b = 0; b < blocks; ++b) {
     const std::string text = "i" + std::to_string(b);
     if (pick(6) == 0) {
@@ -402,9 +420,11 @@ doc::Document random_doc(std::mt19937& rng) {
     // Interleaved: each list keeps its own depth.
     const size_t n = pick(4) == 0 ? pick(nums.size()) : 0;
     uint8_t& level = depth[n];
-    if (pick(3) == 0 && level < 4) level += 1;
+    if (common && !started[n]) level = 0;
+    else if (pick(3) == 0 && level < 4) level += 1;
     else if (pick(3) == 0 && level > 0) level -= 1;
     add_item(d, text, nums[n], level);
+    started[n] = true;
   }
   d.body.erase(d.body.begin());
   return d;
@@ -537,6 +557,68 @@ TEST(LevelText, RandomNumberingKeepsItsLabelsInEveryTextFormat) {
       for (const std::string_view ext : {"odt", "rtf"}) same_labels(ext, expected, imported(ext, exported(ext, d)), name);
     }
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// ---------------------------------------------------------------- peers
+
+// The documents whose labels LibreOffice's readings are recorded for: the
+// random documents of these seeds (kept as Word files in data/level_text,
+// remade by remake_level_text_readings.py through BRIVEL_LEVEL_TEXT_DUMP).
+constexpr uint32_t PEER_SEED = 9172;
+constexpr uint32_t PEER_DOCS = 12;
+
+// With BRIVEL_LEVEL_TEXT_DUMP set to a directory, the peer documents are
+// written there as Word files, for the script that asks LibreOffice.
+TEST(LevelText, PeerDocumentsCanBeWritten) {
+  const char* dir = std::getenv("BRIVEL_LEVEL_TEXT_DUMP");
+  if (!dir) GTEST_SKIP() << "BRIVEL_LEVEL_TEXT_DUMP names no directory";
+  for (uint32_t k = 0; k < PEER_DOCS; ++k) {
+    std::mt19937 rng(PEER_SEED + k);
+    const doc::Document d = random_doc(rng, true);
+    auto bytes = brivel::docx::write::write_as(d, *brivel::docx::Flavor::from_ext("docx"));
+    ASSERT_TRUE(bytes);
+    std::ofstream out(std::filesystem::path(dir) / ("seed" + std::to_string(PEER_SEED + k) + ".docx"),
+                      std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  }
+}
+
+// LibreOffice's reading of each Word file (recorded in readings.tsv: file,
+// item text, label) labels the numbered items and the levels numbered none
+// as our layout does.
+TEST(LevelText, LibreOfficeReadsTheWordFilesWithOurLabels) {
+  const std::filesystem::path data = std::filesystem::path(BRIVEL_TEST_DATA) / "level_text";
+  std::ifstream tsv(data / "readings.tsv");
+  ASSERT_TRUE(tsv) << "no " << (data / "readings.tsv");
+  std::map<std::string, std::map<std::string, std::string>> readings;
+  std::string line;
+  while (std::getline(tsv, line)) {
+    const size_t a = line.find('\t');
+    const size_t b = line.find('\t', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    readings[line.substr(0, a)][line.substr(a + 1, b - a - 1)] = line.substr(b + 1);
+  }
+  ASSERT_FALSE(readings.empty());
+  for (const auto& [file, labels] : readings) {
+    std::ifstream in(data / file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = brivel::docx::read::read(bytes);
+    ASSERT_TRUE(read) << file;
+    const doc::Document& d = *read;
+    size_t compared = 0;
+    for (const Item& item : items_of(d)) {
+      if (item.format == F::Bullet) continue;
+      const auto found = labels.find(item.text);
+      if (found == labels.end()) continue;
+      std::string ours = one_line(item.label);
+      ours.erase(0, ours.find_first_not_of(' '));
+      ours.erase(ours.find_last_not_of(' ') + 1);
+      EXPECT_EQ(ours, found->second) << file << ": " << describe(item);
+      compared += 1;
+    }
+    EXPECT_GT(compared, 0u) << file;
   }
 }
 
