@@ -217,7 +217,7 @@ size_t formats_unnamed(const std::vector<model::FBlock>& blocks, Kind kind) {
   size_t count = 0;
   for (const model::FBlock& block : blocks) {
     if (const model::Para* para = block.para()) {
-      if (para->list && para->list->format && !names_format(kind, *para->list->format)) count += 1;
+      if (para->list && para->list->ordered && para->list->format && !names_format(kind, *para->list->format)) count += 1;
     } else if (const model::FTable* table = block.table()) {
       for (const auto& row : table->rows) {
         for (const model::Cell& cell : row) count += formats_unnamed(cell.blocks, kind);

@@ -251,9 +251,12 @@ void Reader::end_para(bool in_cell) {
         counts[level] = number == UINT32_MAX ? number : number + 1;
         for (size_t deeper = level + 1u; deeper < counts.size(); ++deeper) counts[deeper].reset();
         para.list->ordered = def.numbered;
+        para.list->list = flow_list(over->second, list->second);
         if (def.numbered) {
           para.list->number = number;
           para.list->format = def.format;
+        } else if (def.unnumbered) {
+          para.list->format = doc::NumFormat::None;
         }
       }
     }

@@ -549,8 +549,8 @@ TEST(OdtWriter, ReadsBackWhatItWrites) {
   EXPECT_EQ(back->blocks[0].para()->level, 2);
   // Spaces survive, those at the ends too: they are written as ODF spaces.
   EXPECT_EQ(back->blocks[1].para()->text(), "  two  spaces\tand\na break ");
-  EXPECT_EQ(back->blocks[2].para()->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
-  EXPECT_EQ(back->blocks[3].para()->list, (model::ListInfo{false, 1}));
+  EXPECT_EQ(back->blocks[2].para()->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal, 1}));
+  EXPECT_EQ(back->blocks[3].para()->list, (model::ListInfo{false, 1, std::nullopt, std::nullopt, 1}));
   const model::FTable* read = back->blocks[4].table();
   ASSERT_NE(read, nullptr);
   ASSERT_EQ(read->rows.size(), 2u);
