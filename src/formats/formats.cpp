@@ -243,6 +243,10 @@ size_t numbered_past(const std::vector<model::FBlock>& blocks, uint32_t most) {
 
 }  // namespace
 
+bool names_list_format(std::string_view extension, doc::NumFormat format) {
+  return names_format(kind_of(normalize_extension(extension)), format);
+}
+
 std::vector<std::string> left_out(std::string_view extension, const doc::Document& document) {
   return left_out(extension, document, ExportOptions{});
 }

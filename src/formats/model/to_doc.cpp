@@ -157,6 +157,9 @@ class Builder {
     ListPlan plan;
     std::optional<uint32_t> num;
     bool first_ordered = false;
+    // The source's definition of the list the made list's first item
+    // belongs to, for the levels no item fixes.
+    const ListDef* def = nullptr;
     // Per level of the list being made, the label its first item fixed:
     // an item whose level shows another (another template, or no number
     // where the list has a bullet) starts a new list.
@@ -173,9 +176,10 @@ class Builder {
       const ListPlan::Levels before = plan.levels();
       const Looks looks_before = looks;
       if (plan.place(info)) {
-        if (num) fill_list(before, looks_before, first_ordered);
+        if (num) fill_list(before, looks_before, first_ordered, def);
         num = new_list();
         first_ordered = info.ordered;
+        def = info.list > 0 && info.list <= m_flow.lists.size() ? &m_flow.lists[info.list - 1] : nullptr;
         // The levels above that the new list keeps go on looking the same.
         for (size_t d = 0; d < looks.size(); ++d) {
           if (d >= l || !plan.levels()[d].set) looks[d] = Look{};
@@ -184,7 +188,7 @@ class Builder {
       if (!looks[l].set) looks[l] = look;
       out.emplace_back(para(*p, *num));
     }
-    fill_list(plan.levels(), looks, first_ordered);
+    fill_list(plan.levels(), looks, first_ordered, def);
     return k;
   }
 
@@ -209,9 +213,9 @@ class Builder {
   }
 
   // The levels of the last list made: each level a fixed
-  // kind, format and start; a level no item fixed takes the first item's
-  // kind.
-  void fill_list(const ListPlan::Levels& levels, const Looks& looks, bool first_ordered) {
+  // kind, format and start; a level no item fixed is the source's (`def`)
+  // when it tells, else takes the first item's kind.
+  void fill_list(const ListPlan::Levels& levels, const Looks& looks, bool first_ordered, const ListDef* def) {
     if (m_numbered.empty()) {
       m_numbered = doc::levels_for(doc::ListKind::Number);
       m_bullets = doc::levels_for(doc::ListKind::Bullet);
@@ -223,6 +227,19 @@ class Builder {
       const ListPlan::Level& level = levels[i];
       const bool ordered = level.set ? level.ordered : first_ordered;
       const Look& look = looks[i];
+      if (!level.set && !look.set && def && i < def->levels.size()) {
+        // A level no item shows still makes the labels of the levels below
+        // that show its number.
+        const ListLevelDef& from = def->levels[i];
+        const bool bullet = from.format == doc::NumFormat::Bullet;
+        doc::Level made = bullet ? m_bullets[i] : m_numbered[i];
+        made.format = from.format;
+        if (!bullet || !from.text.empty()) made.text = from.text;
+        made.start = from.start;
+        made.legal = from.legal;
+        abstract.levels.push_back(std::move(made));
+        continue;
+      }
       doc::Level made = ordered || look.unnumbered ? m_numbered[i] : m_bullets[i];
       if (ordered && level.set) {
         if (level.format) made.format = *level.format;

@@ -122,6 +122,12 @@ std::optional<doc::NumFormat> num_format_of(std::string_view format) {
   if (format == "A") return doc::NumFormat::UpperLetter;
   if (format == "i") return doc::NumFormat::LowerRoman;
   if (format == "I") return doc::NumFormat::UpperRoman;
+  // The names LibreOffice gives zero-padded, ordinal and spelt-out numbers
+  // (and our writer writes).
+  if (format == "01, 02, 03, ...") return doc::NumFormat::DecimalZero;
+  if (format == "1st") return doc::NumFormat::Ordinal;
+  if (format == "One") return doc::NumFormat::CardinalText;
+  if (format == "First") return doc::NumFormat::OrdinalText;
   return std::nullopt;
 }
 

@@ -254,7 +254,8 @@ void Reader::end_para(bool in_cell) {
         para.list->list = flow_list(over->second, list->second);
         if (def.numbered) {
           para.list->number = number;
-          para.list->format = def.format;
+          // A legal level writes its number in decimal (zero-padded stays).
+          para.list->format = def.legal && def.format != doc::NumFormat::DecimalZero ? doc::NumFormat::Decimal : def.format;
         } else if (def.unnumbered) {
           para.list->format = doc::NumFormat::None;
         }

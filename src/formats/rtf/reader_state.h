@@ -69,7 +69,7 @@ enum class W : uint8_t {
   // Groups passed over, by what they hold (for the report) or not.
   SkipHeader, SkipNote, SkipComment, SkipObject, Skip,
   // Tables of the header.
-  F, Red, Green, Blue, S, Cs, Ds, Ts, List, Listlevel, Levelnfc, Levelnfcn, Levelstartat, Leveltext, Levelnumbers, Listid, Ls,
+  F, Red, Green, Blue, S, Cs, Ds, Ts, List, Listlevel, Levelnfc, Levelnfcn, Levelstartat, Levellegal, Leveltext, Levelnumbers, Listid, Ls,
   Yr, Mo, Dy, Hr, Min,
   U, Uc,
   // Character formatting.
@@ -230,6 +230,8 @@ class Reader {
     bool unnumbered = false;
     std::optional<doc::NumFormat> format = doc::NumFormat::Decimal;
     uint32_t start = 1;
+    /// \levellegal: every number of the label in decimal.
+    bool legal = false;
     /// \leveltext and \levelnumbers as read (the text's characters, its
     /// first one the length; the numbers' bytes, positions in the text).
     std::u32string level_text;

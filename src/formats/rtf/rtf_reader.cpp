@@ -73,7 +73,7 @@ constexpr Known KNOWN_WORDS[] = {
     {"colorschememapping", W::Skip}, {"nonesttables", W::Skip},
     {"f", W::F}, {"red", W::Red}, {"green", W::Green}, {"blue", W::Blue}, {"s", W::S}, {"cs", W::Cs},
     {"ds", W::Ds}, {"ts", W::Ts}, {"list", W::List}, {"listlevel", W::Listlevel}, {"levelnfc", W::Levelnfc},
-    {"levelnfcn", W::Levelnfcn}, {"levelstartat", W::Levelstartat},
+    {"levelnfcn", W::Levelnfcn}, {"levelstartat", W::Levelstartat}, {"levellegal", W::Levellegal},
     {"leveltext", W::Leveltext}, {"levelnumbers", W::Levelnumbers}, {"listid", W::Listid}, {"ls", W::Ls},
     {"yr", W::Yr}, {"mo", W::Mo}, {"dy", W::Dy}, {"hr", W::Hr}, {"min", W::Min},
     {"u", W::U}, {"uc", W::Uc},
@@ -428,6 +428,8 @@ void Reader::word(const Word& word) {
         }
       } else if (word.w == W::Levelstartat) {
         if (!m_list_levels.empty() && word.n() >= 0) m_list_levels.back().start = static_cast<uint32_t>(word.n());
+      } else if (word.w == W::Levellegal) {
+        if (!m_list_levels.empty()) m_list_levels.back().legal = word.on();
       } else if (word.w == W::Listid) {
         m_list_id = word.n();
         if (m_lists.size() < MAX_TABLE_ENTRIES) m_lists[m_list_id] = m_list_levels;
@@ -732,6 +734,7 @@ uint32_t Reader::flow_list(int32_t id, const std::vector<RtfLevel>& levels) {
       out.text = text.value_or("%" + std::to_string(k + 1) + ".");
     }
     out.start = level.start;
+    out.legal = level.legal;
   }
   return found->second;
 }

@@ -516,6 +516,23 @@ void read_back_equal(std::string_view ext, const std::vector<Item>& expected, co
   }
 }
 
+// The document as the writer of `ext` promises to keep its labels: the
+// numbers of a format the writer does not name in digits (which it says).
+doc::Document in_digits(const doc::Document& d, std::string_view ext) {
+  doc::Document out = d;
+  const auto digits = [ext](doc::Level& level) {
+    if (level.format != F::Bullet && level.format != F::None && !formats::names_list_format(ext, level.format))
+      level.format = F::Decimal;
+  };
+  for (doc::AbstractNum& abstract : out.numbering.abstracts) {
+    for (doc::Level& level : abstract.levels) digits(level);
+  }
+  for (doc::Num& num : out.numbering.nums) {
+    for (auto& [at, level] : num.level_overrides) digits(level);
+  }
+  return out;
+}
+
 // ODT and RTF carry the level's text: read back, our layout labels every
 // item as it labels the document.
 void same_labels(std::string_view ext, const std::vector<Item>& expected, const doc::Document& again,
@@ -554,7 +571,9 @@ TEST(LevelText, RandomNumberingKeepsItsLabelsInEveryTextFormat) {
       read_back_equal(ext, expected, imported(ext, bytes), name + "\n" + as_text(bytes));
     }
     if (writers) {
-      for (const std::string_view ext : {"odt", "rtf"}) same_labels(ext, expected, imported(ext, exported(ext, d)), name);
+      for (const std::string_view ext : {"odt", "rtf"}) {
+        same_labels(ext, items_of(in_digits(d, ext)), imported(ext, exported(ext, d)), name);
+      }
     }
     if (::testing::Test::HasFailure()) return;
   }

@@ -607,6 +607,7 @@ struct LevelText {
   doc::NumFormat format = doc::NumFormat::Decimal;
   std::string text;
   uint32_t start = 1;
+  bool legal = false;
 };
 
 // A list whose first levels are `levels`, the others as the number kind has
@@ -620,6 +621,7 @@ uint32_t add_levels(doc::Document& d, const std::vector<LevelText>& levels) {
       a.levels[k].format = levels[k].format;
       a.levels[k].text = levels[k].text;
       a.levels[k].start = levels[k].start;
+      a.levels[k].legal = levels[k].legal;
     }
   }
   return num;
@@ -679,6 +681,13 @@ TEST(OdtWriter, LevelTextAsTheDocumentHasIt) {
        R"x(style:num-format="One">)x"},
       {{{F::None, ""}}, 0,
        R"x(<text:list-level-style-number text:level="1" loext:num-list-format="" style:num-format="">)x"},
+      // A legal level's own number is in digits; one numbered none stays so.
+      {{{F::LowerLetter, "%1.", 1, true}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="%1%." style:num-suffix="." )x"
+       R"x(style:num-format="1">)x"},
+      {{{F::None, "-", 1, true}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="-" style:num-suffix="-" )x"
+       R"x(style:num-format="">)x"},
       {{{F::Decimal, "%1."}, {F::None, "-"}}, 1,
        R"x(<text:list-level-style-number text:level="2" loext:num-list-format="-" style:num-suffix="-" )x"
        R"x(style:num-format="">)x"},

@@ -203,6 +203,15 @@ TEST(RtfTables, ListTablesGiveTheKindOfEachLevel) {
       EXPECT_EQ(flow.level_text(*c.list), c.text) << c.words;
     }
   }
+  // A legal level numbers in decimal whatever its own format.
+  const model::Flow legal = read(
+      "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levellegal1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+      "\\listid3}}{\\*\\listoverridetable{\\listoverride\\listid3\\ls1}}\\pard\\ls1 item\\par}");
+  const model::ListInfo legal_item{true, 0, 1u, brivel::doc::NumFormat::Decimal, 1};
+  EXPECT_EQ(first(legal).list, legal_item);
+  ASSERT_NE(legal.level_of(legal_item), nullptr);
+  EXPECT_TRUE(legal.level_of(legal_item)->legal);
+  EXPECT_EQ(legal.level_text(legal_item), "%1.");
   // Without a list table every list paragraph is bulleted.
   EXPECT_EQ(first(body("\\pard\\ls1\\ilvl2 x\\par")).list, (model::ListInfo{false, 2}));
 }
