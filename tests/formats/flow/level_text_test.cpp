@@ -556,7 +556,10 @@ uint32_t env_number(const char* name, uint32_t fallback) {
 TEST(LevelText, RandomNumberingKeepsItsLabelsInEveryTextFormat) {
   const uint32_t seed = env_number("BRIVEL_LEVEL_TEXT_SEED", 9172);
   const uint32_t count = env_number("BRIVEL_LEVEL_TEXT_DOCS", 80);
-  // The ODT and RTF writers' level texts, checked when asked for.
+  // The ODT and RTF writers' level texts, checked when asked for: read back,
+  // a list is still rebuilt from its items' numbers rather than from the
+  // list each item names, so where lists interleave or a list is cut, the
+  // numbers of the levels above that a label shows can differ.
   const bool writers = env_number("BRIVEL_LEVEL_TEXT_ODT_RTF", 0) != 0;
   for (uint32_t k = 0; k < count; ++k) {
     std::mt19937 rng(seed + k);
