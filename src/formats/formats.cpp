@@ -217,7 +217,7 @@ size_t formats_unnamed(const std::vector<model::FBlock>& blocks, Kind kind) {
   size_t count = 0;
   for (const model::FBlock& block : blocks) {
     if (const model::Para* para = block.para()) {
-      if (para->list && para->list->format && !names_format(kind, *para->list->format)) count += 1;
+      if (para->list && para->list->ordered && para->list->format && !names_format(kind, *para->list->format)) count += 1;
     } else if (const model::FTable* table = block.table()) {
       for (const auto& row : table->rows) {
         for (const model::Cell& cell : row) count += formats_unnamed(cell.blocks, kind);
@@ -242,6 +242,10 @@ size_t numbered_past(const std::vector<model::FBlock>& blocks, uint32_t most) {
 }
 
 }  // namespace
+
+bool names_list_format(std::string_view extension, doc::NumFormat format) {
+  return names_format(kind_of(normalize_extension(extension)), format);
+}
 
 std::vector<std::string> left_out(std::string_view extension, const doc::Document& document) {
   return left_out(extension, document, ExportOptions{});

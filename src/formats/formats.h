@@ -18,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+namespace brivel::doc {
+enum class NumFormat : uint8_t;
+}
+
 namespace brivel::formats {
 
 struct ExportOptions {
@@ -57,5 +61,9 @@ std::vector<std::string> left_out(std::string_view extension, const doc::Documen
 /// document holds it ("2 equations as linear text", "3 fields as their
 /// results", "1 merged cell as single cells"); empty when nothing.
 std::vector<std::string> simplified(std::string_view extension, const doc::Document& document);
+/// Whether the writer of the extension names a list level's number format;
+/// it writes the numbers of a format it does not name in digits, and
+/// left_out says so.
+bool names_list_format(std::string_view extension, doc::NumFormat format);
 
 }  // namespace brivel::formats

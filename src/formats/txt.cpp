@@ -215,18 +215,22 @@ doc::Document import(std::span<const uint8_t> bytes) {
   return document;
 }
 
-// An ordered item's label: the document's own when the flow has it (a line
-// break or tab in it would break the line apart, so they become spaces),
-// else its number in its level's format, else the writer's count.
+// A label on one line: a line break or tab in it would break the line
+// apart, so they become spaces.
+std::string one_line_label(std::string label) {
+  for (char& c : label) {
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\x0C' || c == '\x0E') c = ' ';
+  }
+  return label;
+}
+
+// An ordered item's label: the document's own when the flow has it, else
+// its number in its level's format, else the writer's count.
 std::string ordered_label(const model::Para& para, std::string counted) {
   const model::ListInfo& info = *para.list;
-  if (!para.list_label.empty()) {
-    std::string label = para.list_label;
-    for (char& c : label) {
-      if (c == '\t' || c == '\n' || c == '\r' || c == '\x0C' || c == '\x0E') c = ' ';
-    }
-    return label;
-  }
+  // A level whose text gives an empty label (no prefix or suffix, a number
+  // its format cannot write) shows nothing.
+  if (!para.list_label.empty() || info.list != 0) return one_line_label(para.list_label);
   if (info.number) return doc::format(model::list_format(info.format, info.level), *info.number) + ".";
   return counted;
 }
@@ -253,6 +257,15 @@ void blocks_text(const std::vector<model::FBlock>& blocks, std::vector<std::stri
       continue;
     }
     std::string line(para.list->level, '\t');
+    if (para.list->unnumbered()) {
+      // A level numbered none: its literal text, if any, and no bullet; the
+      // levels below start again.
+      const size_t l = std::min<size_t>(para.list->level, 8);
+      for (size_t deeper = l + 1; deeper < counter.counts.size(); ++deeper) counter.counts[deeper] = 0;
+      if (!para.list_label.empty()) line += one_line_label(para.list_label) + '\t';
+      lines.push_back(para_line(para, std::move(line)));
+      continue;
+    }
     std::string counted = counter.label(para.list->ordered, para.list->level);
     line += para.list->ordered ? ordered_label(para, std::move(counted)) : counted;
     line += '\t';

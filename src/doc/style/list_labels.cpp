@@ -106,8 +106,8 @@ std::optional<ListLabel> Counters::next_label_of(const Num* num, const AbstractN
   if (!num || !list) return std::nullopt;
   const size_t lvl = std::min(level, DEEPEST);
   const Level* current = effective_level(*num, *list, lvl);
-  // A level without a label neither advances nor restarts deeper levels.
-  if (!current || current->format == NumFormat::None) return std::nullopt;
+  if (!current) return std::nullopt;
+  const bool unnumbered = current->format == NumFormat::None;
 
   ListCounters& counters = m_by_abstract.slot(list->id);
   // Start overrides apply once each, the first time the num is numbered at
@@ -128,15 +128,19 @@ std::optional<ListLabel> Counters::next_label_of(const Num* num, const AbstractN
   for (size_t k = lvl; k < LEVELS; ++k) now = static_cast<uint16_t>(now | (1u << k));
   applied = static_cast<uint16_t>(applied | now);
 
+  // A level numbered "none" keeps its own counter where it is, but its item
+  // still restarts the levels below it, as any item does.
   Counter& here = counters[lvl];
-  switch (here.state) {
-    case Counter::State::Fresh: here.value = current->start; break;
-    case Counter::State::Pending: break;
-    case Counter::State::Given:
-      if (here.value != MAX_COUNT) ++here.value;  // saturates
-      break;
+  if (!unnumbered) {
+    switch (here.state) {
+      case Counter::State::Fresh: here.value = current->start; break;
+      case Counter::State::Pending: break;
+      case Counter::State::Given:
+        if (here.value != MAX_COUNT) ++here.value;  // saturates
+        break;
+    }
+    here.state = Counter::State::Given;
   }
-  here.state = Counter::State::Given;
 
   for (size_t d = lvl + 1; d < LEVELS; ++d) {
     const Level* deeper = effective_level(*num, *list, d);
@@ -150,7 +154,7 @@ std::optional<ListLabel> Counters::next_label_of(const Num* num, const AbstractN
     return label;
   }
 
-  label.number = here.value;
+  if (!unnumbered) label.number = here.value;
   const std::string& text = current->text;
   std::string& out = label.text;
   out.reserve(text.size() + 8);
@@ -178,6 +182,9 @@ std::optional<ListLabel> Counters::next_label_of(const Num* num, const AbstractN
     if (current->legal && f != NumFormat::DecimalZero) f = NumFormat::Decimal;
     append_format(out, f, value);
   }
+  // An unnumbered level shows its text's literal part; with none there is
+  // no label at all.
+  if (unnumbered && out.empty()) return std::nullopt;
   return label;
 }
 

@@ -33,7 +33,8 @@ struct ListLabel {
   std::string text;
   Level level;
   /// The number the paragraph's own level counted (its value however the
-  /// level writes it: 4 for "4.", "d)" or "iv"); 0 for a bullet.
+  /// level writes it: 4 for "4.", "d)" or "iv"); 0 for a bullet or a level
+  /// numbered none.
   uint32_t number = 0;
 
   friend bool operator==(const ListLabel&, const ListLabel&) = default;
@@ -43,8 +44,10 @@ class Counters {
  public:
   /// The label of the next paragraph of the num `num_id` at `level` (levels
   /// above 8 count as 8), moving the counters on. Nothing, and no counter
-  /// changed, when the num, its abstract list or the level is missing, or
-  /// the level's format is none.
+  /// changed, when the num, its abstract list or the level is missing. A
+  /// level whose format is none gives its text without its own number
+  /// ("-", "."), or nothing when that is empty; it does not count, but
+  /// restarts the levels below it.
   std::optional<ListLabel> next_label(const Numbering& numbering, uint32_t num_id, uint8_t level);
   /// The same, the num and its abstract list found through an index of
   /// the numbering.

@@ -417,9 +417,16 @@ void Builder::open(std::string_view name, const Attrs& attrs, bool self_closing,
     }
   }
   if (kind == ElKind::List && param == 1) {
-    el.number = list_number(attrs, "start").value_or(1);
+    const std::optional<uint32_t> start = list_number(attrs, "start");
+    el.number = start.value_or(1);
     // An ordered list without a type counts in decimal at every depth.
     el.list_format = list_type(attrs).value_or(doc::NumFormat::Decimal);
+    el.reversed = attr(attrs, "reversed").has_value();
+    if (el.reversed && !start) {
+      el.count_from_end = true;
+      el.first_block = top_out().size();
+      el.out_level = outs.size() - 1;
+    }
   } else if (kind == ElKind::Item) {
     // An item counts in its list: from its `value`, else on from the item
     // before.
@@ -427,8 +434,12 @@ void Builder::open(std::string_view name, const Attrs& attrs, bool self_closing,
       return open.kind == ElKind::List || open.kind == ElKind::Table || open.kind == ElKind::Cell;
     });
     if (list != stack.rend() && list->kind == ElKind::List) {
-      el.number = list_number(attrs, "value").value_or(list->number);
-      list->number = el.number == UINT32_MAX ? el.number : el.number + 1;
+      const std::optional<uint32_t> value = list_number(attrs, "value");
+      el.number = value.value_or(list->number);
+      if (value && list->before_value == UINT32_MAX) list->before_value = list->items;
+      if (list->items != UINT32_MAX) list->items += 1;
+      if (list->reversed) list->number = el.number == 0 ? 0 : el.number - 1;
+      else list->number = el.number == UINT32_MAX ? el.number : el.number + 1;
     }
   }
   if (kind == ElKind::Head) ++open_heads;
@@ -484,6 +495,27 @@ void Builder::pop_to(size_t index) {
 
 void Builder::close(const El& el) {
   switch (el.kind) {
+    case ElKind::List: {
+      if (!el.count_from_end || el.out_level + 1 != outs.size()) return;
+      // The list's own items are the ordered paragraphs at its depth; those
+      // before the first `value` count down to 1 from the number of items.
+      size_t depth = 0;
+      for (auto open = stack.rbegin(); open != stack.rend(); ++open) {
+        if (open->kind == ElKind::Table || open->kind == ElKind::Cell) break;
+        if (open->kind == ElKind::List) depth += 1;
+      }
+      const uint8_t level = static_cast<uint8_t>(std::min<size_t>(depth, 8));
+      const uint32_t counted = std::min(el.before_value, el.items);
+      uint32_t seen = 0;
+      std::vector<FBlock>& out = outs.back();
+      for (size_t k = el.first_block; k < out.size() && seen < counted; ++k) {
+        Para* para = out[k].para();
+        if (!para || !para->list || !para->list->ordered || para->list->level != level) continue;
+        para->list->number = el.items - seen;
+        seen += 1;
+      }
+      return;
+    }
     case ElKind::Cell: {
       std::vector<FBlock> blocks;
       if (outs.size() > 1) {

@@ -109,6 +109,17 @@ struct El {
   uint32_t number = 1;
   /// An ordered list's format, when its `type` states one.
   std::optional<doc::NumFormat> list_format;
+  /// A `reversed` ordered list: its items count down.
+  bool reversed = false;
+  /// A reversed list without `start`: it counts down from its number of
+  /// items, known when it closes; its items are numbered then, from
+  /// `first_block` of the output `out_level`.
+  bool count_from_end = false;
+  uint32_t items = 0;
+  /// The items before the first one with a `value`.
+  uint32_t before_value = UINT32_MAX;
+  size_t out_level = 0;
+  size_t first_block = 0;
 };
 
 /// Whether the element is a table, or a table read as a block past the

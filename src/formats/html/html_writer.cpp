@@ -218,10 +218,13 @@ size_t list_html(const std::vector<model::FBlock>& blocks, size_t first, std::st
     if (!para || !para->list) break;
     const model::ListInfo& info = *para->list;
     const bool ordered = info.ordered;
-    const char type = ordered ? html_type(info) : '1';
+    // A level numbered none is a list without markers ('n'), its items
+    // led by the level's literal text.
+    const bool unnumbered = info.unnumbered();
+    const char type = ordered ? html_type(info) : unnumbered ? 'n' : '1';
     const size_t target = std::min<size_t>(info.level, 8) + 1;
     while (stack.size() > target) close_entry(stack, out);
-    if (stack.size() == target && (stack.back().ordered != ordered || (ordered && stack.back().type != type))) {
+    if (stack.size() == target && (stack.back().ordered != ordered || stack.back().type != type)) {
       close_entry(stack, out);
     }
     while (stack.size() < target) {
@@ -244,6 +247,9 @@ size_t list_html(const std::vector<model::FBlock>& blocks, size_t first, std::st
           out += type;
           out += '"';
         }
+      } else if (unnumbered && stack.size() + 1 == target) {
+        opened.type = type;
+        out += " style=\"list-style-type:none\"";
       }
       out += '>';
       stack.push_back(opened);
@@ -259,7 +265,15 @@ size_t list_html(const std::vector<model::FBlock>& blocks, size_t first, std::st
     if (top.next != UINT32_MAX) top.next += 1;
     out += para_attrs(para->page_break, para->align);
     out += '>';
-    append_inlines(para->inlines, out);
+    if (unnumbered && !para->list_label.empty()) {
+      // The literal text leads the item's own, its spaces kept.
+      model::Para led;
+      led.push_text(para->list_label.back() == ' ' ? para->list_label : para->list_label + " ", model::Fmt{});
+      led.inlines.insert(led.inlines.end(), para->inlines.begin(), para->inlines.end());
+      append_inlines(led.inlines, out);
+    } else {
+      append_inlines(para->inlines, out);
+    }
   }
   while (!stack.empty()) close_entry(stack, out);
   out += '\n';

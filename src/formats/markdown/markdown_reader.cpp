@@ -332,6 +332,12 @@ size_t BlockReader::list(size_t i) {
   // marker's number counts).
   model::ListInfo info{first->ordered, m_level};
   uint32_t number = first->start;
+  if (info.ordered) {
+    // Markdown numbers in digits at every depth, followed by the marker's
+    // own delimiter.
+    info.format = doc::NumFormat::Decimal;
+    info.list = m_context.ordered_list(first->marker);
+  }
   const uint8_t nested = static_cast<uint8_t>(std::min(m_level, MAX_NESTED_FROM) + 1);
   auto list_para = [&info](Para para) {
     para.list = info;
@@ -464,6 +470,7 @@ model::Flow parse_with(std::string_view text, const ReadLimits& limits, ReadRepo
   const std::vector<std::string_view> views(lines.begin(), lines.end());
   flow.blocks = detail::parse_blocks_in(context, views, 0, 0);
   if (flow.blocks.empty()) flow.blocks.emplace_back(Para{});
+  flow.lists = std::move(context.lists);
   if (report) *report = context.report;
   return flow;
 }

@@ -100,6 +100,9 @@ constexpr std::array<bool, 256> ESCAPED = [] {
 
 const std::optional<std::string> NO_LINK;
 
+// The largest number an ordered list marker holds (nine digits).
+constexpr uint32_t MAX_MARKER_NUMBER = 999'999'999;
+
 // `escape` of the text appended to `out`, with a line feed written as a
 // hard break and a tab as four spaces.
 void append_escaped(std::string& out, std::string_view text) {
@@ -137,6 +140,9 @@ struct BlockWriter {
   // document's level and the item's content column, innermost last.
   std::vector<std::pair<uint8_t, size_t>> nesting;
   bool previous_item = false;
+  // The last line written is an item's marker alone, whose sub-list may
+  // follow on the next line.
+  bool empty_item_line = false;
 
   void blocks(const std::vector<FBlock>& list) {
     for (size_t i = 0; i < list.size();) {
@@ -212,11 +218,11 @@ struct BlockWriter {
   // not give starts a new list, told apart by the other delimiter.
   void item(const Para& para, bool next_is_item) {
     const model::ListInfo& info = *para.list;
-    const bool ordered = info.ordered;
     const uint8_t level = std::min<uint8_t>(info.level, 8);
     if (!previous_item) {
       nesting.clear();
       open.fill(false);
+      empty_item_line = false;
     }
     // Markdown nests an item only under an item: its depth is the number of
     // open items of shallower levels, and it stands at the content column
@@ -225,6 +231,15 @@ struct BlockWriter {
     const size_t d = std::min<size_t>(nesting.size(), 8);
     const size_t column = nesting.empty() ? 0 : nesting.back().second;
     for (size_t k = d + 1; k < open.size(); ++k) open[k] = false;
+    if (info.unnumbered()) {
+      unnumbered_item(para, d, column);
+      return;
+    }
+    // A marker holds at most nine digits: an item numbered past them is
+    // written as a bullet (its number is said to be left out), so that it
+    // stays an item of its own.
+    bool ordered = info.ordered;
+    if (ordered && info.number.value_or(open[d] && open_ordered[d] ? next[d] : 1) > MAX_MARKER_NUMBER) ordered = false;
     bool fresh = !open[d] || open_ordered[d] != ordered;
     if (!fresh && ordered && info.number && *info.number != next[d]) {
       fresh = true;
@@ -246,7 +261,10 @@ struct BlockWriter {
                                  : replace_all(inlines_md(para.inlines), HARD_BREAK, std::string(HARD_BREAK) + continuation);
     // An empty item, or a list starting at another number than 1, cannot
     // interrupt the text of the item before it: a blank line ends that text.
-    if ((text.empty() || (fresh && ordered && number != 1)) && !lines.empty() && !lines.back().empty()) {
+    // After an empty item there is no text to end, and a blank line there
+    // would end the empty item itself, cutting it from its sub-list.
+    if ((text.empty() || (fresh && ordered && number != 1)) && !lines.empty() && !lines.back().empty() &&
+        !empty_item_line) {
       lines.emplace_back();
     }
     std::string line = indent + marker + " " + text;
@@ -256,7 +274,30 @@ struct BlockWriter {
       line.resize(line.size() - last.len);
     }
     lines.push_back(std::move(line));
+    empty_item_line = text.empty() && next_is_item;
     if (!next_is_item) lines.emplace_back();
+  }
+
+  // An item at a level numbered none has no marker: its level's literal
+  // text and its own as a paragraph of the item it stands under (at that
+  // item's content column, a blank line before so it does not join that
+  // item's text), which ends the lists deeper than that item.
+  void unnumbered_item(const Para& para, size_t d, size_t column) {
+    for (size_t k = d; k < open.size(); ++k) open[k] = false;
+    const std::string continuation(column, ' ');
+    std::string text = para.kind == ParaKind::Code ? code_span(para.text()) : inlines_md(para.inlines);
+    if (!para.list_label.empty()) {
+      std::string label = escape(para.list_label);
+      std::ranges::replace(label, '\n', ' ');
+      std::ranges::replace(label, '\t', ' ');
+      text = text.empty() || label.back() == ' ' ? label + text : label + " " + text;
+    }
+    text = replace_all(escape_line_start(std::move(text)), HARD_BREAK, std::string(HARD_BREAK) + continuation);
+    if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
+    empty_item_line = false;
+    if (text.empty()) return;
+    lines.push_back(continuation + text);
+    lines.emplace_back();
   }
 
   static std::string cell_text(const model::Cell& cell) {

@@ -24,6 +24,22 @@ struct ReadContext {
     return !report.over_budget;
   }
   bool stopped() const { return report.over_budget; }
+
+  /// The flow's list definitions: one per delimiter of ordered lists, as
+  /// Markdown writes every level of such a list the same way (the number in
+  /// digits and the delimiter); each list's numbers ride on its items.
+  std::vector<model::ListDef> lists;
+  /// The list (from 1) of ordered items written with `delimiter`.
+  uint32_t ordered_list(char delimiter) {
+    for (size_t k = 0; k < lists.size(); ++k) {
+      if (lists[k].levels.front().text.back() == delimiter) return static_cast<uint32_t>(k + 1);
+    }
+    model::ListDef& def = lists.emplace_back();
+    for (int level = 1; level <= 9; ++level) {
+      def.levels.push_back(model::ListLevelDef{doc::NumFormat::Decimal, "%" + std::to_string(level) + delimiter, 1, false});
+    }
+    return static_cast<uint32_t>(lists.size());
+  }
 };
 
 /// White space (the White_Space property), ASCII answered without a table.

@@ -34,6 +34,19 @@ void append_cell_text(const Cell& cell, std::string& out);
 
 }  // namespace
 
+const ListLevelDef* Flow::level_of(const ListInfo& info) const {
+  if (info.list == 0 || info.list > lists.size()) return nullptr;
+  const ListDef& def = lists[info.list - 1];
+  return info.level < def.levels.size() ? &def.levels[info.level] : nullptr;
+}
+
+std::optional<std::string> Flow::level_text(const ListInfo& info) const {
+  if (!info.ordered && !info.unnumbered()) return std::nullopt;
+  const ListLevelDef* def = level_of(info);
+  if (!def) return std::nullopt;
+  return def->text;
+}
+
 std::string Para::text() const {
   std::string out;
   for (const Inline& item : inlines) {

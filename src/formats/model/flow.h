@@ -168,11 +168,15 @@ struct ListInfo {
   std::optional<uint32_t> number{};
   /// How an ordered item's level writes its number (decimal, letters,
   /// roman numerals…); none when the source does not tell (the writers then
-  /// pick by level).
+  /// pick by level). `NumFormat::None` on an unordered item: a level
+  /// numbered none, which shows its label text (`Para::list_label`, maybe
+  /// empty) and no bullet.
   std::optional<doc::NumFormat> format{};
   /// Which list of Flow::lists the item belongs to, counted from 1; 0 when
   /// the source names none (writers then tell lists apart by kind).
   uint32_t list = 0;
+  /// An item at a level numbered none: no number, no bullet.
+  bool unnumbered() const { return !ordered && format == doc::NumFormat::None; }
   friend bool operator==(const ListInfo&, const ListInfo&) = default;
 };
 
@@ -185,7 +189,8 @@ struct Para {
   /// quotations and code.
   std::string style;
   /// An ordered list item's label as the document shows it ("4.", "2.1.",
-  /// "b)"); empty when the source does not tell.
+  /// "b)"), or the literal text of an unnumbered item's level ("-"); empty
+  /// when the source does not tell.
   std::string list_label;
   ParaKind kind = ParaKind::Normal;
   /// Heading level 1-6 for a heading (0 reads as 1, above 6 as 6).
@@ -278,6 +283,14 @@ struct Flow {
   Meta meta;
   /// The lists the items name through ListInfo::list (entry k is list k + 1).
   std::vector<ListDef> lists{};
+
+  /// The definition of the level an item's label comes from: its list's
+  /// level; null when the item names no list or its list lacks the level.
+  const ListLevelDef* level_of(const ListInfo& info) const;
+  /// The label template of a numbered or unnumbered item's level ("%1)",
+  /// "%1.%2.", "Article %1."); none for a bullet and when the source does
+  /// not tell (the number followed by "." then).
+  std::optional<std::string> level_text(const ListInfo& info) const;
 };
 
 }  // namespace brivel::formats::model

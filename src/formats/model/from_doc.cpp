@@ -205,6 +205,7 @@ class Context {
       if (const doc::Level* level = document.numbering.level(resolved.numbering->num, resolved.numbering->level)) {
         const bool ordered = level->format != doc::NumFormat::Bullet && level->format != doc::NumFormat::None;
         info.list = ListInfo{ordered, std::min<uint8_t>(resolved.numbering->level, 8)};
+        if (level->format == doc::NumFormat::None) info.list->format = doc::NumFormat::None;
         info.numbering = *resolved.numbering;
       }
     }
@@ -370,7 +371,11 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
     const auto label = context.counters.next_label(document.numbering, numbering.num, numbering.level);
     if (label && current.list->ordered) {
       current.list->number = label->number;
-      current.list->format = label->level.format;
+      // A legal level writes every number in decimal, its own included.
+      const doc::NumFormat own = label->level.format;
+      current.list->format = label->level.legal && own != doc::NumFormat::DecimalZero ? doc::NumFormat::Decimal : own;
+      current.list_label = label->text;
+    } else if (label && current.list->unnumbered()) {
       current.list_label = label->text;
     }
   }

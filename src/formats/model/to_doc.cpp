@@ -92,7 +92,8 @@ float picture_side(float side) {
 
 class Builder {
  public:
-  Builder(doc::Document& document, NameSet ranged) : m_doc(document), m_ranged(std::move(ranged)) {}
+  Builder(doc::Document& document, const Flow& flow, NameSet ranged)
+      : m_doc(document), m_flow(flow), m_ranged(std::move(ranged)) {}
 
   std::vector<doc::Block> blocks(const std::vector<FBlock>& flow, uint32_t depth) {
     std::vector<doc::Block> out;
@@ -156,21 +157,47 @@ class Builder {
     ListPlan plan;
     std::optional<uint32_t> num;
     bool first_ordered = false;
+    // The source's definition of the list the made list's first item
+    // belongs to, for the levels no item fixes.
+    const ListDef* def = nullptr;
+    // Per level of the list being made, the label its first item fixed:
+    // an item whose level shows another (another template, or no number
+    // where the list has a bullet) starts a new list.
+    Looks looks{};
     size_t k = first;
     for (; k < flow.size(); ++k) {
       const Para* p = flow[k].para();
       if (!p || !p->list) break;
+      const ListInfo& info = *p->list;
+      const size_t l = std::min<size_t>(info.level, 8);
+      const Look look{true, info.unnumbered(), m_flow.level_text(info)};
+      const Look& fixed = looks[l];
+      if (fixed.set && (fixed.unnumbered != look.unnumbered || (look.text && fixed.text != look.text))) plan.end();
       const ListPlan::Levels before = plan.levels();
-      if (plan.place(*p->list)) {
-        if (num) fill_list(before, first_ordered);
+      const Looks looks_before = looks;
+      if (plan.place(info)) {
+        if (num) fill_list(before, looks_before, first_ordered, def);
         num = new_list();
-        first_ordered = p->list->ordered;
+        first_ordered = info.ordered;
+        def = info.list > 0 && info.list <= m_flow.lists.size() ? &m_flow.lists[info.list - 1] : nullptr;
+        // The levels above that the new list keeps go on looking the same.
+        for (size_t d = 0; d < looks.size(); ++d) {
+          if (d >= l || !plan.levels()[d].set) looks[d] = Look{};
+        }
       }
+      if (!looks[l].set) looks[l] = look;
       out.emplace_back(para(*p, *num));
     }
-    fill_list(plan.levels(), first_ordered);
+    fill_list(plan.levels(), looks, first_ordered, def);
     return k;
   }
+
+  struct Look {
+    bool set = false;
+    bool unnumbered = false;
+    std::optional<std::string> text;
+  };
+  using Looks = std::array<Look, 9>;
 
   // A new list, its levels filled in by fill_list; gives the num's id.
   uint32_t new_list() {
@@ -186,9 +213,9 @@ class Builder {
   }
 
   // The levels of the last list made: each level a fixed
-  // kind, format and start; a level no item fixed takes the first item's
-  // kind.
-  void fill_list(const ListPlan::Levels& levels, bool first_ordered) {
+  // kind, format and start; a level no item fixed is the source's (`def`)
+  // when it tells, else takes the first item's kind.
+  void fill_list(const ListPlan::Levels& levels, const Looks& looks, bool first_ordered, const ListDef* def) {
     if (m_numbered.empty()) {
       m_numbered = doc::levels_for(doc::ListKind::Number);
       m_bullets = doc::levels_for(doc::ListKind::Bullet);
@@ -199,11 +226,28 @@ class Builder {
     for (size_t i = 0; i < 9; ++i) {
       const ListPlan::Level& level = levels[i];
       const bool ordered = level.set ? level.ordered : first_ordered;
-      doc::Level made = ordered ? m_numbered[i] : m_bullets[i];
+      const Look& look = looks[i];
+      if (!level.set && !look.set && def && i < def->levels.size()) {
+        // A level no item shows still makes the labels of the levels below
+        // that show its number.
+        const ListLevelDef& from = def->levels[i];
+        const bool bullet = from.format == doc::NumFormat::Bullet;
+        doc::Level made = bullet ? m_bullets[i] : m_numbered[i];
+        made.format = from.format;
+        if (!bullet || !from.text.empty()) made.text = from.text;
+        made.start = from.start;
+        made.legal = from.legal;
+        abstract.levels.push_back(std::move(made));
+        continue;
+      }
+      doc::Level made = ordered || look.unnumbered ? m_numbered[i] : m_bullets[i];
       if (ordered && level.set) {
         if (level.format) made.format = *level.format;
         made.start = level.start;
       }
+      if (look.unnumbered) made.format = doc::NumFormat::None;
+      if (look.text) made.text = *look.text;
+      else if (look.unnumbered) made.text.clear();
       abstract.levels.push_back(std::move(made));
     }
   }
@@ -348,6 +392,8 @@ class Builder {
   }
 
   doc::Document& m_doc;
+  // The flow read, for the level definitions of its lists.
+  const Flow& m_flow;
   /// The anchors the flow gives an end (ranged_bookmarks).
   NameSet m_ranged;
   doc::PropsPool<doc::CharProps> m_pool;
@@ -417,7 +463,7 @@ doc::Document to_doc(const Flow& flow) {
   doc::Document document;
   document.numbering = doc::Numbering{};
   if (has_code(flow)) document.styles.make_mut().upsert(code_style());
-  Builder builder(document, ranged_bookmarks(flow.blocks));
+  Builder builder(document, flow, ranged_bookmarks(flow.blocks));
   std::vector<doc::Block> body = builder.blocks(flow.blocks, 0);
   doc::BlockList list;
   for (doc::Block& block : body) list.push_back(doc::make_block(std::move(block)));

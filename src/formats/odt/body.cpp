@@ -194,20 +194,16 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     end_para();
     if (m_lists.size() >= MAX_LISTS) return skip(m_report.over_limits);
     const std::string* style = get(attrs, "text:style-name");
-    if (m_lists.empty()) {
-      // A list counts from its levels' starts unless it continues the one
-      // before.
-      const std::string* continues = get(attrs, "text:continue-numbering");
-      const std::string* continued = get(attrs, "text:continue-list");
-      if (!(continues && *continues == "true") && !continued) m_counts = {};
-      // A list continued by id counts on from where that list ended.
-      if (continued) {
-        if (const auto found = m_counts_by_id.find(*continued); found != m_counts_by_id.end()) m_counts = found->second;
+    if (m_lists.empty()) open_chain(attrs, style);
+    ListEntry entry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt, std::nullopt};
+    if (style && !m_lists.empty()) {
+      const auto styled = std::find_if(m_lists.rbegin(), m_lists.rend(), [](const ListEntry& e) { return e.style; });
+      if (styled != m_lists.rend() && *styled->style != *style) {
+        entry.outer_counts = m_counts;
+        for (size_t k = std::min(m_lists.size(), m_counts.size()); k < m_counts.size(); ++k) m_counts[k].reset();
       }
-      const std::string* id = get(attrs, "xml:id");
-      m_list_id = id ? *id : std::string();
     }
-    m_lists.push_back(ListEntry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt});
+    m_lists.push_back(std::move(entry));
     m_continuation.push_back(false);
   } else if (name == "list-item" || name == "list-header") {
     if (!m_lists.empty()) {
@@ -238,7 +234,7 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     if (!m_tables.empty()) m_tables.back().covered = cell.colspan - 1;
     m_pending.push_back(std::move(cell));
     m_containers.emplace_back();
-    m_saved.push_back(SavedLists{std::move(m_lists), std::move(m_continuation), m_counts});
+    m_saved.push_back(SavedLists{std::move(m_lists), std::move(m_continuation), m_counts, m_chain});
     m_lists.clear();
     m_continuation.clear();
     m_counts = {};
@@ -291,6 +287,34 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
   }
 }
 
+// An outermost list counts on in the chain it continues: the list its
+// `text:continue-list` names, or with `text:continue-numbering` the last
+// list of its style (else the last list); otherwise it starts a chain.
+void Body::open_chain(const Attrs& attrs, const std::string* style) {
+  std::optional<size_t> chain;
+  if (const std::string* id = get(attrs, "text:continue-list")) {
+    if (const auto found = m_chain_of_id.find(*id); found != m_chain_of_id.end()) chain = found->second;
+  } else if (const std::string* continues = get(attrs, "text:continue-numbering"); continues && *continues == "true") {
+    const auto found = style ? m_chain_of_style.find(*style) : m_chain_of_style.end();
+    chain = found != m_chain_of_style.end() ? std::optional<size_t>(found->second) : m_last_chain;
+  }
+  if (!chain) {
+    if (m_chains.size() >= MAX_LIST_CHAINS) {
+      // Past the limit every list counts alone, in a scratch chain.
+      m_chain = SIZE_MAX;
+      m_counts = {};
+      return;
+    }
+    m_chains.emplace_back();
+    chain = m_chains.size() - 1;
+  }
+  m_chain = *chain;
+  m_counts = m_chains[m_chain];
+  m_last_chain = m_chain;
+  if (style) m_chain_of_style.insert_or_assign(*style, m_chain);
+  if (const std::string* id = get(attrs, "xml:id")) m_chain_of_id.insert_or_assign(*id, m_chain);
+}
+
 void Body::end(std::string_view qualified, std::string_view name) {
   if (name == "p" || name == "h") {
     if (!m_capture) end_para();
@@ -299,11 +323,12 @@ void Body::end(std::string_view qualified, std::string_view name) {
   } else if (name == "list") {
     end_para();
     if (!m_lists.empty()) {
+      if (const auto& outer = m_lists.back().outer_counts) {
+        for (size_t k = std::min(m_lists.size() - 1, m_counts.size()); k < m_counts.size(); ++k) m_counts[k] = (*outer)[k];
+      }
       m_lists.pop_back();
       m_continuation.pop_back();
-      if (m_lists.empty() && !m_list_id.empty() && m_counts_by_id.size() < MAX_LISTS_BY_ID) {
-        m_counts_by_id[m_list_id] = m_counts;
-      }
+      if (m_lists.empty() && m_chain < m_chains.size()) m_chains[m_chain] = m_counts;
     }
   } else if (name == "list-item" || name == "list-header") {
     end_para();
@@ -333,6 +358,7 @@ void Body::end(std::string_view qualified, std::string_view name) {
       m_lists = std::move(m_saved.back().lists);
       m_continuation = std::move(m_saved.back().continuation);
       m_counts = m_saved.back().counts;
+      m_chain = m_saved.back().chain;
       m_saved.pop_back();
     } else {
       m_lists.clear();
@@ -491,10 +517,17 @@ void Body::start_para(const std::string* style, bool heading, uint8_t level) {
     ListLevelStyle level;
     for (auto it = m_lists.rbegin(); it != m_lists.rend(); ++it) {
       if (!it->style) continue;
-      if (const auto* levels = m_styles.list_style(*it->style)) level = (*levels)[std::min<size_t>(depth - 1, 9)];
+      if (const auto* levels = m_styles.list_style(*it->style)) {
+        // A level the style does not give is numbered (a nested list whose
+        // own style has one level counts in digits).
+        level = (*levels)[std::min<size_t>(depth - 1, 9)];
+        if (!level.defined) level = undefined_list_level(depth);
+        info.list = flow_list(*it->style);
+      }
       break;
     }
     info.ordered = level.numbered;
+    if (level.unnumbered) info.format = doc::NumFormat::None;
     // The item's first paragraph takes its number: the item's own start,
     // else the count of its level (from the level's start), which restarts
     // the levels below.
@@ -566,6 +599,25 @@ void Body::end_table() {
   model::FTable flow_table;
   flow_table.rows = std::move(table.rows);
   container().push_back(model::FBlock(std::move(flow_table)));
+}
+
+uint32_t Body::flow_list(const std::string& style) {
+  const auto [found, added] = m_flow_list_of.try_emplace(style, static_cast<uint32_t>(m_flow_lists.size() + 1));
+  if (!added) return found->second;
+  model::ListDef& def = m_flow_lists.emplace_back();
+  const ListLevels* levels_of = m_styles.list_style(style);
+  if (!levels_of) return found->second;
+  const ListLevels& levels = *levels_of;
+  for (size_t k = 0; k < 9 && k < levels.size(); ++k) {
+    const ListLevelStyle level = levels[k].defined ? levels[k] : undefined_list_level(k + 1);
+    model::ListLevelDef& out = def.levels.emplace_back();
+    out.format = level.unnumbered ? doc::NumFormat::None
+                 : level.numbered ? level.format.value_or(doc::NumFormat::Decimal)
+                                  : doc::NumFormat::Bullet;
+    out.text = level.text;
+    out.start = level.start;
+  }
+  return found->second;
 }
 
 std::vector<model::FBlock> Body::finish() {

@@ -32,8 +32,8 @@ class Styles;
 /// Nesting the reader follows; elements deeper are passed over.
 inline constexpr uint32_t MAX_DEPTH = 512;
 inline constexpr size_t MAX_LISTS = 64;
-/// The most list ids whose counts are kept for lists that continue them.
-inline constexpr size_t MAX_LISTS_BY_ID = 65'536;
+/// Chains of lists whose counts are kept; lists past them count alone.
+inline constexpr size_t MAX_LIST_CHAINS = 1 << 16;
 inline constexpr size_t MAX_TABLES = 8;
 inline constexpr size_t MAX_ROW_CELLS = 63;
 inline constexpr size_t MAX_TABLE_ROWS = 32'767;
@@ -52,23 +52,29 @@ class Body {
   /// The blocks read, with what was still open closed; at least one
   /// paragraph.
   std::vector<model::FBlock> finish();
+  /// The list definitions the items name (one per list style used).
+  std::vector<model::ListDef> take_lists() { return std::move(m_flow_lists); }
   /// Whether more paragraphs came than a document may hold.
   bool over_budget() const { return m_paragraphs > m_budget; }
 
  private:
+  /// The number the next item of each level gets (none: the level's
+  /// start), counted through one list and the lists that continue it.
+  using ListCounts = std::array<std::optional<uint32_t>, 10>;
   struct ListEntry {
     std::optional<std::string> style;
     bool in_item = false;
     /// The open item's `text:start-value`.
     std::optional<uint32_t> item_start;
+    /// A nested list of another style than the list around it counts its
+    /// levels apart: the counts it set aside, given back when it ends.
+    std::optional<ListCounts> outer_counts;
   };
-  /// The number the next item of each level gets (none: the level's
-  /// start), counted through one list and the lists that continue it.
-  using ListCounts = std::array<std::optional<uint32_t>, 10>;
   struct SavedLists {
     std::vector<ListEntry> lists;
     std::vector<bool> continuation;
     ListCounts counts;
+    size_t chain = 0;
   };
   struct TableB {
     std::vector<std::vector<model::Cell>> rows;
@@ -87,6 +93,7 @@ class Body {
   enum class Skipped : uint8_t { Other, Forms, Changes };
 
   void start(std::string_view qualified, std::string_view name, const struct Ev& ev);
+  void open_chain(const class Attrs& attrs, const std::string* style);
   void end(std::string_view qualified, std::string_view name);
   void text(std::string_view text);
 
@@ -108,11 +115,21 @@ class Body {
   std::vector<ListEntry> m_lists;
   std::vector<bool> m_continuation;
   ListCounts m_counts{};
-  // The xml:id of the open outermost list, and the counts each list with an
-  // id ended with, for the lists that continue it by that id.
-  std::string m_list_id;
-  std::unordered_map<std::string, ListCounts> m_counts_by_id;
+  // The counts of each chain of lists that continue one another (a list
+  // and those that name it by `text:continue-list`, or continue numbering
+  // after it), saved while another list is open; m_counts belongs to the
+  // chain m_chain. Lists find a chain by their `xml:id` and by their style.
+  std::vector<ListCounts> m_chains;
+  size_t m_chain = 0;
+  std::unordered_map<std::string, size_t> m_chain_of_id;
+  std::unordered_map<std::string, size_t> m_chain_of_style;
+  std::optional<size_t> m_last_chain;
   std::vector<SavedLists> m_saved;
+  // The flow's lists, one per list style items took their labels from, and
+  // the flow list (from 1) of each such style.
+  std::vector<model::ListDef> m_flow_lists;
+  std::unordered_map<std::string, uint32_t> m_flow_list_of;
+  uint32_t flow_list(const std::string& style);
   std::vector<TableB> m_tables;
   std::vector<model::Cell> m_pending;
   std::optional<model::Para> m_para;

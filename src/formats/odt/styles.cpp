@@ -122,7 +122,35 @@ std::optional<doc::NumFormat> num_format_of(std::string_view format) {
   if (format == "A") return doc::NumFormat::UpperLetter;
   if (format == "i") return doc::NumFormat::LowerRoman;
   if (format == "I") return doc::NumFormat::UpperRoman;
+  // The names LibreOffice gives zero-padded, ordinal and spelt-out numbers
+  // (and our writer writes).
+  if (format == "01, 02, 03, ...") return doc::NumFormat::DecimalZero;
+  if (format == "1st") return doc::NumFormat::Ordinal;
+  if (format == "One") return doc::NumFormat::CardinalText;
+  if (format == "First") return doc::NumFormat::OrdinalText;
   return std::nullopt;
+}
+
+// A number level's label as a template: the prefix, the numbers of the
+// levels it shows ("%1.%2.%3" for three, `text:display-levels` counted back
+// from the level itself and joined by "."), the suffix.
+std::string number_template(const Attrs& attrs, size_t level) {
+  size_t shown = 1;
+  if (const std::string* v = get(attrs, "text:display-levels")) {
+    if (auto n = parse_unsigned(*v); n && *n >= 1) shown = static_cast<size_t>(std::min<uint64_t>(*n, level));
+  }
+  const size_t top = std::min<size_t>(level, 9);
+  std::string out;
+  if (const std::string* prefix = get(attrs, "style:num-prefix")) out += *prefix;
+  for (size_t k = level - shown + 1; k <= top; ++k) {
+    if (k > level - shown + 1) out += '.';
+    out += '%';
+    out += static_cast<char>('0' + k);
+  }
+  if (const std::string* suffix = get(attrs, "style:num-suffix")) {
+    out += *suffix;
+  }
+  return out;
 }
 
 // The level a list-level style names: 1 to 10, "+" allowed, 0 as 1, more
@@ -188,15 +216,19 @@ std::optional<std::string> Styles::read(std::string_view xml, bool content) {
                  name == "list-level-style-image") {
         if (list) {
           ListLevelStyle level;
+          level.defined = true;
+          const size_t k = list_level(attrs);
           if (name == "list-level-style-number") {
             const std::string* format = get(attrs, "style:num-format");
             level.numbered = format && !format->empty();
+            level.unnumbered = !level.numbered;
             if (level.numbered) level.format = num_format_of(*format);
             if (const std::string* v = get(attrs, "text:start-value")) {
               if (auto start = parse_unsigned(*v); start && *start <= UINT32_MAX) level.start = static_cast<uint32_t>(*start);
             }
+            level.text = number_template(attrs, k);
           }
-          list->second[list_level(attrs) - 1] = level;
+          list->second[k - 1] = level;
         }
       }
       return true;
@@ -245,6 +277,14 @@ std::optional<doc::Rgb> Styles::cell_background(std::string_view name) const {
     if (entry.second->cell_background) return entry.second->cell_background;
   }
   return std::nullopt;
+}
+
+ListLevelStyle undefined_list_level(size_t level) {
+  ListLevelStyle out;
+  out.numbered = true;
+  out.format = doc::NumFormat::Decimal;
+  out.text = "%" + std::to_string(std::clamp<size_t>(level, 1, 9)) + ".";
+  return out;
 }
 
 const ListLevels* Styles::list_style(std::string_view name) const {

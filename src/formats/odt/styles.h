@@ -38,7 +38,17 @@ struct ListLevelStyle {
   bool numbered = false;
   std::optional<doc::NumFormat> format;
   uint32_t start = 1;
+  /// The style gives this level (a bullet, number or picture).
+  bool defined = false;
+  /// A number level without a number format: its prefix and suffix only.
+  bool unnumbered = false;
+  /// A number level's label as a template: the prefix, the numbers of the
+  /// levels it displays ("%1.%2"), the suffix.
+  std::string text;
 };
+/// The level `level` (1-based) of a list style that does not give it: a
+/// decimal number followed by ".".
+ListLevelStyle undefined_list_level(size_t level);
 using ListLevels = std::array<ListLevelStyle, LIST_LEVELS>;
 
 /// The text properties of one style: each set field replaces the matching

@@ -110,8 +110,12 @@ std::string defined_label(const model::ListLevelDef& def, size_t level) {
   std::string out = fmt::format(R"( loext:num-list-format="{}")", x(whole));
   if (!prefix.empty()) out += fmt::format(R"( style:num-prefix="{}")", x(prefix));
   if (!suffix.empty()) out += fmt::format(R"( style:num-suffix="{}")", x(suffix));
-  out += fmt::format(R"( style:num-format="{}")", odf_defined_format(def.format));
-  if (def.format == doc::NumFormat::LowerLetter || def.format == doc::NumFormat::UpperLetter) {
+  // ODF has no legal numbering: the level's own number at least is in
+  // decimal, as a legal level shows it.
+  const bool in_digits = def.legal && def.format != doc::NumFormat::DecimalZero && def.format != doc::NumFormat::None;
+  const doc::NumFormat format = in_digits ? doc::NumFormat::Decimal : def.format;
+  out += fmt::format(R"( style:num-format="{}")", odf_defined_format(format));
+  if (format == doc::NumFormat::LowerLetter || format == doc::NumFormat::UpperLetter) {
     out += R"( style:num-letter-sync="true")";
   }
   if (shown > 1) out += fmt::format(R"( text:display-levels="{}")", shown);

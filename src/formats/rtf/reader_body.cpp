@@ -251,9 +251,13 @@ void Reader::end_para(bool in_cell) {
         counts[level] = number == UINT32_MAX ? number : number + 1;
         for (size_t deeper = level + 1u; deeper < counts.size(); ++deeper) counts[deeper].reset();
         para.list->ordered = def.numbered;
+        para.list->list = flow_list(over->second, list->second);
         if (def.numbered) {
           para.list->number = number;
-          para.list->format = def.format;
+          // A legal level writes its number in decimal (zero-padded stays).
+          para.list->format = def.legal && def.format != doc::NumFormat::DecimalZero ? doc::NumFormat::Decimal : def.format;
+        } else if (def.unnumbered) {
+          para.list->format = doc::NumFormat::None;
         }
       }
     }

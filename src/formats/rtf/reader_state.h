@@ -23,6 +23,8 @@ namespace brivel::formats::rtf {
 inline constexpr size_t MAX_SAVED_STATES = 512;
 inline constexpr size_t MAX_TABLE_ENTRIES = 4096;
 inline constexpr size_t MAX_LIST_LEVELS = 9;
+/// Characters of a list level's \leveltext or \levelnumbers kept.
+inline constexpr size_t MAX_LEVEL_TEXT = 256;
 inline constexpr size_t MAX_FIELDS = 100'000;
 /// A field instruction grows while it holds at most this many bytes.
 inline constexpr size_t MAX_INSTRUCTION = 4095;
@@ -44,6 +46,9 @@ enum class Dest : uint8_t {
   StyleSheet,
   InfoField,
   ListTable,
+  /// A list level's \leveltext and \levelnumbers.
+  LevelText,
+  LevelNumbers,
   ListOverrideTable,
   FieldInst,
   Picture,
@@ -64,7 +69,7 @@ enum class W : uint8_t {
   // Groups passed over, by what they hold (for the report) or not.
   SkipHeader, SkipNote, SkipComment, SkipObject, Skip,
   // Tables of the header.
-  F, Red, Green, Blue, S, Cs, Ds, Ts, List, Listlevel, Levelnfc, Levelnfcn, Levelstartat, Listid, Ls,
+  F, Red, Green, Blue, S, Cs, Ds, Ts, List, Listlevel, Levelnfc, Levelnfcn, Levelstartat, Levellegal, Leveltext, Levelnumbers, Listid, Ls,
   Yr, Mo, Dy, Hr, Min,
   U, Uc,
   // Character formatting.
@@ -221,9 +226,21 @@ class Reader {
   // type without a flow format) and its start.
   struct RtfLevel {
     bool numbered = true;
+    /// \levelnfc 255: no number, the level's text only.
+    bool unnumbered = false;
     std::optional<doc::NumFormat> format = doc::NumFormat::Decimal;
     uint32_t start = 1;
+    /// \levellegal: every number of the label in decimal.
+    bool legal = false;
+    /// \leveltext and \levelnumbers as read (the text's characters, its
+    /// first one the length; the numbers' bytes, positions in the text).
+    std::u32string level_text;
+    std::u32string level_numbers;
   };
+  /// A level's label as a template ("%1)", "%1.%2."): the characters of
+  /// its \leveltext, those at the positions \levelnumbers gives standing
+  /// for the number of the level they name; none without a \leveltext.
+  static std::optional<std::string> level_template(const RtfLevel& level);
   std::unordered_map<int32_t, std::vector<RtfLevel>> m_lists;
   std::vector<RtfLevel> m_list_levels;
   // Per list id, the number the next item of each level gets (none: the
@@ -231,6 +248,11 @@ class Reader {
   std::unordered_map<int32_t, std::array<std::optional<uint32_t>, 9>> m_list_counts;
   int32_t m_list_id = 0;
   std::unordered_map<int32_t, int32_t> m_overrides;
+  // The flow's lists, one per list id its items name, in the order first
+  // named, and the flow list (from 1) of each such id.
+  std::vector<model::ListDef> m_flow_lists;
+  std::unordered_map<int32_t, uint32_t> m_flow_list_of;
+  uint32_t flow_list(int32_t id, const std::vector<RtfLevel>& levels);
   int32_t m_override_list = 0;
 
   // Fields, pictures and bookmarks.

@@ -73,7 +73,8 @@ constexpr Known KNOWN_WORDS[] = {
     {"colorschememapping", W::Skip}, {"nonesttables", W::Skip},
     {"f", W::F}, {"red", W::Red}, {"green", W::Green}, {"blue", W::Blue}, {"s", W::S}, {"cs", W::Cs},
     {"ds", W::Ds}, {"ts", W::Ts}, {"list", W::List}, {"listlevel", W::Listlevel}, {"levelnfc", W::Levelnfc},
-    {"levelnfcn", W::Levelnfcn}, {"levelstartat", W::Levelstartat}, {"listid", W::Listid}, {"ls", W::Ls},
+    {"levelnfcn", W::Levelnfcn}, {"levelstartat", W::Levelstartat}, {"levellegal", W::Levellegal},
+    {"leveltext", W::Leveltext}, {"levelnumbers", W::Levelnumbers}, {"listid", W::Listid}, {"ls", W::Ls},
     {"yr", W::Yr}, {"mo", W::Mo}, {"dy", W::Dy}, {"hr", W::Hr}, {"min", W::Min},
     {"u", W::U}, {"uc", W::Uc},
     {"b", W::B}, {"i", W::I}, {"ul", W::Ul}, {"uld", W::Ul}, {"ulw", W::Ul}, {"uldb", W::Ul}, {"ulth", W::Ul},
@@ -422,10 +423,13 @@ void Reader::word(const Word& word) {
         if (!m_list_levels.empty()) {
           // 23 is a bullet and 255 no number at all.
           m_list_levels.back().numbered = word.n() != 23 && word.n() != 255;
+          m_list_levels.back().unnumbered = word.n() == 255;
           m_list_levels.back().format = rtf_num_format(word.n());
         }
       } else if (word.w == W::Levelstartat) {
         if (!m_list_levels.empty() && word.n() >= 0) m_list_levels.back().start = static_cast<uint32_t>(word.n());
+      } else if (word.w == W::Levellegal) {
+        if (!m_list_levels.empty()) m_list_levels.back().legal = word.on();
       } else if (word.w == W::Listid) {
         m_list_id = word.n();
         if (m_lists.size() < MAX_TABLE_ENTRIES) m_lists[m_list_id] = m_list_levels;
@@ -441,6 +445,8 @@ void Reader::word(const Word& word) {
     case Dest::InfoField:
     case Dest::FieldInst:
     case Dest::BookmarkName:
+    case Dest::LevelText:
+    case Dest::LevelNumbers:
       if (word.w == W::U) unicode(word.n());
       return;
     case Dest::Picture:
@@ -453,6 +459,12 @@ void Reader::word(const Word& word) {
 
 bool Reader::destination(const Word& word) {
   switch (word.w) {
+    case W::Leveltext:
+    case W::Levelnumbers:
+      if (m_st.dest != Dest::ListTable || m_list_levels.empty()) return false;
+      m_st.dest = word.w == W::Leveltext ? Dest::LevelText : Dest::LevelNumbers;
+      (word.w == W::Leveltext ? m_list_levels.back().level_text : m_list_levels.back().level_numbers).clear();
+      return true;
     case W::Fonttbl:
       m_st.dest = Dest::FontTable;
       return true;
@@ -587,6 +599,18 @@ void Reader::text(std::string_view text) {
     case Dest::ListTable:
     case Dest::ListOverrideTable:
       return;
+    case Dest::LevelText:
+    case Dest::LevelNumbers:
+      if (!m_list_levels.empty()) {
+        std::u32string& into = m_st.dest == Dest::LevelText ? m_list_levels.back().level_text
+                                                             : m_list_levels.back().level_numbers;
+        for (size_t k = 0; k < text.size() && into.size() < MAX_LEVEL_TEXT;) {
+          const auto decoded = unicode::decode_utf8(text, k);
+          into.push_back(decoded.cp);
+          k += std::max<size_t>(decoded.len, 1);
+        }
+      }
+      return;
     case Dest::FontTable:
       for (const char c : text) {
         if (c == ';') commit_font();
@@ -667,6 +691,54 @@ void Reader::unicode(int32_t value) {
 
 // --- the header's tables and the information group
 
+std::optional<std::string> Reader::level_template(const RtfLevel& level) {
+  const std::u32string& text = level.level_text;
+  if (text.empty()) return std::nullopt;
+  // The first character counts the characters that follow it.
+  const size_t length = std::min<size_t>(text[0], text.size() - 1);
+  std::vector<bool> number_at(length + 1, false);
+  for (const char32_t position : level.level_numbers) {
+    if (position >= 1 && position <= length) number_at[position] = true;
+  }
+  std::string out;
+  for (size_t k = 1; k <= length; ++k) {
+    const char32_t c = text[k];
+    if (number_at[k] && c <= 8) {
+      out += '%';
+      out += static_cast<char>('1' + c);
+      continue;
+    }
+    if (c < 0x20) continue;
+    unicode::append_utf8(out, c);
+  }
+  return out;
+}
+
+uint32_t Reader::flow_list(int32_t id, const std::vector<RtfLevel>& levels) {
+  const auto [found, added] = m_flow_list_of.try_emplace(id, static_cast<uint32_t>(m_flow_lists.size() + 1));
+  if (!added) return found->second;
+  model::ListDef& def = m_flow_lists.emplace_back();
+  for (size_t k = 0; k < levels.size() && k < 9; ++k) {
+    const RtfLevel& level = levels[k];
+    model::ListLevelDef& out = def.levels.emplace_back();
+    const std::optional<std::string> text = level_template(level);
+    if (level.unnumbered) {
+      out.format = doc::NumFormat::None;
+      out.text = text.value_or(std::string());
+    } else if (!level.numbered) {
+      out.format = doc::NumFormat::Bullet;
+      out.text = text.value_or(std::string());
+    } else {
+      out.format = level.format.value_or(doc::NumFormat::Decimal);
+      // A level without \leveltext shows its number and a period.
+      out.text = text.value_or("%" + std::to_string(k + 1) + ".");
+    }
+    out.start = level.start;
+    out.legal = level.legal;
+  }
+  return found->second;
+}
+
 void Reader::commit_font() {
   const std::string buffer = std::move(m_font_name);
   m_font_name.clear();
@@ -733,7 +805,7 @@ model::Flow Reader::finish() {
     m_meta.created = std::move(created);
   }
   if (m_blocks.empty()) m_blocks.emplace_back(model::Para{});
-  return model::Flow{std::move(m_blocks), std::move(m_meta)};
+  return model::Flow{std::move(m_blocks), std::move(m_meta), std::move(m_flow_lists)};
 }
 
 // --- entry points

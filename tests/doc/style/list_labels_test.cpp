@@ -152,12 +152,37 @@ TEST(ListLabels, BulletAndNoneLevels) {
   EXPECT_EQ(labels(n, {{1, 1}, {1, 1}, {1, 0}, {1, 1}, {1, 0}, {1, 1}}),
             (Texts{"1/1", "1/2", "\u2022%1", "1/1", "\u2022%1", "2/1"}));
 
-  // A none level gives nothing and changes no counter.
+  // A none level shows its text without its own number ("%2." gives "."),
+  // and does not count: the next item at level 0 goes on from 1.
   Numbering none = list_of({level(NumFormat::Decimal, "%1."), level(NumFormat::None, "%2.")});
-  EXPECT_EQ(labels(none, {{1, 0}, {1, 1}, {1, 0}}), (Texts{"1.", "-", "2."}));
-  // Not even the start overrides of a num first met at a none level.
+  EXPECT_EQ(labels(none, {{1, 0}, {1, 1}, {1, 0}}), (Texts{"1.", ".", "2."}));
+  // The start overrides of levels above it wait for an item there.
   none.nums.push_back(Num{2, 0, {{0, 7}}, {}});
-  EXPECT_EQ(labels(none, {{1, 0}, {2, 1}, {1, 0}, {2, 0}}), (Texts{"1.", "-", "2.", "7."}));
+  EXPECT_EQ(labels(none, {{1, 0}, {2, 1}, {1, 0}, {2, 0}}), (Texts{"1.", ".", "2.", "7."}));
+  // An empty text, or one of placeholders alone, gives no label at all.
+  Numbering blank = list_of({level(NumFormat::None, ""), level(NumFormat::None, "%2")});
+  EXPECT_EQ(labels(blank, {{1, 0}, {1, 1}}), (Texts{"-", "-"}));
+}
+
+TEST(ListLabels, AnItemAtANoneLevelRestartsTheLevelsBelow) {
+  // Parts without a number, their points counted from 1 in each part; the
+  // literal text of the none level and its own unchanged counter.
+  Numbering n = list_of({level(NumFormat::None, "Part"), level(NumFormat::Decimal, "%2)"),
+                         level(NumFormat::LowerLetter, "%3.")});
+  EXPECT_EQ(labels(n, {{1, 0}, {1, 1}, {1, 1}, {1, 2}, {1, 0}, {1, 1}, {1, 2}}),
+            (Texts{"Part", "1)", "2)", "a.", "Part", "1)", "a."}));
+  // A level that does not restart, or restarts only after a shallower
+  // level, keeps counting across the none item.
+  n.abstracts[0].levels[1].restart = false;
+  EXPECT_EQ(labels(n, {{1, 1}, {1, 0}, {1, 1}}), (Texts{"1)", "Part", "2)"}));
+  n.abstracts[0].levels[1].restart = true;
+  n.abstracts[0].levels[2].restart_after = 1;
+  EXPECT_EQ(labels(n, {{1, 0}, {1, 2}, {1, 1}, {1, 2}}), (Texts{"Part", "a.", "1)", "b."}));
+  // A legal level below shows the none level's number, which stays at its
+  // start.
+  Numbering legal = list_of({level(NumFormat::None, ""), level(NumFormat::Decimal, "%1.%2")});
+  legal.abstracts[0].levels[1].legal = true;
+  EXPECT_EQ(labels(legal, {{1, 0}, {1, 1}, {1, 0}, {1, 1}}), (Texts{"-", "1.1", "-", "1.1"}));
 
   // The level returned governs the paragraph: an override wins.
   Numbering o = one_list(ListKind::Number);

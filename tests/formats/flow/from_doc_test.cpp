@@ -381,7 +381,8 @@ TEST(FromDoc, ListMembership) {
   const std::vector<Case> cases = {
       {"numbered level 2", in_list(numbered, 2), ListInfo{true, 2}},
       {"bullets", in_list(bullets, 0), ListInfo{false, 0}},
-      {"format none", in_list(none, 0), ListInfo{false, 0}},
+      // Unordered, no bullet: the level's text alone.
+      {"format none", in_list(none, 0), ListInfo{false, 0, std::nullopt, doc::NumFormat::None}},
       {"level beyond the list", in_list(numbered, 9), std::nullopt},
       {"missing list", in_list(77, 0), std::nullopt},
       {"a heading in a list", [&] {

@@ -445,7 +445,8 @@ TEST(ListNumbers, ReadersReadTheNumbersTheFormatsState) {
       {"markdown lists split by delimiter", "md", "1. a\n2. b\n\n7) c\n",
        {{"a", 0, 1, F::Decimal}, {"b", 0, 2, F::Decimal}, {"c", 0, 7, F::Decimal}}},
       {"markdown nested start", "md", "1. a\n\n    3. b\n    4. c\n2. d\n",
-       {{"a", 0, 1, F::Decimal}, {"b", 1, 3, F::LowerLetter}, {"c", 1, 4, F::LowerLetter}, {"d", 0, 2, F::Decimal}}},
+       // Markdown shows digits at every depth.
+       {{"a", 0, 1, F::Decimal}, {"b", 1, 3, F::Decimal}, {"c", 1, 4, F::Decimal}, {"d", 0, 2, F::Decimal}}},
       {"rtf list table starts and formats", "rtf",
        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat3{\\leveltext\\'02\\'00.;}}"
        "{\\listlevel\\levelnfc1\\levelstartat2{\\leveltext\\'02\\'01.;}}\\listid5}}"

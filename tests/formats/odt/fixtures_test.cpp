@@ -53,8 +53,11 @@ TEST(OdtFixtures, HandMadeEdgeCases) {
   EXPECT_EQ(table->rows[0][0].colspan, 2u);
   EXPECT_EQ(table->rows[0][0].text(), "Spans two");
 
-  EXPECT_EQ(find_para(flow->blocks, "first step")->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
-  EXPECT_EQ(find_para(flow->blocks, "a bullet")->list, (model::ListInfo{false, 1}));
+  // Both items take their labels from the one list style.
+  const model::ListInfo first_step{true, 0, 1u, brivel::doc::NumFormat::Decimal, 1};
+  EXPECT_EQ(find_para(flow->blocks, "first step")->list, first_step);
+  EXPECT_EQ(flow->level_text(first_step), "%1.");
+  EXPECT_EQ(find_para(flow->blocks, "a bullet")->list, (model::ListInfo{false, 1, std::nullopt, std::nullopt, 1}));
   EXPECT_TRUE(find_para(flow->blocks, "After an automatic break.")->page_break);
   EXPECT_FALSE(find_para(flow->blocks, "After a named break.")->page_break);
 }
@@ -72,9 +75,13 @@ TEST(OdtFixtures, LibreOfficeAndPandoc) {
     ASSERT_NE(second, nullptr) << name;
     EXPECT_EQ(second->level, 2) << name;
     ASSERT_NE(find_para(flow->blocks, "inner item"), nullptr) << name;
-    EXPECT_EQ(find_para(flow->blocks, "inner item")->list, (model::ListInfo{false, 1})) << name;
+    // The bulleted list and the numbered one have list styles of their own.
+    EXPECT_EQ(find_para(flow->blocks, "inner item")->list, (model::ListInfo{false, 1, std::nullopt, std::nullopt, 2}))
+        << name;
     ASSERT_NE(find_para(flow->blocks, "first step"), nullptr) << name;
-    EXPECT_EQ(find_para(flow->blocks, "first step")->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal})) << name;
+    const model::ListInfo first_step{true, 0, 1u, brivel::doc::NumFormat::Decimal, 3};
+    EXPECT_EQ(find_para(flow->blocks, "first step")->list, first_step) << name;
+    EXPECT_EQ(flow->level_text(first_step), "%1.") << name;
 
     size_t images = 0;
     bool bold = false;

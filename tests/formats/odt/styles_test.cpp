@@ -217,6 +217,31 @@ TEST(OdtStyles, ListLevels) {
   EXPECT_EQ(styles.list_style("Missing"), nullptr);
 }
 
+// The formats ODF names by example, and those LibreOffice names (which our
+// writer writes for zero-padded, ordinal and spelt-out numbers); a name
+// not known counts in digits.
+TEST(OdtStyles, NumberFormatNames) {
+  using F = brivel::doc::NumFormat;
+  const std::vector<std::pair<std::string, std::optional<F>>> names = {
+      {"1", F::Decimal},       {"a", F::LowerLetter},  {"A", F::UpperLetter},      {"i", F::LowerRoman},
+      {"I", F::UpperRoman},    {"1st", F::Ordinal},    {"One", F::CardinalText},   {"First", F::OrdinalText},
+      {"01, 02, 03, ...", F::DecimalZero},             {"\u0430", std::nullopt},
+  };
+  std::string xml = "<text:list-style style:name=\"L\">";
+  for (size_t k = 0; k < names.size(); ++k) {
+    xml += "<text:list-level-style-number text:level=\"" + std::to_string(k + 1) + "\" style:num-format=\"" +
+           names[k].first + "\"/>";
+  }
+  odt::Styles styles;
+  styles.read(styles_xml(xml + "</text:list-style>"), false);
+  const auto* levels = styles.list_style("L");
+  ASSERT_NE(levels, nullptr);
+  for (size_t k = 0; k < names.size(); ++k) {
+    EXPECT_TRUE((*levels)[k].numbered) << names[k].first;
+    EXPECT_EQ((*levels)[k].format, names[k].second) << names[k].first;
+  }
+}
+
 TEST(OdtStyles, AtMostAHundredThousand) {
   std::string xml = "<office:document-styles><office:styles>";
   for (size_t i = 0; i <= odt::MAX_STYLES; ++i) xml += "<style:style style:name=\"s" + std::to_string(i) + "\"/>";

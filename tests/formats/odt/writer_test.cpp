@@ -549,8 +549,8 @@ TEST(OdtWriter, ReadsBackWhatItWrites) {
   EXPECT_EQ(back->blocks[0].para()->level, 2);
   // Spaces survive, those at the ends too: they are written as ODF spaces.
   EXPECT_EQ(back->blocks[1].para()->text(), "  two  spaces\tand\na break ");
-  EXPECT_EQ(back->blocks[2].para()->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
-  EXPECT_EQ(back->blocks[3].para()->list, (model::ListInfo{false, 1}));
+  EXPECT_EQ(back->blocks[2].para()->list, (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal, 1}));
+  EXPECT_EQ(back->blocks[3].para()->list, (model::ListInfo{false, 1, std::nullopt, std::nullopt, 1}));
   const model::FTable* read = back->blocks[4].table();
   ASSERT_NE(read, nullptr);
   ASSERT_EQ(read->rows.size(), 2u);
@@ -607,6 +607,7 @@ struct LevelText {
   doc::NumFormat format = doc::NumFormat::Decimal;
   std::string text;
   uint32_t start = 1;
+  bool legal = false;
 };
 
 // A list whose first levels are `levels`, the others as the number kind has
@@ -620,6 +621,7 @@ uint32_t add_levels(doc::Document& d, const std::vector<LevelText>& levels) {
       a.levels[k].format = levels[k].format;
       a.levels[k].text = levels[k].text;
       a.levels[k].start = levels[k].start;
+      a.levels[k].legal = levels[k].legal;
     }
   }
   return num;
@@ -679,6 +681,13 @@ TEST(OdtWriter, LevelTextAsTheDocumentHasIt) {
        R"x(style:num-format="One">)x"},
       {{{F::None, ""}}, 0,
        R"x(<text:list-level-style-number text:level="1" loext:num-list-format="" style:num-format="">)x"},
+      // A legal level's own number is in digits; one numbered none stays so.
+      {{{F::LowerLetter, "%1.", 1, true}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="%1%." style:num-suffix="." )x"
+       R"x(style:num-format="1">)x"},
+      {{{F::None, "-", 1, true}}, 0,
+       R"x(<text:list-level-style-number text:level="1" loext:num-list-format="-" style:num-suffix="-" )x"
+       R"x(style:num-format="">)x"},
       {{{F::Decimal, "%1."}, {F::None, "-"}}, 1,
        R"x(<text:list-level-style-number text:level="2" loext:num-list-format="-" style:num-suffix="-" )x"
        R"x(style:num-format="">)x"},

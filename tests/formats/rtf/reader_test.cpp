@@ -179,18 +179,39 @@ TEST(RtfTables, ListTablesGiveTheKindOfEachLevel) {
   struct Case {
     std::string words;
     std::optional<model::ListInfo> list;
+    // The label template of the item's level; none for a bullet and where
+    // the list table does not define the level.
+    std::optional<std::string> text;
   };
+  // Items of a level the list table defines belong to the flow's list 1.
   const std::vector<Case> cases = {
-      {"\\ls1\\ilvl0", model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}},    {"\\ls1\\ilvl1", model::ListInfo{false, 1}},
-      {"\\ls1\\ilvl2", model::ListInfo{false, 2}},   {"\\ls1\\ilvl3", model::ListInfo{true, 3, 1u, brivel::doc::NumFormat::LowerLetter}},
-      {"\\ls1\\ilvl4", model::ListInfo{false, 4}},   {"\\ls1\\ilvl20", model::ListInfo{false, 8}},
-      {"\\ls2", model::ListInfo{false, 0}},          {"\\ls5", model::ListInfo{false, 0}},
-      {"", std::nullopt},
+      {"\\ls1\\ilvl0", model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal, 1}, "."},
+      {"\\ls1\\ilvl1", model::ListInfo{false, 1, std::nullopt, std::nullopt, 1}, std::nullopt},
+      // \levelnfc255: no number and no bullet, the level's text alone.
+      {"\\ls1\\ilvl2", model::ListInfo{false, 2, std::nullopt, brivel::doc::NumFormat::None, 1}, ""},
+      {"\\ls1\\ilvl3", model::ListInfo{true, 3, 1u, brivel::doc::NumFormat::LowerLetter, 1}, "%4."},
+      {"\\ls1\\ilvl4", model::ListInfo{false, 4}, std::nullopt},
+      {"\\ls1\\ilvl20", model::ListInfo{false, 8}, std::nullopt},
+      {"\\ls2", model::ListInfo{false, 0}, std::nullopt},
+      {"\\ls5", model::ListInfo{false, 0}, std::nullopt},
+      {"", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     const model::Flow flow = read("{\\rtf1" + lists + "\\pard" + c.words + " item\\par}");
     EXPECT_EQ(first(flow).list, c.list) << c.words;
+    if (c.list) {
+      EXPECT_EQ(flow.level_text(*c.list), c.text) << c.words;
+    }
   }
+  // A legal level numbers in decimal whatever its own format.
+  const model::Flow legal = read(
+      "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levellegal1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+      "\\listid3}}{\\*\\listoverridetable{\\listoverride\\listid3\\ls1}}\\pard\\ls1 item\\par}");
+  const model::ListInfo legal_item{true, 0, 1u, brivel::doc::NumFormat::Decimal, 1};
+  EXPECT_EQ(first(legal).list, legal_item);
+  ASSERT_NE(legal.level_of(legal_item), nullptr);
+  EXPECT_TRUE(legal.level_of(legal_item)->legal);
+  EXPECT_EQ(legal.level_text(legal_item), "%1.");
   // Without a list table every list paragraph is bulleted.
   EXPECT_EQ(first(body("\\pard\\ls1\\ilvl2 x\\par")).list, (model::ListInfo{false, 2}));
 }

@@ -244,13 +244,15 @@ TEST(RtfWriter, ListRunsAndDefinitions) {
   const model::Flow back = read(out);
   ASSERT_EQ(back.blocks.size(), 11u);
   const auto list = [&](size_t k) { return back.blocks[k].para()->list; };
-  EXPECT_EQ(list(0), (model::ListInfo{false, 0}));
-  EXPECT_EQ(list(1), (model::ListInfo{true, 1, 1u, brivel::doc::NumFormat::LowerLetter}));
-  EXPECT_EQ(list(3), (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
-  EXPECT_EQ(list(4), (model::ListInfo{true, 8, 1u, brivel::doc::NumFormat::LowerRoman}));
+  // Each item reads back in the list it was written in.
+  EXPECT_EQ(list(0), (model::ListInfo{false, 0, std::nullopt, std::nullopt, 1}));
+  EXPECT_EQ(list(1), (model::ListInfo{true, 1, 1u, brivel::doc::NumFormat::LowerLetter, 1}));
+  EXPECT_EQ(list(3), (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal, 2}));
+  EXPECT_EQ(list(4), (model::ListInfo{true, 8, 1u, brivel::doc::NumFormat::LowerRoman, 2}));
   EXPECT_FALSE(list(5));
-  EXPECT_EQ(list(7), (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal}));
-  EXPECT_EQ(list(10), (model::ListInfo{false, 0}));
+  EXPECT_EQ(list(7), (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal, 3}));
+  EXPECT_EQ(list(10), (model::ListInfo{false, 0, std::nullopt, std::nullopt, 4}));
+  EXPECT_EQ(back.level_text(*list(1)), "%2.");
   EXPECT_EQ(back.blocks[0].para()->text(), "b1");
 }
 
