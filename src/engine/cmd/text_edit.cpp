@@ -10,6 +10,7 @@
 #include "engine/session.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,12 @@ doc::CharProps inserted_props(Session& session) {
   props.fmt_change.reset();
   if (tracking(session)) props.ins = new_revision(session, doc::RevisionKind::Insert);
   return props;
+}
+
+CmdResult<void> refuse_untracked(const Session& session, std::string_view what) {
+  if (!tracking(session)) return {};
+  return std::unexpected(
+      CmdError::failed(fmt::format("{} can't be tracked: turn off Track Changes to make this change", what)));
 }
 
 uint32_t new_revision(Session& session, doc::RevisionKind kind) {

@@ -69,6 +69,14 @@ namespace brivel::engine::cmd {
 /// removes it for real.
 [[nodiscard]] CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path);
 
+/// With change tracking on, an edit that has no tracked form (a table's
+/// column grid, content controls, ink, generated contents, text rewritten
+/// in place, pages and blocks made from elsewhere) is refused, never made
+/// unrecorded where no reviewer could reject it: the error names `what`
+/// ("merging cells"). Nothing when changes are not tracked. The caller
+/// asks before it changes anything.
+[[nodiscard]] CmdResult<void> refuse_untracked(const Session& session, std::string_view what);
+
 /// Enter at `pos`: returns where typing continues.
 [[nodiscard]] CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);
 [[nodiscard]] CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos);

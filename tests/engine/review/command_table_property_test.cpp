@@ -82,6 +82,12 @@ struct CommandSetUp {
   /// command and after it (a clipboard filled, a view switched).
   Steps before;
   Steps after;
+  /// Steps run first in both sessions with tracking off, as if the
+  /// document had come so: what the command needs that tracking refuses
+  /// to make (a table of contents to update, a control to set). What
+  /// Reject All must give is the document after them; such a command is
+  /// made alone only.
+  Steps given;
   /// Why tracking records nothing of this change, by design.
   std::string outside;
   /// Parameters that depend on the session (a place on its pages); each
@@ -109,6 +115,11 @@ struct CommandSetUp {
     before = std::move(steps);
     return std::move(*this);
   }
+  CommandSetUp in(Steps steps) && {
+    given = std::move(steps);
+    only_alone = true;
+    return std::move(*this);
+  }
   CommandSetUp post(Steps steps) && {
     after = std::move(steps);
     return std::move(*this);
@@ -132,10 +143,10 @@ struct CommandSetUp {
 };
 
 CommandSetUp S(std::string id, At at = At::Caret, std::string params = "{}") {
-  return CommandSetUp{std::move(id), at, std::move(params), {}, {}, {}, {}, {}, false, {}, {}};
+  return CommandSetUp{std::move(id), at, std::move(params), {}, {}, {}, {}, {}, {}, false, {}, {}};
 }
 
-// The border between the first two cells of the first table on page 0, as
+// The border between the first two cells of the first table laid out, as
 // the eraser's point or (with `drag`) a drag of it to the right.
 std::string border(Session& s, bool drag) {
   const auto laid = s.layout();
@@ -183,14 +194,8 @@ const std::string ANSWERS = "answering changes is what resolves them";
 
 // Faults known and not mended yet: the command's change is made but not
 // recorded, so Reject All keeps it. BRIVEL_REVIEW_COMMANDS_KNOWN=1 runs them.
-const std::string UNTRACKED_CONTROLS = "content controls put in, removed or set under tracking are not recorded";
-const std::string UNTRACKED_INK = "ink strokes are drawn into the text and erased from it untracked";
-const std::string UNTRACKED_GENERATED = "generated tables of contents, figures, authorities, indexes, bibliographies, captions and their entries go in untracked";
-const std::string UNTRACKED_REWRITTEN = "text rewritten in place (case, ruby, enclosing, unlinking a field, sorting, replacing the whole text) is not recorded";
-const std::string UNTRACKED_BLOCKS = "breaks, pages, files and tables a command puts in are not recorded";
 const std::string SUGGESTION_READ =
     "a suggestion replaces another range with tracking on than off where deleted text is near";
-const std::string TABLES_INSERTED = "insert.table under tracking is neither recorded nor refused";
 
 // A 4 × 4 PNG.
 constexpr std::string_view PNG = "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4IScHRwzEcQCxYxBBO0tjggAAAABJRU5ErkJggg==";
@@ -228,7 +233,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("text.registered"),
         S("text.trademark"),
         S("text.toggleUnicode").pre({R"(text.insert={"text":"00e9"})"}),
-        S("document.setText", At::Caret, R"({"text":"All new text."})").fault(UNTRACKED_REWRITTEN),
+        S("document.setText", At::Caret, R"({"text":"All new text."})"),
         // ---- the clipboard
         S("edit.cut", At::Words),
         S("edit.paste", At::Caret, R"({"text":"pasted words"})"),
@@ -258,7 +263,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("format.emboss", At::Words),
         S("format.engrave", At::Words),
         S("format.border", At::Words),
-        S("format.changeCase", At::Words, R"({"mode":"upper"})").fault(UNTRACKED_REWRITTEN),
+        S("format.changeCase", At::Words, R"({"mode":"upper"})"),
         S("format.charStyle", At::Words, R"({"style":"Strong"})"),
         S("format.clear", At::Across).pre({"format.bold"}),
         S("format.resetChar", At::Words).pre({"format.italic"}),
@@ -275,8 +280,8 @@ const std::vector<CommandSetUp>& set_ups() {
         S("format.scale", At::Words, R"({"percent":150})"),
         S("format.spacing", At::Words, R"({"points":2})"),
         S("format.set", At::Words, R"({"props":{"bold":true,"size":13}})"),
-        S("format.enclose", At::Words, R"({"shape":"circle"})").fault(UNTRACKED_REWRITTEN),
-        S("format.phonetic", At::Words, R"({"ruby":"rubi"})").fault(UNTRACKED_REWRITTEN),
+        S("format.enclose", At::Words, R"({"shape":"circle"})"),
+        S("format.phonetic", At::Words, R"({"ruby":"rubi"})"),
         S("format.textEffects", At::Words, R"({"style":"outlined"})"),
         // ---- paragraphs
         S("para.align", At::Across, R"({"value":"right"})"),
@@ -327,7 +332,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("para.defineNumber", At::Caret, R"({"format":"upperRoman"})"),
         S("para.moveUp"),
         S("para.moveDown"),
-        S("para.sort", At::Across).fault(UNTRACKED_REWRITTEN),
+        S("para.sort", At::Across),
         S("list.define", At::Caret, R"~({"levels":[{"format":"decimal","text":"%1)"}]})~"),
         // ---- styles and design
         S("styles.modify", At::Caret, R"({"style":"Heading1","chr":{"italic":true}})").out(STYLES),
@@ -353,7 +358,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("design.themeFonts", At::Caret, R"({"heading":"Georgia","body":"Verdana"})").out(STYLES),
         S("design.watermark", At::Caret, R"({"text":"DRAFT"})").out(PAGE),
         // ---- page layout
-        S("layout.break", At::Caret, R"({"kind":"nextPage"})").fault(UNTRACKED_BLOCKS),
+        S("layout.break", At::Caret, R"({"kind":"nextPage"})"),
         S("layout.columns", At::Caret, R"({"count":2})"),
         S("layout.margins", At::Caret, R"({"preset":"narrow"})"),
         S("layout.orientation", At::Caret, R"({"value":"landscape"})"),
@@ -383,7 +388,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("references.convertNotes", At::Caret, R"({"to":"endnote"})").out(STORIES),
         S("references.noteOptions", At::Caret, R"({"kind":"footnote","numFmt":"lowerRoman"})").out(STORIES),
         // ---- inserting
-        S("insert.table", At::Caret, R"({"rows":2,"cols":2})").fault(TABLES_INSERTED),
+        S("insert.table", At::Caret, R"({"rows":2,"cols":2})"),
         S("insert.picture", At::Caret, picture),
         S("insert.icon", At::Caret, R"({"id":"star"})"),
         S("insert.shape", At::Caret, R"({"kind":"ellipse"})"),
@@ -396,8 +401,8 @@ const std::vector<CommandSetUp>& set_ups() {
         S("insert.symbol", At::Caret, R"({"char":"§"})"),
         S("insert.horizontalLine"),
         S("insert.pageBreak"),
-        S("insert.blankPage").fault(UNTRACKED_BLOCKS),
-        S("insert.coverPage", At::Caret, R"({"title":"Cover"})").fault(UNTRACKED_BLOCKS),
+        S("insert.blankPage"),
+        S("insert.coverPage", At::Caret, R"({"title":"Cover"})"),
         S("insert.link", At::Words, R"({"url":"https://example.invalid/new"})"),
         S("insert.removeLink", At::Words),
         S("insert.bookmark", At::Words, R"({"name":"fresh"})").out(ANCHORS),
@@ -409,10 +414,10 @@ const std::vector<CommandSetUp>& set_ups() {
         S("insert.docProperty", At::Caret, R"({"name":"Title"})"),
         S("insert.dropCap", At::Caret, R"({"lines":3})"),
         S("insert.crossReference", At::Caret, R"({"to":"bookmark","target":"intro"})"),
-        S("insert.textFromFile", At::Caret, fmt::format(R"({{"path":"{}"}})", data("paras.docx"))).fault(UNTRACKED_BLOCKS),
-        S("insert.object", At::Caret, fmt::format(R"({{"path":"{}"}})", data("paras.docx"))).fault(UNTRACKED_BLOCKS),
-        S("insert.spreadsheet", At::Caret, R"({"csv":"a,b\n1,2"})").fault(UNTRACKED_BLOCKS),
-        S("insert.signatureLine", At::Caret, R"({"signer":"Ann"})").fault(UNTRACKED_BLOCKS),
+        S("insert.textFromFile", At::Caret, fmt::format(R"({{"path":"{}"}})", data("paras.docx"))),
+        S("insert.object", At::Caret, fmt::format(R"({{"path":"{}"}})", data("paras.docx"))),
+        S("insert.spreadsheet", At::Caret, R"({"csv":"a,b\n1,2"})"),
+        S("insert.signatureLine", At::Caret, R"({"signer":"Ann"})"),
         S("insert.quickParts", At::Words, R"({"insert":"Part"})").pre({R"(insert.quickParts={"save":"Part"})"}),
         S("insert.autoText", At::Words, R"({"insert":"Auto"})").pre({R"(insert.autoText={"save":"Auto"})"}),
         // ---- fields
@@ -420,27 +425,27 @@ const std::vector<CommandSetUp>& set_ups() {
         S("fields.unlock", At::InObject).of("field").pre({"fields.lock"}).out(ANCHORS),
         S("fields.setCode", At::InObject, R"({"code":"NUMPAGES"})").of("field"),
         S("fields.toggleCode", At::InObject).of("field").out(ANCHORS),
-        S("fields.unlink", At::InObject).of("field").fault(UNTRACKED_REWRITTEN),
+        S("fields.unlink", At::InObject).of("field"),
         // ---- references
-        S("references.toc").fault(UNTRACKED_GENERATED),
-        S("references.updateToc").pre({"references.toc"}).fault(UNTRACKED_GENERATED),
-        S("references.removeToc").pre({"references.toc"}).fault(UNTRACKED_GENERATED),
+        S("references.toc"),
+        S("references.updateToc").in({"references.toc"}),
+        S("references.removeToc").in({"references.toc"}),
         S("references.addText", At::Caret, R"({"level":2})"),
-        S("references.caption", At::Caret, R"({"label":"Figure","text":"A figure"})").fault(UNTRACKED_GENERATED),
-        S("references.tableOfFigures").fault(UNTRACKED_GENERATED),
-        S("references.updateFigures").pre({"references.tableOfFigures"}).fault(UNTRACKED_GENERATED),
+        S("references.caption", At::Caret, R"({"label":"Figure","text":"A figure"})"),
+        S("references.tableOfFigures"),
+        S("references.updateFigures").in({"references.tableOfFigures"}),
         S("references.updateFields"),
-        S("references.markEntry", At::Words).fault(UNTRACKED_GENERATED),
-        S("references.index").fault(UNTRACKED_GENERATED),
-        S("references.updateIndex").pre({"references.markEntry", "references.index"}).fault(UNTRACKED_GENERATED),
+        S("references.markEntry", At::Words),
+        S("references.index"),
+        S("references.updateIndex").in({R"(references.markEntry={"entry":"report"})", "references.index"}),
         S("references.citation", At::Caret, R"({"tag":"Src1"})")
             .pre({R"(references.sources={"add":{"tag":"Src1","type":"book","title":"A book","author":"Writer"}})"}),
         S("references.sources", At::Caret, R"({"add":{"tag":"Src2","type":"book","title":"B"}})").out(ANCHORS),
         S("references.citationStyle", At::Caret, R"({"style":"MLA"})").out(PAGE),
-        S("references.bibliography").fault(UNTRACKED_GENERATED),
-        S("references.markCitation", At::Words, R"({"category":"Cases"})").fault(UNTRACKED_GENERATED),
-        S("references.tableOfAuthorities").fault(UNTRACKED_GENERATED),
-        S("references.updateAuthorities").pre({"references.tableOfAuthorities"}).fault(UNTRACKED_GENERATED),
+        S("references.bibliography"),
+        S("references.markCitation", At::Words, R"({"category":"Cases"})"),
+        S("references.tableOfAuthorities"),
+        S("references.updateAuthorities").in({"references.tableOfAuthorities"}),
         // ---- tables
         S("table.insertRowAbove", At::Cell),
         S("table.insertRowBelow", At::Cell),
@@ -456,7 +461,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("table.sort", At::Cell),
         S("table.toText", At::Cell),
         S("table.fromText", At::Across),
-        S("table.formula", At::Cell, R"~({"formula":"=SUM(ABOVE)"})~").fault(UNTRACKED_BLOCKS),
+        S("table.formula", At::Cell, R"~({"formula":"=SUM(ABOVE)"})~"),
         S("table.autofit", At::Cell, R"({"mode":"fixed"})"),
         S("table.borders", At::Cell, R"({"kind":"all","width":1})"),
         S("table.shading", At::Cell, R"({"color":"EEEEEE"})"),
@@ -472,7 +477,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("table.textDirection", At::Cell, R"({"value":"btLr"})"),
         S("table.style", At::Cell, R"({"style":"TableGrid"})"),
         S("table.look", At::Cell, R"({"bandedRows":false})"),
-        S("table.quick", At::Caret, R"({"name":"Calendar 1"})").fault(UNTRACKED_BLOCKS),
+        S("table.quick", At::Caret, R"({"name":"Calendar 1"})"),
         S("table.altText", At::Cell, R"({"text":"A table"})"),
         S("table.newStyle", At::Cell, R"({"name":"My table"})").out(STYLES),
         S("table.modifyStyle", At::Cell, R"({"style":"TableGrid","shading":"EEEEEE"})").out(STYLES),
@@ -480,8 +485,8 @@ const std::vector<CommandSetUp>& set_ups() {
             .pre({R"(table.newStyle={"name":"My table"})"})
             .out(STYLES),
         S("table.borderPainter", At::Cell),
-        S("table.draw", At::Caret, R"({"page":0,"x0":100,"y0":560,"x1":300,"y1":660})").fault(UNTRACKED_BLOCKS),
-        S("table.eraser", At::Cell).with([](Session& s) { return border(s, false); }).fault(UNTRACKED_BLOCKS),
+        S("table.draw", At::Caret, R"({"page":0,"x0":100,"y0":560,"x1":300,"y1":660})"),
+        S("table.eraser", At::Cell).with([](Session& s) { return border(s, false); }),
         S("table.resizeDrag", At::Cell).with([](Session& s) { return border(s, true); }),
         // ---- Outline view
         S("outline.promote", At::Heading).pre({"view.outline"}).post({"view.printLayout"}),
@@ -585,30 +590,29 @@ const std::vector<CommandSetUp>& set_ups() {
         S("equation.number", At::Object, R"({"value":true})").of("equation"),
         S("equation.set", At::Object, R"({"linear":"y=mx+b"})").of("equation"),
         // ---- content controls
-        S("developer.richText", At::Words).fault(UNTRACKED_CONTROLS),
-        S("developer.plainText", At::Words).fault(UNTRACKED_CONTROLS),
-        S("developer.checkBox", At::Caret).fault(UNTRACKED_CONTROLS),
-        S("developer.comboBox", At::Caret).fault(UNTRACKED_CONTROLS),
-        S("developer.dropDown", At::Caret).fault(UNTRACKED_CONTROLS),
-        S("developer.datePicker", At::Caret).fault(UNTRACKED_CONTROLS),
-        S("developer.picture", At::Caret).fault(UNTRACKED_CONTROLS),
-        S("developer.buildingBlock", At::Caret).fault(UNTRACKED_CONTROLS),
-        S("developer.repeatingSection", At::Words).fault(UNTRACKED_CONTROLS),
-        S("developer.removeControl", At::InObject).of("controlStart").fault(UNTRACKED_CONTROLS),
-        S("developer.properties", At::Words, R"({"title":"Named"})")
-            .pre({"developer.richText"})
-            .out(ANCHORS)
-            .fault(UNTRACKED_CONTROLS),
-        S("developer.toggleCheckBox", At::InObject).of("controlStart").fault(UNTRACKED_CONTROLS),
-        S("developer.chooseItem", At::Caret, R"({"control":"colour","text":"Green"})").fault(UNTRACKED_CONTROLS),
-        S("developer.setDate", At::InObject, R"({"date":"2024-02-03"})").of("controlStart").fault(UNTRACKED_CONTROLS),
+        S("developer.richText", At::Words),
+        S("developer.plainText", At::Words),
+        S("developer.checkBox", At::Caret),
+        S("developer.comboBox", At::Caret),
+        S("developer.dropDown", At::Caret),
+        S("developer.datePicker", At::Caret),
+        S("developer.picture", At::Caret),
+        S("developer.buildingBlock", At::Caret),
+        S("developer.repeatingSection", At::Words),
+        S("developer.removeControl", At::Caret, R"({"control":"gone"})").in({R"(developer.richText={"tag":"gone"})"}),
+        S("developer.properties", At::Words, R"({"title":"Named"})").in({"developer.richText"}).out(ANCHORS),
+        S("developer.toggleCheckBox", At::Caret, R"({"control":"box"})").in({R"(developer.checkBox={"tag":"box"})"}),
+        S("developer.chooseItem", At::Caret, R"({"control":"colour","text":"Green"})")
+            .in({R"(developer.dropDown={"tag":"colour","items":["Red","Green","Blue"]})"}),
+        S("developer.setDate", At::Caret, R"({"control":"when","date":"2024-02-03"})")
+            .in({R"(developer.datePicker={"tag":"when"})"}),
         // ---- ink
-        S("draw.stroke", At::Caret, INK).fault(UNTRACKED_INK),
-        S("draw.erase", At::Caret, R"({"page":0,"x":160,"y":140})").pre({"draw.stroke=" + INK}).fault(UNTRACKED_INK),
-        S("draw.convertInk", At::Caret).pre({"draw.stroke=" + BOX_INK, LASSO}).fault(UNTRACKED_INK),
-        S("draw.lassoColor", At::Caret, R"({"color":"FF0000"})").pre({"draw.stroke=" + INK, LASSO}).fault(UNTRACKED_INK),
-        S("draw.lassoDelete", At::Caret).pre({"draw.stroke=" + INK, LASSO}).fault(UNTRACKED_INK),
-        S("draw.lassoMove", At::Caret, R"({"dx":10,"dy":10})").pre({"draw.stroke=" + INK, LASSO}).fault(UNTRACKED_INK),
+        S("draw.stroke", At::Caret, INK),
+        S("draw.erase", At::Caret, R"({"page":0,"x":160,"y":140})").pre({"draw.stroke=" + INK}),
+        S("draw.convertInk", At::Caret).pre({"draw.stroke=" + BOX_INK, LASSO}),
+        S("draw.lassoColor", At::Caret, R"({"color":"FF0000"})").pre({"draw.stroke=" + INK, LASSO}),
+        S("draw.lassoDelete", At::Caret).pre({"draw.stroke=" + INK, LASSO}),
+        S("draw.lassoMove", At::Caret, R"({"dx":10,"dy":10})").pre({"draw.stroke=" + INK, LASSO}),
         // ---- mailings
         S("mailings.insertField", At::Caret, R"({"field":"Name"})"),
         S("mailings.addressBlock"),
@@ -882,11 +886,28 @@ std::vector<Place> places(const Session& untracked, const CommandSetUp& set_up) 
 /// Empty when the two sessions agree (see both_here); `refused` tells
 /// whether the tracked one refused the command itself, `changes` the
 /// untracked session's count of changes just before it.
-std::string run_at(Pair& pair, const CommandSetUp& set_up, const Place& place, bool& refused, uint64_t& changes) {
+std::string run_at(Pair& pair, const CommandSetUp& set_up, const Place& place, bool& refused, uint64_t& changes,
+                   doc::Document* original = nullptr) {
   refused = false;
   for (Session* s : {&pair.untracked, &pair.tracked}) {
     s->sel = Selection{at(*s, place.first), at(*s, place.second)};
     if (set_up.at == At::Whole && !s->run("select.all", params("{}"))) return "select.all failed";
+  }
+  if (!set_up.given.empty()) {
+    for (Session* s : {&pair.untracked, &pair.tracked}) {
+      const bool tracked = s->doc.settings.track_changes;
+      s->doc.settings.track_changes = false;
+      for (const std::string& step : set_up.given) {
+        const size_t eq = step.find('=');
+        auto done = s->run(step.substr(0, eq), params(eq == std::string::npos ? "{}" : step.substr(eq + 1)));
+        if (!done) {
+          s->doc.settings.track_changes = tracked;
+          return "given " + step + " failed: " + done.error().to_string();
+        }
+      }
+      s->doc.settings.track_changes = tracked;
+    }
+    if (original) *original = pair.tracked.doc;
   }
   for (const std::string& step : set_up.before) {
     const size_t eq = step.find('=');
@@ -1036,7 +1057,7 @@ TEST(ReviewCommands, EachCommandAloneResolvesToTheEditAndToTheOriginal) {
         Pair pair{r.untracked, r.tracked};
         uint64_t before = 0;
         bool refused = false;
-        const std::string fail = run_at(pair, set_up, place, refused, before);
+        const std::string fail = run_at(pair, set_up, place, refused, before, &r.original);
         if (!fail.empty()) {
           if (enabled(set_up)) {
             ADD_FAILURE() << set_up.id << " on " << fixture.name << " at " << place_name(place) << ": " << fail;
@@ -1151,9 +1172,11 @@ TEST(ReviewCommands, RandomCommandsResolveToTheEditsAndToTheOriginal) {
   std::map<std::string, size_t> by_command;
   for (const Fixture& fixture : fixtures()) {
     if (!only_fixture.empty() && fixture.name != only_fixture) continue;
-    // Editing next to a table and paragraphs deleted whole still goes
-    // wrong now and then (Delete and Ctrl+Delete there, copying deleted
-    // text): that document comes in on request, or with the known faults.
+    // Over changes pending, a few edits still go wrong now and then
+    // (a Quick Part saved from a range with deleted text in it gives that
+    // text back; a note put in at a paragraph's start, or notes converted,
+    // resolve to another document): that document comes in on request, or
+    // with the known faults.
     if (fixture.name == "pending" && only_fixture.empty() && !env_on("BRIVEL_REVIEW_COMMANDS_KNOWN")) continue;
     for (uint64_t n = 1; n <= seeds.count; ++n) {
       const uint64_t seed = seeds.seed(n, [&](uint64_t k) { return k * 15485863 + fixture.name.size(); });

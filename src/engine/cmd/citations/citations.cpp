@@ -2,6 +2,7 @@
 
 #include "engine/cmd/citations/citations.h"
 
+#include "base/try.h"
 #include "doc/core/source.h"
 #include "doc/document/document.h"
 #include "engine/cmd/controls/controls.h"
@@ -117,21 +118,25 @@ std::string style_names() {
 }
 
 [[nodiscard]] CmdResult<json::Value> bibliography(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "inserting a bibliography"));
   const std::optional<std::string_view> given = p::str(params, "title");
   const std::string title(given ? *given : style_or_first(session.citation_style).heading);
   return list_result(session, generated_list(session, "BIBLIOGRAPHY", title));
 }
 
 [[nodiscard]] CmdResult<json::Value> table_of_figures(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "inserting a table of figures"));
   const std::string label(p::str(params, "label").value_or("Figure"));
   return list_result(session, generated_list(session, "TOC \\c \"" + label + "\"", ""));
 }
 
 [[nodiscard]] CmdResult<json::Value> table_of_authorities(Session& session, const json::Value&) {
+  TRY(refuse_untracked(session, "inserting a table of authorities"));
   return list_result(session, generated_list(session, "TOA", "Table of Authorities"));
 }
 
 [[nodiscard]] CmdResult<json::Value> update_lists(Session& session, const json::Value&) {
+  TRY(refuse_untracked(session, "updating a generated table"));
   return list_result(session, update_generated(session));
 }
 
@@ -149,6 +154,8 @@ std::string style_names() {
   }
   doc::CharProps hidden;
   hidden.hidden = true;
+  // Under tracking the mark is an insertion, which Reject All takes away.
+  if (session.doc.settings.track_changes) hidden.ins = new_revision(session, doc::RevisionKind::Insert);
   // The mark goes beside a check box, which holds only its symbol.
   const auto [from, to] = session.sel.ordered();
   const doc::Pos end = controls::beside_check_boxes(session, from, to).second;

@@ -185,16 +185,19 @@ doc::InlineObject end_anchor() { return doc::InlineObject(doc::InlineObject::Con
 
 template <typename K>
 [[nodiscard]] CmdResult<json::Value> insert_kind(Session& s, const json::Value& params) {
+  TRY(refuse_untracked(s, "inserting a content control"));
   return insert(s, params, ControlKind(K{}));
 }
 
 [[nodiscard]] CmdResult<json::Value> insert_gallery(Session& s, const json::Value& params) {
+  TRY(refuse_untracked(s, "inserting a content control"));
   return insert(s, params,
                 ControlKind(ControlKind::Gallery{
                     .list = true, .gallery = "Quick Parts", .category = "General", .unique = false}));
 }
 
 [[nodiscard]] CmdResult<json::Value> insert_date(Session& s, const json::Value& params) {
+  TRY(refuse_untracked(s, "inserting a content control"));
   return insert(
       s, params,
       ControlKind(ControlKind::Date{

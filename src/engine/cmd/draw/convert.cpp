@@ -7,6 +7,7 @@
 #include "engine/cmd/draw/draw_state.h"
 #include "engine/cmd/draw/ink.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -78,6 +79,7 @@ CmdResult<std::optional<std::string_view>> convert_at(Session& session, const do
 }
 
 CmdResult<json::Value> convert_selection(Session& session, const json::Value&) {
+  TRY(refuse_untracked(session, "converting ink"));
   if (!lasso_valid(session)) return std::unexpected(CmdError::failed("nothing is selected with the lasso"));
   const std::vector<doc::Pos> positions = session.view.draw.lasso_selection->positions;
   json::Value converted = json::Value::array();

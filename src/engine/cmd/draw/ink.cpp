@@ -12,6 +12,7 @@
 #include "engine/cmd/draw/draw_state.h"
 #include "engine/cmd/objects/objects.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/page_layout.h"
 #include "engine/session.h"
@@ -162,7 +163,11 @@ CmdResult<doc::Pos> place(Session& session, const LaidPage& laid, doc::InlineObj
     f.x = paragraph_frame ? 0 : x;
     f.y = paragraph_frame ? 0 : y;
   }
-  if (auto r = session.doc.insert_object(at, std::move(object), doc::CharProps{}); !r)
+  // Under tracking the stroke goes in as an insertion, which Reject All
+  // takes away.
+  doc::CharProps props;
+  if (session.doc.settings.track_changes) props.ins = new_revision(session, doc::RevisionKind::Insert);
+  if (auto r = session.doc.insert_object(at, std::move(object), props); !r)
     return std::unexpected(CmdError::from(r.error()));
   // The selection stays on the same text.
   for (doc::Pos* end : {&session.sel.anchor, &session.sel.focus}) {

@@ -9,6 +9,7 @@
 #include "engine/cmd/draw/ink.h"
 #include "engine/cmd/objects/objects.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/page_layout.h"
 #include "engine/session.h"
@@ -210,6 +211,7 @@ CmdResult<json::Value> lasso(Session& session, const json::Value& params) {
 }
 
 CmdResult<json::Value> lasso_move(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "moving ink"));
   if (!lasso_valid(session)) return std::unexpected(CmdError::failed(std::string(NOTHING_LASSOED)));
   const float dx = std::clamp(TRY(p::req_f32(params, "dx")), -STEP_LIMIT, STEP_LIMIT);
   const float dy = std::clamp(TRY(p::req_f32(params, "dy")), -STEP_LIMIT, STEP_LIMIT);
@@ -231,6 +233,7 @@ CmdResult<json::Value> lasso_move(Session& session, const json::Value& params) {
 }
 
 CmdResult<json::Value> lasso_delete(Session& session, const json::Value&) {
+  TRY(refuse_untracked(session, "deleting ink"));
   if (!lasso_valid(session)) return std::unexpected(CmdError::failed(std::string(NOTHING_LASSOED)));
   std::vector<doc::Pos> positions = session.view.draw.lasso_selection->positions;
   // Dropped whatever happens below.
@@ -250,6 +253,7 @@ CmdResult<json::Value> lasso_delete(Session& session, const json::Value&) {
 }
 
 CmdResult<json::Value> lasso_color(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "recoloring ink"));
   if (!lasso_valid(session)) return std::unexpected(CmdError::failed(std::string(NOTHING_LASSOED)));
   const std::string_view text = TRY(p::req_str(params, "color"));
   const std::optional<doc::Rgb> color = doc::Rgb::parse(text);
@@ -270,6 +274,7 @@ CmdResult<json::Value> lasso_color(Session& session, const json::Value& params) 
 }
 
 CmdResult<json::Value> erase(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "erasing ink"));
   const LaidPage laid = TRY(page_param(session, params));
   const float x = TRY(p::req_f32(params, "x"));
   const float y = TRY(p::req_f32(params, "y"));

@@ -4,6 +4,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/references/references.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/page_layout.h"
 #include "engine/session.h"
@@ -254,6 +255,7 @@ std::string shown_text(Session& session, const doc::Pos& pos) {
 }
 
 CmdResult<json::Value> unlink(Session& session, const json::Value&) {
+  TRY(refuse_untracked(session, "unlinking a field"));
   const std::vector<FieldAt> fields = selected(session);
   if (fields.empty()) return std::unexpected(no_field());
   std::vector<std::pair<doc::Pos, std::string>> edits;

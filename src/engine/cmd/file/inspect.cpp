@@ -3,10 +3,12 @@
 
 #include "engine/cmd/file/file.h"
 
+#include "base/try.h"
 #include "doc/document/document.h"
 #include "doc/style/resolved.h"
 #include "engine/cmd/format/state.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "json/codec.h"
@@ -164,6 +166,7 @@ CmdResult<json::Value> selection(Session& session, const json::Value&) {
 }
 
 CmdResult<json::Value> set_text(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "replacing the whole text"));
   auto text = p::req_str(params, "text");
   if (!text) return std::unexpected(text.error());
   doc::Document from = doc::Document::from_text(*text);

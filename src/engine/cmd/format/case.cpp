@@ -2,10 +2,12 @@
 // formatting of the run it is in; without a mode, lower case steps to upper
 // case, upper case to title case and mixed text to lower case.
 
+#include "base/try.h"
 #include "doc/document/document.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/properties.h"
@@ -160,6 +162,7 @@ uint64_t moved(uint64_t off, const std::vector<Group>& groups) {
 }  // namespace
 
 CmdResult<json::Value> change_case(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "changing case"));
   auto [start, end] = session.sel.ordered();
   if (start == end) {
     const std::optional<Target> t = target(session);

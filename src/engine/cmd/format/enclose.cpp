@@ -2,6 +2,7 @@
 // characters in a circle, square, triangle or diamond, stored as a field
 // whose instruction is an EQ overstrike.
 
+#include "base/try.h"
 #include "doc/document/document.h"
 #include "doc/text/eq.h"
 #include "engine/cmd/controls/controls.h"
@@ -80,6 +81,7 @@ EncloseTarget existing_target(const doc::Pos& at, const doc::Paragraph& para, do
 }  // namespace
 
 CmdResult<json::Value> enclose(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "enclosing characters"));
   const json::Value* shape_param = p::get(params, "shape");
   if (!shape_param) {
     return std::unexpected(

@@ -8,6 +8,7 @@
 #include "doc/document/lookup.h"
 #include "doc/table/table.h"
 #include "engine/cmd/controls/controls.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -91,9 +92,12 @@ void find_places(const doc::BlockList& blocks, doc::Path& prefix, std::string_vi
 
 doc::InlineObject xe_field(const std::string& instr) { return doc::obj::Field{instr, "", false, false}; }
 
-doc::CharProps hidden() {
+// A field hidden as entry marks are; under tracking an insertion, which
+// Reject All takes away.
+doc::CharProps hidden(Session& session) {
   doc::CharProps props;
   props.hidden = true;
+  if (session.doc.settings.track_changes) props.ins = new_revision(session, doc::RevisionKind::Insert);
   return props;
 }
 
@@ -141,7 +145,7 @@ CmdResult<json::Value> mark_entry(Session& session, const json::Value& params) {
   if (p::boolean(params, "all") != true) {
     const auto [start, end] = session.sel.ordered();
     // The entry goes beside a check box, which holds only its symbol.
-    auto put = d.insert_object(controls::beside_check_boxes(session, start, end).second, xe_field(instr), hidden());
+    auto put = d.insert_object(controls::beside_check_boxes(session, start, end).second, xe_field(instr), hidden(session));
     if (!put) return std::unexpected(CmdError::from(put.error()));
     return json::Value::object({{"entry", json::Value(entry)}, {"marked", json::Value(uint64_t{1})}});
   }
@@ -163,7 +167,7 @@ CmdResult<json::Value> mark_entry(Session& session, const json::Value& params) {
   // An entry found inside a check box goes beside it: a box holds only its
   // symbol. A paragraph gets one entry, so moving it disturbs no other.
   for (doc::Pos& at : places) at = controls::past_check_boxes(session, at);
-  const doc::CharPropsRef props(hidden());
+  const doc::CharPropsRef props(hidden(session));
   for (const doc::Pos& at : places) {
     auto para = d.para_mut(at.story, at.path);
     if (!para) return std::unexpected(CmdError::from(para.error()));

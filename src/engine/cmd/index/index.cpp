@@ -3,10 +3,12 @@
 
 #include "engine/cmd/index/index.h"
 
+#include "base/try.h"
 #include "doc/document/document.h"
 #include "engine/cmd/citations/citations.h"
 #include "engine/cmd/field_code.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -20,6 +22,7 @@ namespace {
 constexpr uint64_t MAX_COLUMNS = 4;
 
 [[nodiscard]] CmdResult<json::Value> update_index(Session& session, const json::Value&) {
+  TRY(refuse_untracked(session, "updating an index"));
   if (auto updated = citations::update_generated(session); !updated) return std::unexpected(std::move(updated).error());
   return sel_result(session);
 }
@@ -62,6 +65,7 @@ std::string index_instr(const json::Value& params) {
 }
 
 CmdResult<json::Value> insert_index(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "inserting an index"));
   const std::string instr = index_instr(params);
   doc::Document& d = session.doc;
   if (const auto found = index_field(d.body)) {

@@ -11,6 +11,7 @@
 #include "engine/cmd/insert/date_picture.h"
 #include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -36,6 +37,7 @@ void empty_paras(doc::Fragment& fragment, size_t count) {
 }  // namespace
 
 CmdResult<json::Value> cover_page(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "inserting a cover page"));
   const std::string title(p::str(params, "title").value_or("Document Title"));
   const std::string subtitle(p::str(params, "subtitle").value_or("Document subtitle"));
   const std::string author(p::str(params, "author").value_or(session.user_name));

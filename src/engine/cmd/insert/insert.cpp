@@ -122,10 +122,13 @@ CmdResult<json::Value> page_break(Session& session, const json::Value&) {
 
 CmdResult<json::Value> blank_page(Session& session, const json::Value&) {
   // A break, Enter, and a second break at the start of the new paragraph:
-  // that paragraph is the blank page, and the caret stays on it.
+  // that paragraph is the blank page, and the caret stays on it. Under
+  // tracking all three are one insertion, which Reject All takes away.
   TRY(insert_text(session, PAGE_BREAK, true));
   const doc::Pos kept = TRY(split_para_as(session, session.sel.focus, true));
-  if (auto done = session.doc.insert_text(kept, PAGE_BREAK, doc::CharProps{}); !done) {
+  doc::CharProps second;
+  if (session.doc.settings.track_changes) second.ins = new_revision(session, doc::RevisionKind::Insert);
+  if (auto done = session.doc.insert_text(kept, PAGE_BREAK, second); !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
   session.sel = Selection::caret(kept);
@@ -147,6 +150,7 @@ CmdResult<json::Value> horizontal_line(Session& session, const json::Value&) {
 }
 
 CmdResult<json::Value> text_from_file(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "inserting text from a file"));
   const std::string path(TRY(p::req_str(params, "path")));
   // Through the session's file access: a server confines it to its folder.
   auto opened = io::open_path_with(session.files, path, std::nullopt);

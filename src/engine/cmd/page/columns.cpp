@@ -192,7 +192,9 @@ CmdResult<json::Value> breaks(Session& session, const json::Value& params) {
       {"oddPage", doc::SectionStart::OddPage},
   }};
   for (const auto& [name, start] : KINDS) {
-    if (name == kind) return section_break(session, start);
+    if (name != kind) continue;
+    TRY(refuse_untracked(session, "inserting a section break"));
+    return section_break(session, start);
   }
   return std::unexpected(bad("unknown break `" + std::string(kind) + "`"));
 }

@@ -4,14 +4,16 @@
 
 #include "engine/cmd/para/para.h"
 
+#include "base/arc.h"
+#include "base/try.h"
 #include "doc/document/document.h"
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/properties.h"
 #include "unicode/unicode.h"
-#include "base/arc.h"
 
 #include <algorithm>
 #include <charconv>
@@ -58,6 +60,7 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
 }
 
 CmdResult<json::Value> sort(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "sorting paragraphs"));
   const bool descending = p::boolean(params, "descending").value_or(false);
   const auto [start, end] = session.sel.ordered();
   const auto& sp = start.path.indices;

@@ -8,6 +8,7 @@
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -130,6 +131,7 @@ json::Value state(const Session& session) {
 namespace {
 
 [[nodiscard]] CmdResult<json::Value> phonetic(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "a phonetic guide"));
   const json::Value* ruby_param = p::get(params, "ruby");
   if (!ruby_param) {
     session.request_ui(json::Value::object({{"open", json::Value("phonetic")}}));

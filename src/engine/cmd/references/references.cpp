@@ -4,6 +4,7 @@
 #include "engine/cmd/fields/fields.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/references/support.h"
+#include "engine/cmd/text_edit.h"
 #include "unicode/unicode.h"
 
 #include <array>
@@ -13,6 +14,7 @@ namespace brivel::engine::cmd::references {
 namespace {
 
 [[nodiscard]] CmdResult<json::Value> caption_handler(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "inserting a caption"));
   return caption(session, params);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/cmd/table/formula.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "base/try.h"
@@ -55,6 +56,7 @@ int compare(const Key& a, const Key& b) {
 }  // namespace
 
 CmdResult<json::Value> formula(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "inserting a formula"));
   const std::string text = upper_ascii(p::str(params, "formula").value_or("=SUM(ABOVE)"));
   const Caret at = TRY(caret(session));
   const doc::Table* t = session.doc.table(at.story, at.table);

@@ -8,6 +8,7 @@
 #include "engine/cmd/sections.h"
 #include "engine/cmd/table/handlers.h"
 #include "engine/cmd/table/table.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "layout/table/column_widths.h"

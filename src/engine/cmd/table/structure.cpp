@@ -96,12 +96,6 @@ bool tracking(const Session& session) { return session.doc.settings.track_change
 
 }  // namespace
 
-CmdResult<void> refuse_untracked(const Session& session, std::string_view what) {
-  if (!tracking(session)) return {};
-  return std::unexpected(
-      CmdError::failed(fmt::format("{} can't be tracked: turn off Track Changes to make this change", what)));
-}
-
 CmdResult<doc::Table*> table_mut_of(Session& session, doc::StoryRef story, const doc::Path& path) {
   auto t = session.doc.table_mut(story, path);
   if (!t) return std::unexpected(CmdError::from(t.error()));

@@ -86,13 +86,6 @@ void sync_cell_widths(doc::Table& table);
 /// contribute nothing.
 std::string cell_text(const doc::Cell& cell);
 
-/// Under tracking, an edit of the table's shape that has no tracked form
-/// (only rows and text have one; a column grid has
-/// no tracked earlier state) is refused, never made unrecorded where
-/// no reviewer could reject it: the error naming `what` ("merging cells"),
-/// or nothing when changes are not tracked.
-[[nodiscard]] CmdResult<void> refuse_untracked(const Session& session, std::string_view what);
-
 /// With change tracking on: marks rows first..last of the table at the path
 /// deleted, with their cells' text, under one deletion revision; rows the
 /// user inserted themselves go for real (the table with its last row).

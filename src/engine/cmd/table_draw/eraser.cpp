@@ -6,6 +6,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/table_draw/handlers.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "layout/page/placed.h"
@@ -59,6 +60,7 @@ std::optional<EraseTarget> erase_target(const layout::page::PageList& pages, uin
 }
 
 CmdResult<json::Value> eraser(Session& session, const json::Value& params) {
+  TRY(refuse_untracked(session, "erasing a table border"));
   const uint64_t page = TRY(page_param(params));
   const float x = TRY(p::req_f32(params, "x"));
   const float y = TRY(p::req_f32(params, "y"));

@@ -8,6 +8,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/table/table.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "layout/page/placed.h"
@@ -161,7 +162,7 @@ std::vector<std::pair<uint32_t, float>> measure(Session& session, uint64_t page,
   if (!plan.widths && plan.row_heights.empty()) return sel_result(session);
   // A row's height is a row property like any other; the widths of the
   // column grid have no tracked earlier state, as for the width commands.
-  if (plan.widths) TRY(table::refuse_untracked(session, "resizing a table's columns"));
+  if (plan.widths) TRY(refuse_untracked(session, "resizing a table's columns"));
 
   {
     auto t = session.doc.table_mut(target->story, target->path);
