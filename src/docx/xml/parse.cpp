@@ -571,20 +571,6 @@ enum class Step { Go, Done };
   return tree.done() ? Step::Done : Step::Go;
 }
 
-// Where `offset` lies in `text`: " at line {}, column {}" (lines from 1 at
-// line feeds, characters from 1 counting UTF-8 lead bytes).
-std::string place(std::string_view text, size_t offset) {
-  offset = std::min(offset, text.size());
-  const std::string_view before = text.substr(0, offset);
-  const size_t last_feed = before.rfind('\n');
-  const size_t line_start = last_feed == std::string_view::npos ? 0 : last_feed + 1;
-  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  size_t column = 1;
-  for (size_t k = line_start; k < offset; ++k)
-    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
-  return " at line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 // The next event; the end when the input ends inside markup (a part cut
 // inside a tag reads as one cut after the elements before the tag), once
 // an element is open: before that nothing was read, and the parser's
@@ -608,7 +594,7 @@ void note_end(const TreeBuilder& tree, std::string_view text, size_t end_at, Len
   if (tree.open_count() == 0 || noted.cut) return;
   noted.cut = true;
   noted.open_element = std::string(tree.innermost_name());
-  noted.cut_place = place(text, end_at);
+  noted.cut_place = text_place(text, end_at);
 }
 
 }  // namespace

@@ -27,17 +27,7 @@ constexpr bool is_xml_char(char32_t c) {
 }  // namespace
 
 DocxError PullParser::fail(std::string_view what, size_t at) const {
-  // Where a person looks for the fault: the line (from 1, counted at line
-  // feeds) and the character in it (from 1, counting UTF-8 lead bytes).
-  at = std::min(at, m_in.size());
-  const std::string_view before = m_in.substr(0, at);
-  const size_t last_feed = before.rfind('\n');
-  const size_t line_start = last_feed == std::string_view::npos ? 0 : last_feed + 1;
-  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  size_t column = 1;
-  for (size_t k = line_start; k < at; ++k)
-    if ((static_cast<unsigned char>(m_in[k]) & 0xC0) != 0x80) ++column;
-  return DocxError::xml(std::string(what) + " at line " + std::to_string(line) + ", column " + std::to_string(column));
+  return DocxError::xml(std::string(what) + text_place(m_in, at));
 }
 
 std::expected<Event, DocxError> PullParser::next() {

@@ -2,6 +2,7 @@
 
 #include "unicode/unicode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace brivel::docx::xml {
@@ -119,6 +120,18 @@ std::string utf16_to_utf8(std::span<const uint8_t> bytes, bool big_endian) {
     }
   }
   return out;
+}
+
+std::string text_place(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const size_t last_feed = before.rfind('\n');
+  const size_t line_start = last_feed == std::string_view::npos ? 0 : last_feed + 1;
+  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  size_t column = 1;
+  for (size_t k = line_start; k < offset; ++k)
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
+  return " at line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 }  // namespace brivel::docx::xml

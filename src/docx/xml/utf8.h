@@ -33,4 +33,9 @@ inline std::string lossy(std::string_view s) {
 /// become U+FFFD, and the unit after a lone high surrogate is decoded afresh.
 std::string utf16_to_utf8(std::span<const uint8_t> units, bool big_endian);
 
+/// Where `offset` lies in `text`, as a person looks for it: " at line {},
+/// column {}" (lines from 1 at line feeds, characters from 1 counting UTF-8
+/// lead bytes); an offset past the end is the end.
+std::string text_place(std::string_view text, size_t offset);
+
 }  // namespace brivel::docx::xml

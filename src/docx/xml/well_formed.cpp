@@ -15,20 +15,6 @@ namespace {
 
 using tokens::is_space;
 
-// Where `offset` lies in `text`, as a person looks for it: the line (from
-// 1) and the character in it (from 1, counting UTF-8 lead bytes).
-std::string at(std::string_view text, size_t offset) {
-  offset = std::min(offset, text.size());
-  const std::string_view before = text.substr(0, offset);
-  const size_t last_feed = before.rfind('\n');
-  const size_t line_start = last_feed == std::string_view::npos ? 0 : last_feed + 1;
-  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  size_t column = 1;
-  for (size_t k = line_start; k < offset; ++k)
-    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
-  return " at line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 // UTF-16 after its byte-order mark, decoded strictly: half a character or
 // an unpaired surrogate is a fault, where the lenient decoder would put a
 // replacement character.
@@ -57,12 +43,12 @@ std::optional<std::string> bad_char(std::string_view text) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
       static constexpr char HEX[] = "0123456789ABCDEF";
-      return std::string("the character U+00") + HEX[b >> 4] + HEX[b & 15] + ", which XML cannot hold," + at(text, i);
+      return std::string("the character U+00") + HEX[b >> 4] + HEX[b & 15] + ", which XML cannot hold," + text_place(text, i);
     }
     if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
         (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
       return std::string("the character U+FFF") + (text[i + 2] == '\xBE' ? "E" : "F") + ", which XML cannot hold," +
-             at(text, i);
+             text_place(text, i);
   }
   return std::nullopt;
 }
@@ -116,7 +102,7 @@ class Checker {
   }
 
  private:
-  std::optional<std::string> fail(std::string what, size_t offset) const { return what + at(m_text, offset); }
+  std::optional<std::string> fail(std::string what, size_t offset) const { return what + text_place(m_text, offset); }
 
   std::optional<std::string> event(const Event& ev, size_t start) {
     const bool first = m_events++ == 0;
