@@ -33,6 +33,10 @@
 //   paragraphs and seen_paths names each of them once; past_unseen steps
 //   over deleted text and breaks to where the next seen character is, as
 //   Delete and Backspace take it.
+// - Content (seen_copy, drop_unseen): what a copy of a range takes is the
+//   range as accepting its deletions would leave it, so that pasting it
+//   (a cut, a copy, the Clipboard pane, a Quick Part, a move) never brings
+//   back what a reader sees deleted.
 //
 // Nothing here looks at whether tracking is on: marks are read wherever
 // they are, and a document without any reads as it is. Callers that treat
@@ -123,6 +127,18 @@ std::vector<doc::Path> seen_paths(const doc::Document& document, const doc::Pos&
 /// deleted breaks (and tables deleted whole behind them) into the
 /// paragraph they join: where the next seen character is taken from.
 doc::Pos past_unseen(const doc::Document& document, doc::Pos at, Toward side);
+
+/// Leaves copied blocks as accepting their deletions would: text and rows
+/// marked deleted go (a table with them), and a paragraph whose break is
+/// marked deleted runs on into the next one, which keeps the first one's
+/// properties.
+void drop_unseen(std::vector<doc::Block>& blocks);
+/// The content from `start` to `end` (in document order) as a reader sees
+/// it: the copy without what is deleted, its first paragraph with the
+/// properties the seen paragraph there shows, and an empty last piece (a
+/// range ending at a paragraph's start) with those of the paragraph it
+/// is cut from.
+doc::Fragment seen_copy(const doc::Document& document, const doc::Pos& start, const doc::Pos& end);
 
 /// The text the reader sees up to the end of a position's paragraph: the
 /// seen paragraph's paragraphs from its first (at most MAX_PARAS back) to
