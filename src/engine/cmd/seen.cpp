@@ -310,6 +310,68 @@ doc::Fragment seen_copy(const doc::Document& document, const doc::Pos& start, co
   return fragment;
 }
 
+SeenPara::SeenPara(const doc::Paragraph& para) : m_para(&para), m_length(para.text.size()) {
+  uint64_t seen = 0;
+  uint64_t covered = 0;
+  std::vector<doc::ByteRange> gone;
+  const auto keep = [&](uint64_t from, uint64_t to) {
+    if (to <= from) return;
+    if (!m_pieces.empty() && m_pieces.back().stored + m_pieces.back().len == from) {
+      m_pieces.back().len += to - from;
+    } else {
+      m_pieces.push_back(Piece{seen, from, to - from});
+    }
+    seen += to - from;
+  };
+  for (const doc::RunRange& run : para.run_ranges()) {
+    const uint64_t end = std::min<uint64_t>(run.range.end, m_length);
+    if (run.props->del) {
+      if (end > run.range.start) gone.push_back(doc::ByteRange{run.range.start, end});
+    } else {
+      keep(run.range.start, end);
+    }
+    covered = std::max(covered, end);
+  }
+  // Text past the runs has no deletion mark: a reader sees it.
+  keep(covered, m_length);
+  if (gone.empty()) return;
+  m_copy = para;
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it) (void)m_copy->delete_range(it->start, it->end);
+  m_para = &*m_copy;
+}
+
+uint64_t SeenPara::start_of(uint64_t v) const {
+  // The last piece starting at or before v.
+  const auto it = std::upper_bound(m_pieces.begin(), m_pieces.end(), v,
+                                   [](uint64_t x, const Piece& p) { return x < p.seen; });
+  if (it == m_pieces.begin()) return m_length;
+  const Piece& p = *std::prev(it);
+  return v < p.seen + p.len ? p.stored + (v - p.seen) : m_length;
+}
+
+uint64_t SeenPara::end_of(uint64_t v) const {
+  if (v == 0) return start_of(0);
+  const auto it = std::upper_bound(m_pieces.begin(), m_pieces.end(), v - 1,
+                                   [](uint64_t x, const Piece& p) { return x < p.seen; });
+  if (it == m_pieces.begin()) return m_length;
+  const Piece& p = *std::prev(it);
+  return v - 1 < p.seen + p.len ? p.stored + (v - p.seen) : m_length;
+}
+
+std::string seen_text(const doc::Paragraph& para, uint64_t from, uint64_t to) {
+  std::string out;
+  to = std::min<uint64_t>(to, para.text.size());
+  uint64_t covered = from;
+  for (const doc::RunRange& run : para.run_ranges()) {
+    const uint64_t a = std::max(run.range.start, from);
+    const uint64_t b = std::min(run.range.end, to);
+    if (a < b && !run.props->del) out.append(para.text, a, b - a);
+    covered = std::max(covered, std::min(run.range.end, to));
+  }
+  if (covered < to) out.append(para.text, covered, to - covered);
+  return out;
+}
+
 SeenText::SeenText(const doc::Document& document, const doc::Pos& pos) : m_story(pos.story) {
   const doc::Paragraph* para = document.para(pos.story, pos.path);
   if (!para) {
