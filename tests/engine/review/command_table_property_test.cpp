@@ -1167,11 +1167,9 @@ TEST(ReviewCommands, RandomCommandsResolveToTheEditsAndToTheOriginal) {
   std::map<std::string, size_t> by_command;
   for (const Fixture& fixture : fixtures()) {
     if (!only_fixture.empty() && fixture.name != only_fixture) continue;
-    // Over changes pending, a few edits still go wrong now and then
-    // (a Quick Part saved from a range with deleted text in it gives that
-    // text back; a note put in at a paragraph's start, or notes converted,
-    // resolve to another document): that document comes in on request, or
-    // with the known faults.
+    // Over changes pending, a few edits still go wrong now and then (a
+    // note put in at a paragraph's start resolves to another document):
+    // that document comes in on request, or with the known faults.
     if (fixture.name == "pending" && only_fixture.empty() && !env_on("BRIVEL_REVIEW_COMMANDS_KNOWN")) continue;
     for (uint64_t n = 1; n <= seeds.count; ++n) {
       const uint64_t seed = seeds.seed(n, [&](uint64_t k) { return k * 15485863 + fixture.name.size(); });
