@@ -4,7 +4,9 @@
 
 #include "doc/document/lookup.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace brivel::doc {
 
@@ -53,17 +55,41 @@ void convert_para(Paragraph& p, const std::set<uint32_t>& notes, bool inside_not
     ref->kind = ref->kind == NoteKind::Footnote ? NoteKind::Endnote : NoteKind::Footnote;
     if (n < offsets.size()) marks.push_back(offsets[n]);
   }
+  // The runs holding a reference mark, and those that read as one run
+  // with them once the changes are answered: next to them with the same
+  // formatting, whatever revision marks set them apart, past deleted text
+  // between. Text typed after a mark takes its style and goes with it, as
+  // the same edit untracked would leave it in the mark's run.
+  std::vector<bool> swap(p.runs.size(), false);
+  const auto unmarked = [](const CharProps& props) {
+    CharProps out = props;
+    out.ins.reset();
+    out.del.reset();
+    out.fmt_change.reset();
+    return out;
+  };
   uint64_t start = 0;
-  for (Run& run : p.runs) {
+  for (size_t k = 0; k < p.runs.size(); ++k) {
     // Saturating, as run lengths read from a file may add up to anything.
-    const uint64_t end = run.len > UINT64_MAX - start ? UINT64_MAX : start + run.len;
-    for (uint64_t m : marks) {
-      if (start <= m && m < end) {
-        if (run.props->style) swap_note_style(run.props.make_mut().style);
-        break;
-      }
-    }
+    const uint64_t end = p.runs[k].len > UINT64_MAX - start ? UINT64_MAX : start + p.runs[k].len;
+    const bool holds = std::ranges::any_of(marks, [&](uint64_t m) { return start <= m && m < end; });
     start = end;
+    if (!holds || swap[k]) continue;
+    swap[k] = true;
+    const CharProps own = unmarked(*p.runs[k].props);
+    const auto joins = [&](size_t j) {
+      const Run& run = p.runs[j];
+      if (run.len != 0 && unmarked(*run.props) == own) {
+        swap[j] = true;
+        return true;
+      }
+      return run.len == 0 || run.props->del.has_value();
+    };
+    for (size_t j = k + 1; j < p.runs.size() && joins(j);) ++j;
+    for (size_t j = k; j > 0 && joins(j - 1);) --j;
+  }
+  for (size_t k = 0; k < p.runs.size(); ++k) {
+    if (swap[k] && p.runs[k].props->style) swap_note_style(p.runs[k].props.make_mut().style);
   }
   if (inside_note) {
     // Only a styled record is taken for change: the rest stay shared.

@@ -1,8 +1,11 @@
 #include "engine/cmd/seen.h"
 
+#include "doc/block/block.h"
 #include "doc/document/document.h"
+#include "doc/edit/fragment.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brivel::engine::cmd {
 namespace {
@@ -229,6 +232,144 @@ doc::Pos past_unseen(const doc::Document& document, doc::Pos at, Toward side) {
     return at;
   }
   return at;
+}
+
+namespace {
+
+void drop_unseen_in(std::vector<doc::Block>& blocks, int depth) {
+  if (depth > 64) return;
+  for (doc::Block& block : blocks) {
+    if (doc::Paragraph* para = block.para()) {
+      std::vector<doc::ByteRange> gone;
+      for (const doc::RunRange& run : para->run_ranges()) {
+        if (run.props->del) gone.push_back(run.range);
+      }
+      for (auto it = gone.rbegin(); it != gone.rend(); ++it) (void)para->delete_range(it->start, it->end);
+    } else if (doc::Table* table = block.table()) {
+      std::erase_if(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
+      for (doc::Row& row : table->rows) {
+        for (doc::Cell& cell : row.cells) {
+          std::vector<doc::Block> inner;
+          for (const Arc<doc::Block>& b : std::as_const(cell.blocks)) inner.push_back(*b);
+          drop_unseen_in(inner, depth + 1);
+          cell.blocks.clear();
+          for (doc::Block& b : inner) cell.blocks.push_back(doc::make_block(std::move(b)));
+        }
+      }
+    }
+  }
+  std::erase_if(blocks, [](const doc::Block& b) {
+    const doc::Table* t = b.table();
+    return t && t->rows.empty();
+  });
+  // A deleted break joins its paragraph with the next, which keeps the
+  // first one's properties, as accepting the deletion does.
+  for (size_t k = blocks.size(); k-- > 0;) {
+    doc::Paragraph* para = blocks[k].para();
+    if (!para || !para->mark->del) continue;
+    if (k + 1 < blocks.size() && blocks[k + 1].is_para()) {
+      doc::Paragraph next = std::move(*blocks[k + 1].para());
+      const doc::CharPropsRef next_mark = next.mark;
+      // The section break goes with the deleted mark that ends it.
+      OptBox<doc::SectionProps> next_section = next.section;
+      para->append(std::move(next));
+      para->mark = next_mark;
+      para->section = std::move(next_section);
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    } else if (k + 1 < blocks.size() && para->text.empty() && !para->section) {
+      // Emptied and deleted with its break before a table, the paragraph
+      // goes, as accepting the deletion removes it.
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k));
+    } else {
+      para->mark.make_mut().del.reset();
+    }
+  }
+}
+
+}  // namespace
+
+void drop_unseen(std::vector<doc::Block>& blocks) { drop_unseen_in(blocks, 0); }
+
+doc::Fragment seen_copy(const doc::Document& document, const doc::Pos& start, const doc::Pos& end) {
+  doc::Fragment fragment = document.copy_range(start, end);
+  drop_unseen(fragment.blocks);
+  if (fragment.blocks.empty() || start.story != end.story) return fragment;
+  // A copy that starts in a paragraph joined to the ones before it by
+  // deleted breaks starts in the paragraph those make up, with the
+  // properties it shows.
+  if (doc::Paragraph* first = fragment.blocks.front().para(); first && document.para(start.story, start.path)) {
+    first->props = seen_props(document, start.story, start.path);
+  }
+  // A copy that ends at the start of a paragraph ends with an empty piece
+  // of it, carrying its properties as the paragraph reads.
+  if (end.off == 0 && start.path != end.path) {
+    if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty()) {
+      last->props = seen_props(document, end.story, end.path);
+    }
+  }
+  return fragment;
+}
+
+SeenPara::SeenPara(const doc::Paragraph& para) : m_para(&para), m_length(para.text.size()) {
+  uint64_t seen = 0;
+  uint64_t covered = 0;
+  std::vector<doc::ByteRange> gone;
+  const auto keep = [&](uint64_t from, uint64_t to) {
+    if (to <= from) return;
+    if (!m_pieces.empty() && m_pieces.back().stored + m_pieces.back().len == from) {
+      m_pieces.back().len += to - from;
+    } else {
+      m_pieces.push_back(Piece{seen, from, to - from});
+    }
+    seen += to - from;
+  };
+  for (const doc::RunRange& run : para.run_ranges()) {
+    const uint64_t end = std::min<uint64_t>(run.range.end, m_length);
+    if (run.props->del) {
+      if (end > run.range.start) gone.push_back(doc::ByteRange{run.range.start, end});
+    } else {
+      keep(run.range.start, end);
+    }
+    covered = std::max(covered, end);
+  }
+  // Text past the runs has no deletion mark: a reader sees it.
+  keep(covered, m_length);
+  if (gone.empty()) return;
+  m_copy = para;
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it) (void)m_copy->delete_range(it->start, it->end);
+  m_para = &*m_copy;
+}
+
+uint64_t SeenPara::start_of(uint64_t v) const {
+  // The last piece starting at or before v.
+  const auto it = std::upper_bound(m_pieces.begin(), m_pieces.end(), v,
+                                   [](uint64_t x, const Piece& p) { return x < p.seen; });
+  if (it == m_pieces.begin()) return m_length;
+  const Piece& p = *std::prev(it);
+  return v < p.seen + p.len ? p.stored + (v - p.seen) : m_length;
+}
+
+uint64_t SeenPara::end_of(uint64_t v) const {
+  if (v == 0) return start_of(0);
+  const auto it = std::upper_bound(m_pieces.begin(), m_pieces.end(), v - 1,
+                                   [](uint64_t x, const Piece& p) { return x < p.seen; });
+  if (it == m_pieces.begin()) return m_length;
+  const Piece& p = *std::prev(it);
+  return v - 1 < p.seen + p.len ? p.stored + (v - p.seen) : m_length;
+}
+
+std::string seen_text(const doc::Paragraph& para, uint64_t from, uint64_t to) {
+  std::string out;
+  to = std::min<uint64_t>(to, para.text.size());
+  uint64_t covered = from;
+  for (const doc::RunRange& run : para.run_ranges()) {
+    const uint64_t a = std::max(run.range.start, from);
+    const uint64_t b = std::min(run.range.end, to);
+    if (a < b && !run.props->del) out.append(para.text, a, b - a);
+    covered = std::max(covered, std::min(run.range.end, to));
+  }
+  if (covered < to) out.append(para.text, covered, to - covered);
+  return out;
 }
 
 SeenText::SeenText(const doc::Document& document, const doc::Pos& pos) : m_story(pos.story) {

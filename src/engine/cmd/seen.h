@@ -33,6 +33,14 @@
 //   paragraphs and seen_paths names each of them once; past_unseen steps
 //   over deleted text and breaks to where the next seen character is, as
 //   Delete and Backspace take it.
+// - Content (seen_copy, drop_unseen): what a copy of a range takes is the
+//   range as accepting its deletions would leave it, so that pasting it
+//   (a cut, a copy, the Clipboard pane, a Quick Part, a move) never brings
+//   back what a reader sees deleted.
+// - A paragraph's own text (SeenPara) is a copy of it without its deleted
+//   text, each seen byte mapped back to its offset: what is checked or
+//   read in it (a misspelt word, the text of a finding) is what a reader
+//   sees, and the range found is the stored one around it.
 //
 // Nothing here looks at whether tracking is on: marks are read wherever
 // they are, and a document without any reads as it is. Callers that treat
@@ -41,6 +49,7 @@
 #include "doc/core/position.h"
 #include "doc/fwd.h"
 #include "doc/props/props_ref.h"
+#include "doc/text/paragraph.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -123,6 +132,49 @@ std::vector<doc::Path> seen_paths(const doc::Document& document, const doc::Pos&
 /// deleted breaks (and tables deleted whole behind them) into the
 /// paragraph they join: where the next seen character is taken from.
 doc::Pos past_unseen(const doc::Document& document, doc::Pos at, Toward side);
+
+/// Leaves copied blocks as accepting their deletions would: text and rows
+/// marked deleted go (a table with them), and a paragraph whose break is
+/// marked deleted runs on into the next one, which keeps the first one's
+/// properties.
+void drop_unseen(std::vector<doc::Block>& blocks);
+/// The content from `start` to `end` (in document order) as a reader sees
+/// it: the copy without what is deleted, its first paragraph with the
+/// properties the seen paragraph there shows, and an empty last piece (a
+/// range ending at a paragraph's start) with those of the paragraph it
+/// is cut from.
+doc::Fragment seen_copy(const doc::Document& document, const doc::Pos& start, const doc::Pos& end);
+
+/// A paragraph's own text as a reader sees it: a copy of the paragraph
+/// without its deleted text, and where each of its bytes stands in the
+/// paragraph.
+class SeenPara {
+ public:
+  explicit SeenPara(const doc::Paragraph& para);
+  SeenPara(const SeenPara&) = delete;
+  SeenPara& operator=(const SeenPara&) = delete;
+
+  /// The paragraph without its deleted text.
+  const doc::Paragraph& para() const { return *m_para; }
+  /// The stored offset of seen byte `v`; the paragraph's end past the last.
+  uint64_t start_of(uint64_t v) const;
+  /// Just after the seen byte before `v` (start_of(0) for 0).
+  uint64_t end_of(uint64_t v) const;
+
+ private:
+  struct Piece {
+    uint64_t seen;    // where the piece starts in the seen text
+    uint64_t stored;  // and in the paragraph
+    uint64_t len;
+  };
+  std::optional<doc::Paragraph> m_copy;  // none when nothing is deleted
+  const doc::Paragraph* m_para;
+  std::vector<Piece> m_pieces;
+  uint64_t m_length;  // the paragraph's length
+};
+
+/// The paragraph's text from `from` to `to` without what is deleted there.
+std::string seen_text(const doc::Paragraph& para, uint64_t from, uint64_t to);
 
 /// The text the reader sees up to the end of a position's paragraph: the
 /// seen paragraph's paragraphs from its first (at most MAX_PARAS back) to

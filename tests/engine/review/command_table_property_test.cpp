@@ -192,11 +192,6 @@ const std::string NEW_DOCUMENT = "the command makes a new document of its own";
 const std::string STORIES = "headers, footers and notes are stories of their own";
 const std::string ANSWERS = "answering changes is what resolves them";
 
-// Faults known and not mended yet: the command's change is made but not
-// recorded, so Reject All keeps it. BRIVEL_REVIEW_COMMANDS_KNOWN=1 runs them.
-const std::string SUGGESTION_READ =
-    "a suggestion replaces another range with tracking on than off where deleted text is near";
-
 // A 4 × 4 PNG.
 constexpr std::string_view PNG = "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4IScHRwzEcQCxYxBBO0tjggAAAABJRU5ErkJggg==";
 
@@ -507,7 +502,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("review.acceptAll").out(ANSWERS).alone(),
         S("review.rejectAll").out(ANSWERS).alone(),
         S("review.trackChanges", At::Caret, R"({"value":true})").alone(),
-        S("review.applySuggestion", At::Words, R"({"text":"suggested"})").fault(SUGGESTION_READ),
+        S("review.applySuggestion", At::Words, R"({"text":"suggested"})"),
         S("review.language", At::Words, R"({"lang":"fr-FR"})"),
         S("review.restrict", At::Caret, R"({"mode":"none"})").out(PAGE),
         S("review.compare", At::Caret, R"({"text":"A revised text."})").out(NEW_DOCUMENT),
@@ -1172,11 +1167,9 @@ TEST(ReviewCommands, RandomCommandsResolveToTheEditsAndToTheOriginal) {
   std::map<std::string, size_t> by_command;
   for (const Fixture& fixture : fixtures()) {
     if (!only_fixture.empty() && fixture.name != only_fixture) continue;
-    // Over changes pending, a few edits still go wrong now and then
-    // (a Quick Part saved from a range with deleted text in it gives that
-    // text back; a note put in at a paragraph's start, or notes converted,
-    // resolve to another document): that document comes in on request, or
-    // with the known faults.
+    // Over changes pending, a few edits still go wrong now and then (a
+    // note put in at a paragraph's start resolves to another document):
+    // that document comes in on request, or with the known faults.
     if (fixture.name == "pending" && only_fixture.empty() && !env_on("BRIVEL_REVIEW_COMMANDS_KNOWN")) continue;
     for (uint64_t n = 1; n <= seeds.count; ++n) {
       const uint64_t seed = seeds.seed(n, [&](uint64_t k) { return k * 15485863 + fixture.name.size(); });

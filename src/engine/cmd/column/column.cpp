@@ -9,6 +9,7 @@
 
 #include "doc/edit/fragment.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -238,7 +239,7 @@ json::Value copy(Session& session, std::span<const Segment> rows) {
     const doc::Pos end = session.doc.clamp(rows[k].second);
     std::optional<doc::Paragraph> para;
     if (same_para(start, end) && start != end) {
-      doc::Fragment piece = session.doc.copy_range(start, end);
+      doc::Fragment piece = seen_copy(session.doc, start, end);
       for (auto& [id, part] : piece.parts) combined.parts.insert_or_assign(id, std::move(part));
       for (doc::Block& block : piece.blocks) {
         if (doc::Paragraph* found = block.para()) {
@@ -251,14 +252,15 @@ json::Value copy(Session& session, std::span<const Segment> rows) {
     // A row is a piece of a line: it never carries the section break of
     // the paragraph it was cut from.
     para->section.reset();
-    combined.blocks.emplace_back(std::move(*para));
     if (k > 0) text += '\n';
-    // The plain text leaves the object anchors out, as a copy of a range does.
-    std::string row = row_text(session, start, end);
+    // The plain text is the piece's (without deleted text), leaving the
+    // object anchors out as a copy of a range does.
+    std::string row = para->text;
     for (size_t at = row.find(doc::OBJECT_ANCHOR); at != std::string::npos; at = row.find(doc::OBJECT_ANCHOR, at)) {
       row.erase(at, doc::OBJECT_ANCHOR.size());
     }
     text += row;
+    combined.blocks.emplace_back(std::move(*para));
   }
   session.clipboard_text = text;
   session.clipboard = std::move(combined);

@@ -340,23 +340,8 @@ CmdResult<json::Value> copy(Session& session, const json::Value&) {
   const auto [start, end] = session.sel.ordered();
   if (start == end) return json::Value::object({{"text", json::Value("")}});
   const std::optional<WholeRows> rows = whole_rows(session);
-  doc::Fragment fragment = rows ? rows_fragment(session, *rows) : session.doc.copy_range(start, end);
-  moves::drop_deleted(fragment.blocks);
-  // A copy that starts in a paragraph joined to the ones before it by
-  // deleted breaks starts in the paragraph those make up, with the
-  // properties it shows.
-  if (!rows && !fragment.blocks.empty() && start.story == end.story) {
-    if (doc::Paragraph* first = fragment.blocks.front().para(); first && session.doc.para(start.story, start.path)) {
-      first->props = seen_props(session.doc, start.story, start.path);
-    }
-  }
-  // A copy that ends at the start of a paragraph ends with an empty piece
-  // of it, carrying its properties as the paragraph reads.
-  if (!rows && end.off == 0 && start.path != end.path && !fragment.blocks.empty()) {
-    if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty()) {
-      last->props = seen_props(session.doc, end.story, end.path);
-    }
-  }
+  doc::Fragment fragment = rows ? rows_fragment(session, *rows) : seen_copy(session.doc, start, end);
+  if (rows) drop_unseen(fragment.blocks);
   std::string text = fragment.plain_text();
   session.clipboard_text = text;
   session.clip_history.add(fragment, text);

@@ -870,10 +870,17 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
       if (const doc::Paragraph* ahead = matches.paras[found[end - 1 - PREFETCH_AHEAD].start_path])
         prefetch_bytes(ahead, sizeof(doc::Paragraph), 16);
     if (tracked) {
-      // A replacement takes the formatting of the text it replaces, never
-      // the one set at the caret for typing.
-      session.typing.reset();
-      session.sel = Selection{matches.start(last), matches.end(last)};
+      // A replacement takes the formatting of the first character it
+      // replaces, as the untracked one does, never the one set at the caret
+      // for typing nor that of the text before it.
+      const doc::Pos start = matches.start(last);
+      const doc::Paragraph* para = session.doc.para(start.story, start.path);
+      if (para) {
+        session.typing = first_char_props(*para, start.off);
+      } else {
+        session.typing.reset();
+      }
+      session.sel = Selection{start, matches.end(last)};
       if (auto r = insert_text(session, matches.replacement(last), false); !r) return std::unexpected(r.error());
       --end;
       continue;
@@ -896,6 +903,9 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
         return std::unexpected(r.error());
     end = first;
   }
+  // The last replacement's formatting is no choice of the user's for what
+  // they type next.
+  if (tracked) session.typing.reset();
   session.message = fmt::format("All done. We made {} replacements.", found.size());
   if (found.empty()) session.unchanged = true;
   return json::Value::object({{"replaced", json::Value(found.size())}});

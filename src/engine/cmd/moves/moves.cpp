@@ -44,60 +44,6 @@ bool named(const std::optional<uint32_t>& rev, const std::vector<doc::Revision>&
   return name && names.count(*name) > 0;
 }
 
-// What a copy takes of tracked changes: the document as the changes would
-// leave it. Text and rows marked deleted stay behind, and a paragraph whose
-// break is marked deleted runs on into the next, as accepting would join
-// them; pasting the copy must not bring back what a reviewer sees deleted.
-void drop_deleted_in(std::vector<doc::Block>& blocks, int depth) {
-  if (depth > 64) return;
-  for (doc::Block& block : blocks) {
-    if (doc::Paragraph* para = block.para()) {
-      std::vector<doc::ByteRange> gone;
-      for (const doc::RunRange& run : para->run_ranges()) {
-        if (run.props->del) gone.push_back(run.range);
-      }
-      for (auto it = gone.rbegin(); it != gone.rend(); ++it) (void)para->delete_range(it->start, it->end);
-    } else if (doc::Table* table = block.table()) {
-      std::erase_if(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
-      for (doc::Row& row : table->rows) {
-        for (doc::Cell& cell : row.cells) {
-          std::vector<doc::Block> inner;
-          for (const Arc<doc::Block>& b : std::as_const(cell.blocks)) inner.push_back(*b);
-          drop_deleted_in(inner, depth + 1);
-          cell.blocks.clear();
-          for (doc::Block& b : inner) cell.blocks.push_back(doc::make_block(std::move(b)));
-        }
-      }
-    }
-  }
-  std::erase_if(blocks, [](const doc::Block& b) {
-    const doc::Table* t = b.table();
-    return t && t->rows.empty();
-  });
-  // A deleted break joins its paragraph with the next, which keeps the
-  // first one's properties, as accepting the deletion does.
-  for (size_t k = blocks.size(); k-- > 0;) {
-    doc::Paragraph* para = blocks[k].para();
-    if (!para || !para->mark->del) continue;
-    if (k + 1 < blocks.size() && blocks[k + 1].is_para()) {
-      doc::Paragraph next = std::move(*blocks[k + 1].para());
-      const doc::CharPropsRef next_mark = next.mark;
-      // The section break goes with the deleted mark that ends it.
-      OptBox<doc::SectionProps> next_section = next.section;
-      para->append(std::move(next));
-      para->mark = next_mark;
-      para->section = std::move(next_section);
-      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k + 1));
-    } else if (k + 1 < blocks.size() && para->text.empty() && !para->section) {
-      // Emptied and deleted with its break before a table, the paragraph
-      // goes, as accepting the deletion removes it.
-      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k));
-    } else {
-      para->mark.make_mut().del.reset();
-    }
-  }
-}
-
 // Whether a row of the table, or of a table inside it, belongs to a move.
 bool has_move_rows(const doc::Table& table, const std::vector<doc::Revision>& revisions, const Names& names,
                    int depth) {
@@ -298,8 +244,6 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
   }
   return {};
 }
-
-void drop_deleted(std::vector<doc::Block>& blocks) { drop_deleted_in(blocks, 0); }
 
 CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path, bool accept) {
   const doc::Paragraph* before = doc.para(story, path);

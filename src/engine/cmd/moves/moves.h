@@ -63,12 +63,6 @@ void para_paths_in(const doc::BlockList& blocks, const doc::Path& prefix, std::v
 [[nodiscard]] CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path,
                                           bool accept);
 
-/// Leaves copied content as accepting its deletions would: text and rows
-/// marked deleted go, and a paragraph whose break is marked deleted runs on
-/// into the next one. A cut, a copy or a move takes only what a reviewer
-/// sees as still there.
-void drop_deleted(std::vector<doc::Block>& blocks);
-
 /// One run of a paragraph that a move being resolved touches.
 struct MoveSegment {
   uint64_t start = 0;

@@ -142,7 +142,7 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   // The paragraphs as they read now: what the other half inserts.
   std::vector<doc::Block> moved;
   for (size_t i = first; i <= last; ++i) moved.push_back(*(*list)[i]);
-  moves::drop_deleted(moved);
+  drop_unseen(moved);
   const size_t after_neighbour = list->size() - 1 - hi;
 
   // Where they stand: from their start to the start of what follows, or,

@@ -8,6 +8,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/review/rules.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -47,8 +48,8 @@ std::string_view lang_code(proof::ProofLang lang) {
   }
 }
 
-// The paragraph's text between the issue's offsets, or "" when they do not
-// name a piece of it.
+// The paragraph's text between the issue's offsets as a reader sees it
+// (without deleted text), or "" when they do not name a piece of it.
 std::string issue_text(const doc::Document& doc, const IssueEntry& entry) {
   const doc::Paragraph* para = doc.para(entry.start.story, entry.start.path);
   const uint64_t start = entry.issue.start;
@@ -56,7 +57,7 @@ std::string issue_text(const doc::Document& doc, const IssueEntry& entry) {
   if (!para || end < start || end > para->text.size() || !para->is_boundary(start) || !para->is_boundary(end)) {
     return "";
   }
-  return para->text.substr(start, end - start);
+  return seen_text(*para, start, end);
 }
 
 }  // namespace

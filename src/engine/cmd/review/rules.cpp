@@ -4,6 +4,7 @@
 #include "doc/document/document.h"
 #include "doc/document/plain_text.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/session.h"
 #include "json/number_text.h"
 #include "json/writer.h"
@@ -360,7 +361,16 @@ std::vector<IssueEntry> para_issues(const Session& session, doc::StoryRef story,
                                     const Checker& checker) {
   const doc::Paragraph* para = session.doc.para(story, path);
   if (!para) return {};
-  std::vector<proof::Issue> issues = checker ? checker(*para) : session_issues(session, *para);
+  // What a reader sees is checked: a word with deleted text inside it
+  // reads without it. The findings are put back on the paragraph, each
+  // range running from its first seen byte to just after its last.
+  const SeenPara seen(*para);
+  std::vector<proof::Issue> issues = checker ? checker(seen.para()) : session_issues(session, seen.para());
+  for (proof::Issue& issue : issues) {
+    const uint64_t start = seen.start_of(issue.start);
+    issue.end = issue.end > issue.start ? seen.end_of(issue.end) : start;
+    issue.start = start;
+  }
   std::stable_sort(issues.begin(), issues.end(), [](const proof::Issue& a, const proof::Issue& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });

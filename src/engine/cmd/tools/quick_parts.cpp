@@ -6,6 +6,7 @@
 #include "doc/table/table.h"
 #include "doc/text/paragraph.h"
 #include "engine/cmd/paste/paste.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -77,7 +78,9 @@ CmdResult<json::Value> quick_parts(Session& session, const json::Value& params) 
     const auto [start, end] = session.sel.ordered();
     if (start == end) return std::unexpected(CmdError::bad_params("select the content to save"));
     QuickPart part;
-    part.fragment = session.doc.copy_range(start, end);
+    // What a reader sees of the range: a Quick Part saved from tracked
+    // text never brings back what was deleted there.
+    part.fragment = seen_copy(session.doc, start, end);
     part.source = source_of(session.doc, part.fragment);
     part.generation = session.generation;
     session.quick_parts.insert_or_assign(std::string(*name), std::move(part));

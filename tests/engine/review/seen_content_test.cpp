@@ -1,0 +1,197 @@
+// What a command takes from tracked text is what a reader sees there: the
+// content a copy, a cut, the Clipboard pane or a Quick Part carries, the
+// formatting a replacement takes, the word a spelling suggestion replaces,
+// the runs a note reference converts with. Made with tracking on, Accept
+// All must give what the same edit gives on the document with its changes
+// accepted first, and Reject All the document as it was.
+
+#include "harness.h"
+
+#include "engine/p.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace seen_content {
+
+using namespace answers;
+
+/// One step: a command with the selection first put from `from` to `to`
+/// of the paragraphs a reader sees (kept where it stands when none).
+struct Step {
+  std::string id;
+  std::string params = "{}";
+  std::optional<Target> from = std::nullopt;
+  std::optional<Target> to = std::nullopt;
+};
+
+Step at(std::string id, std::string p, size_t para, uint64_t from, uint64_t to) {
+  return Step{std::move(id), std::move(p), Target{para, from}, Target{para, to}};
+}
+Step at(std::string id, size_t para, uint64_t from, uint64_t to) { return at(std::move(id), "{}", para, from, to); }
+
+struct Case {
+  std::string name;
+  std::vector<Step> steps;
+  /// Whether Reject All must give the document back: not where the edit
+  /// changes what tracking records nothing of (the notes' kind).
+  bool rejects = true;
+};
+
+/// The steps made over `d` with tracking on and over it accepted with
+/// tracking off; then the answers compared by their pictures (text, runs'
+/// formatting, anchors).
+void expect_same(const doc::Document& d, const Case& c) {
+  SCOPED_TRACE(c.name);
+  doc::Document accepted = cmd::review::changes(d).empty() ? d : resolved(d, true);
+  accepted.settings.track_changes = false;
+  Session untracked = session_over(std::move(accepted));
+  Session tracked = session_over(d);
+  tracked.doc.settings.track_changes = true;
+  Pair pair{untracked, tracked};
+  for (const Step& step : c.steps) {
+    const std::string fail = step.from ? both(pair, step.id, step.params, *step.from, *step.to)
+                                       : both_here(pair, step.id, step.params);
+    ASSERT_EQ(fail, "") << step.id;
+    ASSERT_EQ(same_reading(pair), "") << "after " << step.id;
+  }
+  EXPECT_EQ(body_picture(resolved(tracked.doc, true)), body_picture(untracked.doc));
+  if (c.rejects) {
+    EXPECT_EQ(body_picture(resolved(tracked.doc, false)), body_picture(resolved(d, false)));
+  }
+}
+
+doc::Document doc_of(std::vector<doc::Paragraph> paras) {
+  doc::Document d;
+  d.body.clear();
+  for (doc::Paragraph& p : paras) d.body.push_back(doc::para_block(std::move(p)));
+  d.revisions = review_test::revisions();
+  return d;
+}
+
+doc::CharProps bold() {
+  doc::CharProps p;
+  p.bold = true;
+  return p;
+}
+
+// "The body of the text." with "body " deleted: a reader sees "The of the
+// text.", and a copy of "The of" must not bring "body " back.
+TEST(SeenContent, WhatACopyTakesLeavesDeletedTextOut) {
+  const doc::Document d =
+      doc_of({para({{"The "}, {"body ", del(1)}, {"of the text."}}), para({{"The end."}})});
+  const std::vector<Case> cases = {
+      {"copy and paste", {at("edit.copy", 0, 0, 6), at("edit.paste", 1, 4, 4)}},
+      {"cut and paste", {at("edit.cut", 0, 0, 6), at("edit.paste", 1, 4, 4)}},
+      {"the Clipboard pane",
+       {at("edit.copy", 0, 0, 6), at("edit.pasteClipboardItem", R"({"index":0})", 1, 4, 4)}},
+      {"paste all of the Clipboard pane", {at("edit.copy", 0, 0, 6), at("edit.pasteAllClipboard", 1, 0, 3)}},
+      {"a Quick Part",
+       {at("insert.quickParts", R"({"save":"Part"})", 0, 0, 6),
+        at("insert.quickParts", R"({"insert":"Part"})", 1, 4, 4)}},
+      {"a Quick Part over the range it was saved from",
+       {at("insert.quickParts", R"({"save":"Part"})", 0, 0, 5),
+        at("insert.quickParts", R"({"insert":"Part"})", 0, 0, 5)}},
+      {"AutoText",
+       {at("insert.autoText", R"({"save":"Auto"})", 0, 0, 6), at("insert.autoText", R"({"insert":"Auto"})", 1, 4, 4)}},
+  };
+  for (const Case& c : cases) expect_same(d, c);
+}
+
+// A paragraph moved under tracking stands twice, deleted where it was: a
+// Quick Part saved from the paragraph that took its place is that one's
+// text alone.
+TEST(SeenContent, AQuickPartFromBesideMovedTextIsWhatAReaderSees) {
+  const doc::Document d = doc_of({para({{"Heading"}}), para({{"Body of section two."}}),
+                                  para({{"More body of section two."}}), para({{"Last."}})});
+  expect_same(d, {"moved down, then a part of the paragraph now before it",
+                  {at("para.moveDown", 1, 5, 5), at("insert.quickParts", R"({"save":"Part"})", 1, 0, 5),
+                   at("insert.quickParts", R"({"insert":"Part"})", 1, 0, 5)}});
+}
+
+// Untracked, a replacement takes the formatting of the first character it
+// replaces; tracked, the inserted text must too, whatever stands before it.
+TEST(SeenContent, AReplacementTakesTheFormattingOfWhatItReplaces) {
+  const std::string the_to_a = R"({"text":"the","with":"a"})";
+  const std::vector<std::pair<doc::Document, Case>> cases = {
+      {doc_of({para({{"The very end of it all."}})}),
+       {"bolded first, at the paragraph's start",
+        {at("format.bold", 0, 0, 1), at("edit.replaceAll", the_to_a, 0, 0, 0)}}},
+      {doc_of({para({{"In "}, {"the", bold()}, {" end."}})}),
+       {"a bold match in the middle", {at("edit.replaceAll", the_to_a, 0, 0, 0)}}},
+      {doc_of({para({{"In "}, {"old ", del(1)}, {"the", bold()}, {" end."}})}),
+       {"a bold match after deleted text", {at("edit.replaceAll", the_to_a, 0, 0, 0)}}},
+      {doc_of({para({{"Then "}, {"t", bold()}, {"he end."}})}),
+       {"a bold first character after plain text", {at("edit.replaceAll", the_to_a, 0, 0, 0)}}},
+  };
+  for (const auto& [d, c] : cases) expect_same(d, c);
+}
+
+// A suggestion replaces the finding a reader sees at the selection: a word
+// whose deleted part is left out, not the word the stored text spells.
+TEST(SeenContent, ASuggestionReplacesTheWordAReaderSees) {
+  const std::vector<std::pair<doc::Document, Case>> cases = {
+      // "suggested" inserted and "Body " deleted: a reader sees the one
+      // word "suggestedof".
+      {doc_of({para({{"suggested", ins(0)}, {"Body ", del(1)}, {"of section two."}})}),
+       {"a word run together over deleted text",
+        {at("review.applySuggestion", R"({"text":"suggested"})", 0, 0, 1)}}},
+      // The stored text spells "Teh end" whole, a reader "Tehend".
+      {doc_of({para({{"Teh"}, {" ", del(1)}, {"end of it."}})}),
+       {"a deleted space between two words", {at("review.applySuggestion", R"({"text":"The"})", 0, 0, 1)}}},
+      // The misspelt word ends where deleted text starts.
+      {doc_of({para({{"A wrod"}, {" gone", del(1)}, {" here."}})}),
+       {"deleted text after the word", {at("review.applySuggestion", R"({"text":"word"})", 0, 3, 4)}}},
+  };
+  for (const auto& [d, c] : cases) expect_same(d, c);
+}
+
+// What the proofing commands show of a finding is its text as a reader
+// sees it, and the range they select holds it whole.
+TEST(SeenContent, AFindingShowsTheTextAReaderSees) {
+  Session s = session_over(doc_of({para({{"suggested", ins(0)}, {"Body ", del(1)}, {"of section two."}})}));
+  s.sel = Selection::caret(doc::Pos::body(0, 1));
+  auto found = s.run("review.suggestions", params("{}"));
+  ASSERT_TRUE(found) << found.error().to_string();
+  ASSERT_TRUE(found->is_object());
+  EXPECT_EQ(p::str(*found, "text").value_or(""), "suggestedof");
+  s.sel = Selection::caret(doc::Pos::body(0, 0));
+  ASSERT_TRUE(s.run("review.spelling", params("{}")));
+  EXPECT_EQ(s.sel.anchor, doc::Pos::body(0, 0));
+  EXPECT_EQ(s.sel.focus, doc::Pos::body(0, 16));
+}
+
+// Text typed after a note reference takes its style and, untracked, runs
+// on in the reference's run; converting the notes converts it with the
+// reference, whatever revision marks set the two runs apart.
+TEST(SeenContent, ConvertingNotesTakesTheTextThatReadsAsTheReferencesRun) {
+  Session maker = session_over(doc_of({para({{"A note here."}}), para({{"After."}})}));
+  maker.sel = Selection::caret(doc::Pos::body(0, 6));
+  ok(maker, "references.footnote", R"({"text":"The note."})");
+  const doc::Document d = maker.doc;
+  // The reference stands at 6..9 of the first paragraph.
+  const std::vector<Case> cases = {
+      {"typed after the reference",
+       {at("text.insert", R"({"text":"x"})", 0, 9, 9), at("references.convertNotes", R"({"to":"endnote"})", 1, 0, 0)},
+       false},
+      {"typed before the reference",
+       {at("text.insert", R"({"text":"x"})", 0, 6, 6), at("references.convertNotes", R"({"to":"endnote"})", 1, 0, 0)},
+       false},
+      {"typed after it and bolded",
+       {at("text.insert", R"({"text":"xy"})", 0, 9, 9), at("format.bold", 0, 9, 10),
+        at("references.convertNotes", R"({"to":"endnote"})", 1, 0, 0)},
+       false},
+      {"converted there and back",
+       {at("text.insert", R"({"text":"x"})", 0, 9, 9), at("references.convertNotes", R"({"to":"endnote"})", 1, 0, 0),
+        at("references.convertNotes", R"({"to":"footnote"})", 1, 0, 0)},
+       false},
+  };
+  for (const Case& c : cases) expect_same(d, c);
+}
+
+}  // namespace seen_content
+}  // namespace brivel::engine
