@@ -287,8 +287,14 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   }
   const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
                                                           : doc::ParaPropsRef();
-  const std::vector<std::pair<doc::Path, uint64_t>> kept_comments =
-      doc::kept_comment_anchors(document, start, end, true);
+  // The anchors deleting untracked keeps: a control's, a comment's or a
+  // bookmark's whose partner lies outside the range.
+  std::vector<std::pair<doc::Path, uint64_t>> kept_anchors = doc::kept_comment_anchors(document, start, end, true);
+  if (const auto controls = doc::kept_control_anchors(document, start, end); !controls.empty()) {
+    kept_anchors.insert(kept_anchors.end(), controls.begin(), controls.end());
+    std::sort(kept_anchors.begin(), kept_anchors.end());
+    kept_anchors.erase(std::unique(kept_anchors.begin(), kept_anchors.end()), kept_anchors.end());
+  }
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -304,9 +310,10 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       uint64_t a = std::max(run.range.start, from);
       const uint64_t b = std::min(run.range.end, to);
       const bool own = own_insertion(session, *run.props);
-      // A comment or bookmark anchor whose partner stays is left out: it
-      // keeps its range on what is left, as deleting untracked does.
-      for (const auto& [at, off] : kept_comments) {
+      // A control's, comment's or bookmark's anchor whose partner stays is
+      // left out: it keeps its range on what is left, as deleting untracked
+      // does.
+      for (const auto& [at, off] : kept_anchors) {
         if (at != path || off < a || off + 3 > b) continue;
         if (off > a) pieces.push_back({a, off, own});
         a = off + 3;
