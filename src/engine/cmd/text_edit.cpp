@@ -226,12 +226,14 @@ namespace {
 // What is inserted into a control that shows its placeholder replaces the
 // placeholder, as typed text does; otherwise the grey text would stay in
 // front of it and the next keystroke would replace both.
-void take_placeholder(Session& session) {
+CmdResult<void> take_placeholder(Session& session) {
   const auto [start, end] = session.sel.ordered();
   std::optional<doc::ControlRange> around = controls::control_around(session, start);
-  if (!around || !around->control.showing_placeholder || !around->contains(end)) return;
+  if (!around || !around->control.showing_placeholder || !around->contains(end)) return {};
+  TRY(controls::refuse_placeholder_untracked(session));
   session.sel = Selection{around->content_start(), around->end};
   if (doc::ContentControl* c = session.doc.control_mut(around->start)) c->showing_placeholder = false;
+  return {};
 }
 
 }  // namespace
@@ -240,7 +242,7 @@ CmdResult<doc::Pos> delete_for_insert(Session& session) {
   // A selected check-box symbol is not replaced: the box would be left
   // empty, a state typing refuses to make.
   controls::leave_check_boxes(session);
-  take_placeholder(session);
+  TRY(take_placeholder(session));
   const doc::Pos at = TRY(delete_selection(session));
   const doc::Pos out = controls::past_check_boxes(session, at);
   if (out != at) session.sel = Selection::caret(out);

@@ -330,11 +330,13 @@ TEST(SavedAnswers, ControlsInTrackedTextResolveAfterASaveAsInMemory) {
       EXPECT_EQ(picture(resolved(reopened, accept)), picture(saved(want))) << label << " after a reopen";
     }
   }
-  // That a control shows its placeholder is no tracked change: typing over
-  // the placeholder, or deleting all of a control's text (which puts the
-  // placeholder back), is refused and leaves the document as it was.
+  // That a control shows its placeholder is no tracked change: putting
+  // text or a note over the placeholder, or deleting all of a control's
+  // text (which puts the placeholder back), is refused and leaves the
+  // document as it was.
   const std::vector<std::tuple<const char*, std::string, std::string>> refused = {
       {"type over the date's placeholder", caret(2, 25), "text.insert={\"text\":\"today\"}"},
+      {"a footnote in place of the date's placeholder", caret(2, 25), "references.footnote={\"text\":\"n\"}"},
       {"delete all the inline control's text", range(1, 13, 1, 22), "text.delete={}"},
       {"backspace over all the inline control's text", range(1, 13, 1, 22), "text.backspace={}"},
       {"cut all the wrapped paragraph's text", range(3, 3, 3, 25), "edit.cut={}"},

@@ -548,14 +548,15 @@ CmdResult<std::optional<doc::CharProps>> prepare_edit(Session& session) {
     return std::unexpected(locked(session, std::string(refusal)));
   }
   if (!around->control.showing_placeholder || !around->contains(end)) return std::nullopt;
-  // Whether a control shows its placeholder is no tracked change: Reject
-  // All could bring the placeholder's text back but not the control's
-  // showing it.
-  TRY(refuse_untracked(session, "replacing a content control's placeholder"));
+  TRY(refuse_placeholder_untracked(session));
   doc::CharProps base = content_base(session, *around);
   session.sel = Selection{around->content_start(), around->end};
   if (ContentControl* c = session.doc.control_mut(around->start)) c->showing_placeholder = false;
   return std::optional<doc::CharProps>(std::move(base));
+}
+
+CmdResult<void> refuse_placeholder_untracked(const Session& session) {
+  return refuse_untracked(session, "replacing a content control's placeholder");
 }
 
 CmdResult<void> check_delete(Session& session, const Pos& start, const Pos& end) {
