@@ -631,6 +631,69 @@ TEST(ReadControls, BlockAndInlineControls) {
   EXPECT_EQ(inl.runs[1].props->italic, std::optional<bool>(true));
 }
 
+// A control's markers are inserted, deleted or moved with the control, not
+// with a change of its content: inline, by the change elements around the
+// w:sdt; around paragraphs, when the paragraph's text (and, for a
+// deletion, its mark) all carries the change.
+TEST(ReadControls, MarkersTakeTheChangesOfTheControlNotOfItsContent) {
+  const std::string by = R"( w:id="1" w:author="A")";
+  const std::string del_mark = "<w:pPr><w:rPr><w:del" + by + "/></w:rPr></w:pPr>";
+  struct Case {
+    const char* name;
+    std::string body;
+    bool ins;
+    bool del;
+  };
+  const std::vector<Case> cases = {
+      {"inline, inside a deletion",
+       "<w:p><w:r><w:t>a</w:t></w:r><w:del" + by +
+           "><w:sdt><w:sdtPr/><w:sdtContent><w:r><w:delText>x</w:delText></w:r></w:sdtContent></w:sdt></w:del></w:p>",
+       false, true},
+      {"inline, its content deleted",
+       "<w:p><w:r><w:t>a</w:t></w:r><w:sdt><w:sdtPr/><w:sdtContent><w:del" + by +
+           "><w:r><w:delText>x</w:delText></w:r></w:del></w:sdtContent></w:sdt></w:p>",
+       false, false},
+      {"inline, text typed at its end",
+       "<w:p><w:r><w:t>a</w:t></w:r><w:sdt><w:sdtPr/><w:sdtContent><w:r><w:t>x</w:t></w:r><w:ins" + by +
+           "><w:r><w:t>y</w:t></w:r></w:ins></w:sdtContent></w:sdt></w:p>",
+       false, false},
+      {"inline, moved in",
+       "<w:p><w:r><w:t>a</w:t></w:r><w:moveTo" + by +
+           "><w:sdt><w:sdtPr/><w:sdtContent><w:r><w:t>x</w:t></w:r></w:sdtContent></w:sdt></w:moveTo></w:p>",
+       true, false},
+      {"around a paragraph deleted whole",
+       "<w:sdt><w:sdtPr/><w:sdtContent><w:p>" + del_mark + "<w:del" + by +
+           "><w:r><w:delText>x</w:delText></w:r></w:del></w:p></w:sdtContent></w:sdt><w:p/>",
+       false, true},
+      {"around a paragraph whose words are deleted",
+       "<w:sdt><w:sdtPr/><w:sdtContent><w:p><w:del" + by +
+           "><w:r><w:delText>x</w:delText></w:r></w:del></w:p></w:sdtContent></w:sdt><w:p/>",
+       false, false},
+      {"around a paragraph with text typed at its start",
+       "<w:sdt><w:sdtPr/><w:sdtContent><w:p><w:ins" + by +
+           "><w:r><w:t>new </w:t></w:r></w:ins><w:r><w:t>x</w:t></w:r></w:p></w:sdtContent></w:sdt><w:p/>",
+       false, false},
+      {"around a paragraph pasted in",
+       "<w:sdt><w:sdtPr/><w:sdtContent><w:p><w:ins" + by +
+           "><w:r><w:t>x</w:t></w:r></w:ins></w:p></w:sdtContent></w:sdt><w:p/>",
+       true, false},
+  };
+  for (const Case& c : cases) {
+    const auto d = read_body(c.body);
+    const doc::Paragraph& p = para(d, 0);
+    size_t markers = 0;
+    const std::vector<uint64_t> anchors = p.object_offsets();
+    for (size_t n = 0; n < anchors.size() && n < p.objects.size(); ++n) {
+      if (!p.objects[n].is<InlineObject::ControlStart>() && !p.objects[n].is<InlineObject::ControlEnd>()) continue;
+      ++markers;
+      const doc::CharProps marker = p.props_at(anchors[n] + OBJECT_MARK.size());
+      EXPECT_EQ(marker.ins.has_value(), c.ins) << c.name << ": marker at " << anchors[n];
+      EXPECT_EQ(marker.del.has_value(), c.del) << c.name << ": marker at " << anchors[n];
+    }
+    EXPECT_EQ(markers, 2u) << c.name << ": " << p.text;
+  }
+}
+
 // ------------------------------------------------------------- body step
 
 TEST(ReadBody, BackgroundAndTableOfContents) {

@@ -106,6 +106,36 @@ TEST(WriteControls, Placement) {
   for (const Case& c : cases) EXPECT_EQ(story(c.blocks), c.xml) << c.what;
 }
 
+// An inline control whose markers are deleted stands inside the deletion,
+// its content not opening it again; a control whose content alone is
+// deleted holds the deletion.
+TEST(WriteControls, ChangesAroundAndInsideInlineControls) {
+  doc::CharProps deleted;
+  deleted.del = 0;
+  const doc::CharPropsRef del = doc::CharPropsPool::share(deleted);
+  const auto with_runs = [](doc::Paragraph p, std::vector<doc::Run> runs) {
+    p.runs = std::move(runs);
+    return p;
+  };
+  const doc::ContentControl plain;
+  const std::string del_open = R"(<w:del w:id="1" w:author="Unknown">)";
+  const std::string deleted_x = R"(<w:r><w:delText xml:space="preserve">x</w:delText></w:r>)";
+  struct Case {
+    const char* what;
+    doc::BlockList blocks;
+    std::string xml;
+  };
+  const Case cases[] = {
+      {"the control deleted whole",
+       list_of({with_runs(para("a @x@ b", {start_of(plain), end_of()}), {{2, {}}, {7, del}, {2, {}}})}),
+       p_of(r_of("a ") + del_open + OPEN + deleted_x + CLOSE + "</w:del>" + r_of(" b"))},
+      {"its content deleted", list_of({with_runs(para("a @x@ b", {start_of(plain), end_of()}),
+                                                  {{2, {}}, {3, {}}, {1, del}, {3, {}}, {2, {}}})}),
+       p_of(r_of("a ") + OPEN + del_open + deleted_x + "</w:del>" + CLOSE + r_of(" b"))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(story(c.blocks), c.xml) << c.what;
+}
+
 TEST(WriteControls, TablesRowsAndCells) {
   doc::Table table = doc::Table::make(2, 2, 100);
   table.props = {};

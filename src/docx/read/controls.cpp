@@ -30,6 +30,25 @@ std::string without_anchors(std::string_view text) {
   return out;
 }
 
+// The insertion and deletion a block control's marker in the paragraph
+// takes: a control comes and goes with the paragraphs it wraps, not with
+// a change of some of their text (typing at their start). Inserted: all
+// the paragraph's text is (a paragraph moved or pasted in has the break
+// before it inserted, not its own). Deleted: all its text and its break
+// are (deleting all its words keeps the control).
+void take_whole_marks(const doc::Paragraph& p, doc::CharProps& marker) {
+  std::optional<std::optional<uint32_t>> ins;
+  std::optional<uint32_t> del = p.mark->del;
+  for (const doc::Run& r : p.runs) {
+    if (r.len == 0) continue;
+    if (!ins) ins = r.props->ins;
+    if (r.props->ins != *ins) ins = std::optional<uint32_t>();
+    if (r.props->del != del) del.reset();
+  }
+  marker.ins = ins ? *ins : p.mark->ins;
+  marker.del = del;
+}
+
 }  // namespace
 
 void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc::BlockList& out, uint32_t depth) {
@@ -52,20 +71,24 @@ void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc:
   if (doc::Table* t = first.table()) {
     t->controls.open.insert(t->controls.open.begin(), std::move(control));
   } else if (doc::Paragraph* p = first.para()) {
-    doc::CharPropsRef props = p->mark;
+    doc::CharPropsRef first_props = p->mark;
     for (const doc::Run& r : p->runs)
       if (r.len != 0) {
-        props = r.props;
+        first_props = r.props;
         break;
       }
-    (void)p->insert_object(0, doc::InlineObject::ControlStart{Box<doc::ContentControl>(std::move(control))}, props);
+    doc::CharProps props = *first_props;
+    take_whole_marks(*p, props);
+    (void)p->insert_object(0, doc::InlineObject::ControlStart{Box<doc::ContentControl>(std::move(control))},
+                           doc::CharPropsPool::share(std::move(props)));
   }
   doc::Block& last = covered.back().make_mut();
   if (doc::Table* t = last.table()) {
     if (t->controls.close < std::numeric_limits<uint32_t>::max()) ++t->controls.close;
   } else if (doc::Paragraph* p = last.para()) {
-    const doc::CharPropsRef props = p->runs.empty() ? doc::CharPropsRef(p->mark) : p->runs.back().props;
-    (void)p->insert_object(p->text.size(), doc::InlineObject::ControlEnd{}, props);
+    doc::CharProps props = p->runs.empty() ? *p->mark : *p->runs.back().props;
+    take_whole_marks(*p, props);
+    (void)p->insert_object(p->text.size(), doc::InlineObject::ControlEnd{}, doc::CharPropsPool::share(std::move(props)));
   }
   for (auto& b : covered) out.push_back(std::move(b));
 }
@@ -90,7 +113,12 @@ void Reader::read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& r
     if (start_obj)
       start_obj->control->placeholder_text = story::placeholder_of(without_anchors(std::string_view(pb.text).substr(start)));
   }
-  const doc::CharProps& end_props = pb.runs.empty() ? marker_props : *pb.runs.back().props;
+  // The end looks like the text before it, but is inserted or deleted only
+  // with the control: by the changes around the w:sdt, not by those of its
+  // content (typing into a control inserts no control).
+  doc::CharProps end_props = pb.runs.empty() ? marker_props : *pb.runs.back().props;
+  end_props.ins = marker_props.ins;
+  end_props.del = marker_props.del;
   pb.push_obj(doc::InlineObject::ControlEnd{}, end_props);
 }
 

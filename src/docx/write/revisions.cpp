@@ -6,6 +6,7 @@
 #include "docx/write/story.h"
 
 #include "doc/document/document.h"
+#include "docx/write/sdt.h"
 #include "docx/xml/writer.h"
 
 #include <algorithm>
@@ -52,19 +53,45 @@ void open_rev(W& w, std::string_view name, const Writer::RevAttrs& a) {
 
 }  // namespace
 
+// Whether the revision needs its own element here: a change of text (not
+// of formatting) whose element no inline control's w:sdt stands inside.
+bool Writer::wraps(const std::optional<uint32_t>& index, bool ins) const {
+  if (!index) return false;
+  if (usable(*index) && doc.revisions[*index].kind == doc::RevisionKind::Format) return false;
+  return std::find(around_sdt.begin(), around_sdt.end(), std::pair{*index, ins}) == around_sdt.end();
+}
+
 void Writer::rev_open(W& w, const doc::CharProps& props) {
-  for (const auto& [index, tag] : {std::pair{props.ins, "w:ins"}, std::pair{props.del, "w:del"}}) {
-    if (!index) continue;
-    if (usable(*index) && doc.revisions[*index].kind == doc::RevisionKind::Format) continue;
-    open_rev(w, rev_tag(*index, tag), rev_attrs(*index));
+  for (const auto& [index, ins] : {std::pair{props.ins, true}, std::pair{props.del, false}}) {
+    if (wraps(index, ins)) open_rev(w, rev_tag(*index, ins ? "w:ins" : "w:del"), rev_attrs(*index));
   }
 }
 
 void Writer::rev_close(W& w, const doc::CharProps& props) {
-  for (const auto& [index, tag] : {std::pair{props.del, "w:del"}, std::pair{props.ins, "w:ins"}}) {
-    if (!index) continue;
-    if (usable(*index) && doc.revisions[*index].kind == doc::RevisionKind::Format) continue;
-    w.close(rev_tag(*index, tag));
+  for (const auto& [index, ins] : {std::pair{props.del, false}, std::pair{props.ins, true}}) {
+    if (wraps(index, ins)) w.close(rev_tag(*index, ins ? "w:ins" : "w:del"));
+  }
+}
+
+size_t Writer::sdt_open(W& w, const doc::ContentControl& control, const doc::CharProps& props) {
+  if (const Moves moved = moves_of(props); !moved.empty()) move_ranges(w, moved);
+  size_t opened = 0;
+  for (const auto& [index, ins] : {std::pair{props.ins, true}, std::pair{props.del, false}}) {
+    if (!wraps(index, ins)) continue;
+    open_rev(w, rev_tag(*index, ins ? "w:ins" : "w:del"), rev_attrs(*index));
+    around_sdt.emplace_back(*index, ins);
+    ++opened;
+  }
+  sdt::open(w, control, warnings);
+  return opened;
+}
+
+void Writer::sdt_close(W& w, size_t opened) {
+  sdt::close(w);
+  for (; opened > 0 && !around_sdt.empty(); --opened) {
+    const auto [index, ins] = around_sdt.back();
+    around_sdt.pop_back();
+    w.close(rev_tag(index, ins ? "w:ins" : "w:del"));
   }
 }
 

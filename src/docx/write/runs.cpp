@@ -247,6 +247,8 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
   inline_controls.clear();
   const std::vector<Piece> pieces = pieces_of(p);
 
+  // Per open inline w:sdt, the change elements opened around it.
+  std::vector<size_t> opened_around;
   const std::string* link = nullptr;  // of the open w:hyperlink
   const auto close_link = [&] {
     if (link) w.close("w:hyperlink");
@@ -258,10 +260,12 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
                                             piece.object->is<doc::InlineObject::ControlEnd>())) {
       if (std::binary_search(controls.begin(), controls.end(), piece.off)) {
         close_link();
-        if (const auto* start = piece.object->as<doc::InlineObject::ControlStart>())
-          sdt::open(w, *start->control, warnings);
-        else
-          sdt::close(w);
+        if (const auto* start = piece.object->as<doc::InlineObject::ControlStart>()) {
+          opened_around.push_back(sdt_open(w, *start->control, *piece.props));
+        } else {
+          sdt_close(w, opened_around.empty() ? 0 : opened_around.back());
+          if (!opened_around.empty()) opened_around.pop_back();
+        }
       }
       ++i;
       continue;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace brivel::docx::write {
 
@@ -155,6 +156,9 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
     w.raw(EMPTY_PARA);
     return;
   }
+  // A story inside a paragraph (a text box) stands in none of the changes
+  // around that paragraph's controls.
+  const std::vector<std::pair<uint32_t, bool>> outer_changes = std::exchange(around_sdt, {});
   const sdt::Plan controls = sdt::plan(list);
   const std::optional<story::TocSpan> span = body ? story::toc_span(list) : std::nullopt;
   // Plain indexes: the optional itself upsets g++'s flow analysis.
@@ -191,6 +195,7 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
   }
   if (depth == 0) move_ranges(w, {});
   if (list.empty() || list[list.size() - 1]->is_table()) w.raw(EMPTY_PARA);
+  around_sdt = outer_changes;
 }
 
 void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {

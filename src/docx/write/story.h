@@ -33,6 +33,7 @@
 namespace brivel::doc {
 class Document;
 class Paragraph;
+struct ContentControl;
 class BlockList;
 struct Table;
 struct InlineObject;
@@ -149,6 +150,10 @@ class Writer {
   /// Offsets of the content-control markers of the paragraph about to be
   /// written that are inline w:sdt boundaries, ascending.
   std::vector<uint64_t> inline_controls;
+  /// The revisions (index, insertion side) whose w:ins, w:del, w:moveTo or
+  /// w:moveFrom stands open around an inline w:sdt being written: its
+  /// content is inside them already and doesn't open them again.
+  std::vector<std::pair<uint32_t, bool>> around_sdt;
   std::unique_ptr<TocField> toc_field;
   /// The note whose story is being written.
   std::optional<std::pair<doc::NoteKind, uint32_t>> note;
@@ -300,8 +305,16 @@ class Writer {
   RevAttrs rev_attrs(uint32_t rev);
   props::ChangeAttrs change_attrs(uint32_t rev);
   std::string_view rev_tag(uint32_t rev, std::string_view tag) const;
+  bool wraps(const std::optional<uint32_t>& index, bool ins) const;
   void rev_open(W& w, const doc::CharProps& props);
   void rev_close(W& w, const doc::CharProps& props);
+  /// An inline content control's w:sdt opened inside the insertion,
+  /// deletion or move that holds its start marker (with `props`), and
+  /// closed with them, so that answering the change after a save takes or
+  /// keeps the control as it does in memory.
+  /// Gives the number of elements opened around it, for sdt_close.
+  size_t sdt_open(W& w, const doc::ContentControl& control, const doc::CharProps& props);
+  void sdt_close(W& w, size_t opened);
   void rpr_change(W& w, const doc::PropChange<doc::CharProps>& change);
   Moves moves_of(const doc::CharProps& props) const;
   void move_ranges(W& w, const Moves& wanted);

@@ -226,12 +226,14 @@ namespace {
 // What is inserted into a control that shows its placeholder replaces the
 // placeholder, as typed text does; otherwise the grey text would stay in
 // front of it and the next keystroke would replace both.
-void take_placeholder(Session& session) {
+CmdResult<void> take_placeholder(Session& session) {
   const auto [start, end] = session.sel.ordered();
   std::optional<doc::ControlRange> around = controls::control_around(session, start);
-  if (!around || !around->control.showing_placeholder || !around->contains(end)) return;
+  if (!around || !around->control.showing_placeholder || !around->contains(end)) return {};
+  TRY(controls::refuse_placeholder_untracked(session));
   session.sel = Selection{around->content_start(), around->end};
   if (doc::ContentControl* c = session.doc.control_mut(around->start)) c->showing_placeholder = false;
+  return {};
 }
 
 }  // namespace
@@ -240,7 +242,7 @@ CmdResult<doc::Pos> delete_for_insert(Session& session) {
   // A selected check-box symbol is not replaced: the box would be left
   // empty, a state typing refuses to make.
   controls::leave_check_boxes(session);
-  take_placeholder(session);
+  TRY(take_placeholder(session));
   const doc::Pos at = TRY(delete_selection(session));
   const doc::Pos out = controls::past_check_boxes(session, at);
   if (out != at) session.sel = Selection::caret(out);
@@ -287,8 +289,14 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   }
   const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
                                                           : doc::ParaPropsRef();
-  const std::vector<std::pair<doc::Path, uint64_t>> kept_comments =
-      doc::kept_comment_anchors(document, start, end, true);
+  // The anchors deleting untracked keeps: a control's, a comment's or a
+  // bookmark's whose partner lies outside the range.
+  std::vector<std::pair<doc::Path, uint64_t>> kept_anchors = doc::kept_comment_anchors(document, start, end, true);
+  if (const auto controls = doc::kept_control_anchors(document, start, end); !controls.empty()) {
+    kept_anchors.insert(kept_anchors.end(), controls.begin(), controls.end());
+    std::sort(kept_anchors.begin(), kept_anchors.end());
+    kept_anchors.erase(std::unique(kept_anchors.begin(), kept_anchors.end()), kept_anchors.end());
+  }
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -304,9 +312,10 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       uint64_t a = std::max(run.range.start, from);
       const uint64_t b = std::min(run.range.end, to);
       const bool own = own_insertion(session, *run.props);
-      // A comment or bookmark anchor whose partner stays is left out: it
-      // keeps its range on what is left, as deleting untracked does.
-      for (const auto& [at, off] : kept_comments) {
+      // A control's, comment's or bookmark's anchor whose partner stays is
+      // left out: it keeps its range on what is left, as deleting untracked
+      // does.
+      for (const auto& [at, off] : kept_anchors) {
         if (at != path || off < a || off + 3 > b) continue;
         if (off > a) pieces.push_back({a, off, own});
         a = off + 3;

@@ -697,16 +697,13 @@ doc::Document rich() {
              end_of(s, 11), R"(insert.wordArt={"text":"Art"})", caret(12, 4),
              R"(insert.equation={"linear":"a+b","edit":false})", end_of(s, 8), R"(insert.table={"rows":2,"cols":2})"},
             "rich");
-  // Content controls: their marks in text deleted or moved under tracking
-  // don't come through a save as Word (a control's start is left behind),
-  // so they are there only with the known faults.
-  if (env_on("BRIVEL_REVIEW_COMMANDS_KNOWN")) {
-    run_steps(s,
-              {text("a control"), "developer.richText", end_of(s, 15), "developer.checkBox", end_of(s, 15),
-               R"(developer.dropDown={"tag":"colour","items":["Red","Green","Blue"]})", end_of(s, 15),
-               "developer.datePicker"},
-              "controls");
-  }
+  // Content controls: inline round words of the equation's paragraph, and
+  // a check box, a drop-down and a date picker at the closing heading's end.
+  run_steps(s,
+            {text("a control"), "developer.richText", end_of(s, 15), "developer.checkBox", end_of(s, 15),
+             R"(developer.dropDown={"tag":"colour","items":["Red","Green","Blue"]})", end_of(s, 15),
+             "developer.datePicker"},
+            "controls");
   // The box with text runs on into the first empty one.
   for (const cmd::objects::ObjRef& o : cmd::objects::all_objects(s.doc)) {
     const std::vector<uint32_t> boxes = o.second.text_boxes();
@@ -751,9 +748,8 @@ doc::Document pending() {
              R"(select.text={"text":"Before the table."})", "select.paragraph", "text.delete", range(2, 4, 2, 9),
              "text.delete"},
             "pending");
-  // The closing paragraph, which holds content controls, deleted whole:
-  // after a save as Word, Accept All leaves a control's start behind.
-  if (env_on("BRIVEL_REVIEW_COMMANDS_KNOWN")) run_steps(s, {caret(14, 0), "select.paragraph", "text.delete"}, "pending");
+  // The paragraph with the equation and an inline control, deleted whole.
+  run_steps(s, {caret(14, 0), "select.paragraph", "text.delete"}, "pending");
   return std::move(s.doc);
 }
 

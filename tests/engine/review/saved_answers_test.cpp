@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace brivel::engine {
@@ -267,6 +268,86 @@ TEST(SavedAnswers, AnchorsTravelWithMovedParagraphs) {
       EXPECT_EQ(picture(saved(resolved(reopened, accept))), picture(saved(want))) << label << " after a reopen";
       expect_comments_whole(resolved(reopened, accept), label + " after a reopen");
     }
+  }
+}
+
+// ------------------------------------------ content controls in changes
+
+// Five paragraphs: a rich-text control round "a control" in the second, a
+// date picker showing its placeholder at the end of the third, the fourth
+// wrapped whole in a rich-text control, and a check box in the fifth.
+const Steps CONTROLS = {
+    "text.insert={\"text\":\"Alpha one two three.\\rBravo has a control here.\\rCharlie picks a date: \\rDelta "
+    "whole paragraph.\\rEcho ticks \"}",
+    "select.text={\"text\":\"a control\"}", "developer.richText={}",
+    caret(2, 22), "developer.datePicker={}",
+    range(3, 0, 3, 22), "developer.richText={}",
+    caret(4, 11), "developer.checkBox={}",
+};
+
+// A tracked edit whose deleted, inserted or moved text holds the markers
+// of a control, inline or around a paragraph: Accept All gives the
+// untracked edit and Reject All the original, in memory and after a save
+// and reopen.
+TEST(SavedAnswers, ControlsInTrackedTextResolveAfterASaveAsInMemory) {
+  Session made = session_over(doc::Document{});
+  run_steps(made, CONTROLS, true, "controls");
+  const doc::Document original = std::move(made.doc);
+  const std::vector<std::pair<const char*, Steps>> edits = {
+      {"delete the paragraph with an inline control", {caret(1, 0), "select.paragraph={}", "text.delete={}"}},
+      {"delete the words round an inline control", {range(1, 6, 1, 25), "text.delete={}"}},
+      {"delete the inline control's start with some of its text", {range(1, 6, 1, 15), "text.delete={}"}},
+      {"delete the paragraph wrapped in a control", {caret(3, 0), "select.paragraph={}", "text.delete={}"}},
+      {"delete the paragraphs with the date and the wrapped one", {range(2, 0, 4, 0), "text.delete={}"}},
+      {"delete the check box", {range(4, 5, 4, 20), "text.delete={}"}},
+      {"move the paragraph with an inline control down", {caret(1, 0), "para.moveDown={}"}},
+      {"move the paragraph with an inline control down twice", {caret(1, 0), "para.moveDown={}", "para.moveDown={}"}},
+      {"move the paragraph wrapped in a control up", {caret(3, 0), "para.moveUp={}"}},
+      {"move the check box paragraph up", {caret(4, 0), "para.moveUp={}"}},
+      {"cut and paste the paragraph with an inline control",
+       {caret(1, 0), "select.paragraph={}", "edit.cut={}", caret(4, 0), "edit.paste={}"}},
+      {"cut and paste the paragraph wrapped in a control",
+       {caret(3, 0), "select.paragraph={}", "edit.cut={}", caret(0, 0), "edit.paste={}"}},
+      {"paste a copy of the inline control", {range(1, 6, 1, 25), "edit.copy={}", caret(0, 5), "edit.paste={}"}},
+      {"paste a copy of the wrapped paragraph",
+       {caret(3, 0), "select.paragraph={}", "edit.copy={}", caret(0, 0), "edit.paste={}"}},
+      {"type in the inline control", {caret(1, 15), "text.insert={\"text\":\"new \"}"}},
+      {"type at the start of the wrapped paragraph", {caret(3, 3), "text.insert={\"text\":\"New \"}"}},
+  };
+  for (const auto& [name, steps] : edits) {
+    Session plain = session_over(original);
+    run_steps(plain, steps, true, name);
+    Session tracked = session_over(original);
+    ASSERT_TRUE(tracked.run("review.trackChanges", params("{\"value\":true}")));
+    run_steps(tracked, steps, true, name);
+    ASSERT_FALSE(cmd::review::changes(tracked.doc).empty()) << name << ": nothing recorded";
+    const doc::Document reopened = saved(tracked.doc);
+    for (const bool accept : {true, false}) {
+      const doc::Document& want = accept ? plain.doc : original;
+      const std::string label = std::string(name) + (accept ? ": Accept All" : ": Reject All");
+      EXPECT_EQ(picture(resolved(tracked.doc, accept)), picture(want)) << label;
+      // Not saved again: a marker whose partner is lost would go then.
+      EXPECT_EQ(picture(resolved(reopened, accept)), picture(saved(want))) << label << " after a reopen";
+    }
+  }
+  // That a control shows its placeholder is no tracked change: putting
+  // text or a note over the placeholder, or deleting all of a control's
+  // text (which puts the placeholder back), is refused and leaves the
+  // document as it was.
+  const std::vector<std::tuple<const char*, std::string, std::string>> refused = {
+      {"type over the date's placeholder", caret(2, 25), "text.insert={\"text\":\"today\"}"},
+      {"a footnote in place of the date's placeholder", caret(2, 25), "references.footnote={\"text\":\"n\"}"},
+      {"delete all the inline control's text", range(1, 13, 1, 22), "text.delete={}"},
+      {"backspace over all the inline control's text", range(1, 13, 1, 22), "text.backspace={}"},
+      {"cut all the wrapped paragraph's text", range(3, 3, 3, 25), "edit.cut={}"},
+  };
+  for (const auto& [name, place, step] : refused) {
+    Session tracked = session_over(original);
+    ASSERT_TRUE(tracked.run("review.trackChanges", params("{\"value\":true}")));
+    const std::string failed = try_steps(tracked, {place, step});
+    EXPECT_TRUE(failed.starts_with(step + ": ") && failed.ends_with(
+                    "can't be tracked: turn off Track Changes to make this change")) << name << ": " << failed;
+    EXPECT_EQ(picture(tracked.doc), picture(original)) << name;
   }
 }
 

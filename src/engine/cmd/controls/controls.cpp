@@ -3,6 +3,7 @@
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/controls/internal.h"
 
+#include "base/try.h"
 #include "doc/document/control.h"
 #include "doc/document/document.h"
 #include "doc/object/markers.h"
@@ -10,6 +11,7 @@
 #include "doc/text/anchors.h"
 #include "doc/style/style_sheet.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
 
@@ -55,6 +57,16 @@ bool takes_first_text(const ContentControl& c) {
 
 // Both anchors in one paragraph with nothing between them.
 bool is_empty(const ControlRange& r) { return r.start.path == r.end.path && r.end.off == r.start.off + ANCHOR; }
+
+// Whether all the text of a control inside one paragraph is marked deleted.
+bool reads_empty(const doc::Document& d, const ControlRange& r) {
+  const doc::Paragraph* p = r.start.path == r.end.path ? d.para_at(r.start) : nullptr;
+  if (!p) return false;
+  for (const doc::RunRange& run : p->run_ranges()) {
+    if (run.range.end > r.start.off + ANCHOR && run.range.start < r.end.off && !run.props->del) return false;
+  }
+  return true;
+}
 
 const doc::InlineObject* object_at(const doc::Paragraph& p, uint64_t off) {
   auto found = p.object_at(off);
@@ -536,10 +548,15 @@ CmdResult<std::optional<doc::CharProps>> prepare_edit(Session& session) {
     return std::unexpected(locked(session, std::string(refusal)));
   }
   if (!around->control.showing_placeholder || !around->contains(end)) return std::nullopt;
+  TRY(refuse_placeholder_untracked(session));
   doc::CharProps base = content_base(session, *around);
   session.sel = Selection{around->content_start(), around->end};
   if (ContentControl* c = session.doc.control_mut(around->start)) c->showing_placeholder = false;
   return std::optional<doc::CharProps>(std::move(base));
+}
+
+CmdResult<void> refuse_placeholder_untracked(const Session& session) {
+  return refuse_untracked(session, "replacing a content control's placeholder");
 }
 
 CmdResult<void> check_delete(Session& session, const Pos& start, const Pos& end) {
@@ -553,9 +570,15 @@ CmdResult<void> check_delete(Session& session, const Pos& start, const Pos& end)
 
 CmdResult<void> restore_placeholder(Session& session) {
   std::optional<ControlRange> around = control_around(session, session.sel.focus);
-  if (!around || !is_empty(*around) || around->control.showing_placeholder) return {};
+  if (!around || around->control.showing_placeholder) return {};
   const std::string text = placeholder_of(around->control);
   if (text.empty()) return {};
+  // A control whose text is all deleted under tracking reads empty too.
+  if (!is_empty(*around) && !reads_empty(session.doc, *around)) return {};
+  // Showing the placeholder is no tracked change: Reject All could not
+  // take it back.
+  TRY(refuse_untracked(session, "emptying a content control"));
+  if (!is_empty(*around)) return {};
   const doc::CharProps props = placeholder_props(session, content_base(session, *around));
   const Pos at = around->content_start();
   if (auto inserted = session.doc.insert_text(at, text, props); !inserted) {

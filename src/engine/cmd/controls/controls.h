@@ -39,6 +39,11 @@ namespace brivel::engine::cmd::controls {
 /// control takes.
 [[nodiscard]] CmdResult<std::optional<doc::CharProps>> prepare_edit(Session& session);
 
+/// With change tracking on, the refusal of an edit that replaces a
+/// control's placeholder: that the control shows it is no tracked change,
+/// and Reject All could bring the placeholder's text back but not that.
+[[nodiscard]] CmdResult<void> refuse_placeholder_untracked(const Session& session);
+
 /// Refuses a deletion from start to end (in order) that removes a control
 /// locked against deletion or cuts into locked contents; changes nothing
 /// but the last error.
