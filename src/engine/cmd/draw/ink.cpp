@@ -147,7 +147,7 @@ CmdResult<doc::Pos> place(Session& session, const LaidPage& laid, doc::InlineObj
   const doc::StoryRef body = doc::StoryRef::body();
   doc::Pos at;
   bool paragraph_frame = false;
-  if (auto path = objects::anchor_paragraph(laid.layout->pages, laid.page, anchor_y, body)) {
+  if (auto path = objects::anchor_paragraph(session.doc, laid.layout->pages, laid.page, anchor_y, body)) {
     at = doc::Pos{body, std::move(*path), 0};
     paragraph_frame = true;
   } else if (auto line = objects::nearest_line(laid.layout->pages, laid.page, anchor_y, body)) {
