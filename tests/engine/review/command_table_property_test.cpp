@@ -207,13 +207,19 @@ std::string ink_points(Session& s, std::initializer_list<std::pair<float, float>
   return "[" + out + "]";
 }
 
-// A link to the first empty text box, by its Selection Pane index.
+// A link to the first empty text box that may take one, by its Selection
+// Pane index: not one a chain already runs into or on from, nor one of the
+// selected shape's own.
 std::string empty_box(const Session& s) {
   const std::vector<cmd::objects::ObjRef> all = cmd::objects::all_objects(s.doc);
+  std::set<uint32_t> linked;
+  for (const std::vector<uint32_t>& chain : s.doc.text_box_chains()) linked.insert(chain.begin(), chain.end());
+  const doc::Pos selected = s.sel.ordered().first;
   for (size_t k = 0; k < all.size(); ++k) {
+    if (all[k].first == selected) continue;
     for (const uint32_t story : all[k].second.text_boxes()) {
       const auto part = s.doc.parts.find(story);
-      if (part == s.doc.parts.end()) continue;
+      if (part == s.doc.parts.end() || linked.contains(story)) continue;
       bool empty = true;
       for (const auto& block : part->second.blocks) {
         if (const doc::Paragraph* p = block->para(); !p || !p->text.empty()) empty = false;
@@ -222,6 +228,28 @@ std::string empty_box(const Session& s) {
     }
   }
   return "{}";
+}
+
+// The floating shape anchored nearest to the selected object in its
+// paragraph (the rich document's rectangle, just before its picture),
+// added to the selection, at its place in each session.
+Steps add_nearest_floating(Session& s) {
+  const auto [start, end] = s.sel.ordered();
+  const doc::Paragraph* p = s.doc.para(start.story, start.path);
+  if (!p) return {};
+  std::optional<uint64_t> nearest;
+  const auto distance = [&](uint64_t k) { return k < start.off ? start.off - k : k - start.off; };
+  size_t index = 0;
+  for (size_t k = p->text.find(doc::OBJECT_ANCHOR); k != std::string::npos && index < p->objects.size();
+       k = p->text.find(doc::OBJECT_ANCHOR, k + 1), ++index) {
+    const auto* shape = p->objects[index].as<doc::InlineObject::Shape>();
+    if (k == start.off || !shape || shape->float_.wrap == doc::Wrap::Inline) continue;
+    if (!nearest || distance(k) < distance(*nearest)) nearest = k;
+  }
+  if (!nearest) return {};
+  std::string path;
+  for (const uint32_t i : start.path.indices) path += (path.empty() ? "" : ",") + std::to_string(i);
+  return {fmt::format(R"(select.addObject={{"pos":{{"story":"body","path":[{}],"off":{}}}}})", path, *nearest)};
 }
 
 // Reasons for commands whose change tracking does not record.
@@ -598,8 +626,15 @@ const std::vector<CommandSetUp>& set_ups() {
         S("arrange.bounds", At::Object, R"({"width":80})").of("shape").out(OBJECT),
         S("arrange.bringForward", At::Object).of("shape").out(OBJECT),
         S("arrange.sendBackward", At::Object).of("shape").out(OBJECT),
-        S("arrange.group", At::Object).of("image").pre({R"(select.addObject={"index":1})"}).out(OBJECT).unsure("two floating objects on one page picked"),
-        S("arrange.ungroup", At::Object).of("image").pre({R"(select.addObject={"index":1})", "arrange.group"}).out(OBJECT).unsure("a group made first"),
+        S("arrange.group", At::Object).of("image").pre(add_nearest_floating).out(OBJECT),
+        S("arrange.ungroup", At::Object)
+            .of("image")
+            .pre([](Session& s) {
+              Steps steps = add_nearest_floating(s);
+              steps.push_back("arrange.group");
+              return steps;
+            })
+            .out(OBJECT),
         S("arrange.moveWithText", At::Object, R"({"value":false})").of("shape").pre({FLOAT}).out(OBJECT),
         S("arrange.nudge", At::Object, R"({"dx":5})").of("shape").pre({FLOAT}).out(OBJECT),
         S("arrange.position", At::Object, R"({"preset":"topLeft"})").of("shape").out(OBJECT),
@@ -613,7 +648,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("shape.change", At::Object, R"({"kind":"star"})").of("shape").out(OBJECT),
         S("shape.textDirection", At::Object, R"({"dir":"vert"})").of("shape").out(OBJECT),
         S("shape.alignText", At::Object, R"({"anchor":"ctr"})").of("shape").out(OBJECT),
-        S("shape.link", At::Object).of("shape").with(empty_box).out(OBJECT).unsure("an empty text box to link to"),
+        S("shape.link", At::Object).of("shape").with(empty_box).out(OBJECT),
         S("shape.breakLink", At::Object).of("shape").out(OBJECT),
         S("shape.connect", At::Object, R"({"end":{"x":300,"y":300,"page":0}})").of("shape").out(OBJECT),
         S("wordArt.style", At::Object, R"({"style":"hollow"})").of("shape").out(OBJECT),
@@ -645,7 +680,10 @@ const std::vector<CommandSetUp>& set_ups() {
         S("equation.enter", At::Object).of("equation").pre({"equation.edit"}),
         S("equation.insertSymbol", At::Object, R"({"char":"α"})").of("equation").pre({"equation.edit"}),
         S("equation.insertStructure", At::Object, R"({"linear":"a/b"})").of("equation").pre({"equation.edit"}),
-        S("equation.structure", At::Object, R"({"action":"remove"})").of("equation").pre({R"(equation.set={"linear":"x^2"})", "equation.edit"}).unsure("a caret inside a structure of the equation"),
+        // The caret in the superscript of x².
+        S("equation.structure", At::Object, R"({"action":"remove"})")
+            .of("equation")
+            .pre({R"(equation.set={"linear":"x^2"})", R"(equation.edit={"pos":{"path":[[0,1]],"off":1}})"}),
         S("equation.convert", At::Object, R"({"to":"linear"})").of("equation"),
         S("equation.display", At::Object, R"({"value":true})").of("equation"),
         S("equation.justify", At::Object, R"({"jc":"left"})").of("equation"),
