@@ -146,6 +146,8 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   // Where they go in: after the neighbour's last paragraph, or, where the
   // neighbour ends with a table (or they go to the list's start, or past a
   // table or a section's end), before the paragraph there, which must be.
+  // A paragraph that ends a section keeps its break, the section's end:
+  // the moved paragraphs go after it as at the start of a list.
   const bool after_section_end = !down && lo > 0 && para_at(lo - 1) && para_at(lo - 1)->section;
   const bool after_para = down ? para_at(hi) != nullptr : lo > 0 && para_at(lo - 1) && !after_section_end;
   if (!after_para && !para_at(down ? hi + 1 : lo)) return std::unexpected(failed("a table is in the way"));
@@ -259,8 +261,6 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   list = d.container(story, base);
   if (!list) return std::unexpected(failed("bad range"));
   size_t at = 0;
-  // A paragraph that ends a section keeps its break, the section's end:
-  // the moved paragraphs go after it as at the start of a list.
   if (after_para) {
     // After a paragraph Q: Q's break becomes the inserted one and the last
     // moved paragraph ends with the break Q had, so rejecting joins
