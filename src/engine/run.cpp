@@ -79,6 +79,9 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
   if (cmd::nesting_depth(params) > cmd::MAX_PARAM_DEPTH) {
     return std::unexpected(CmdError::bad_params("recursion limit exceeded"));
   }
+  // Whether an equation is still being edited decides what the command may
+  // do, so a selection moved away since ends that first.
+  leave_equation_left_by_selection();
   if (spec->available) {
     if (auto reason = spec->available(*this)) {
       return std::unexpected(CmdError::not_available(fmt::format("{}: {}", id, *reason)));

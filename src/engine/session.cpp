@@ -158,6 +158,7 @@ std::string Session::selected_text() const {
 void Session::clamp_selection() {
   sel.anchor = doc.clamp(sel.anchor);
   sel.focus = doc.clamp(sel.focus);
+  leave_equation_left_by_selection();
   if (!math_edit) return;
   const doc::Paragraph* para = doc.para(math_edit->pos.story, math_edit->pos.path);
   const auto object = para ? para->object_at(math_edit->pos.off) : std::nullopt;
@@ -167,6 +168,10 @@ void Session::clamp_selection() {
     return;
   }
   clamp_math_caret(*equation, *math_edit);
+}
+
+void Session::leave_equation_left_by_selection() {
+  if (math_edit && sel != Selection::caret(math_edit->pos)) math_edit.reset();
 }
 
 std::optional<std::string_view> needs_layout(const Session& session) {

@@ -203,6 +203,8 @@ class Session {
   Prefs prefs;
   KeyMap keymap;
   RibbonLayout ribbon;
+  /// The equation being edited. The selection stays the caret on its
+  /// anchor while it is; a selection put anywhere else has left it.
   std::optional<MathEdit> math_edit;
   /// The password of an encrypted document, reused when saving.
   std::optional<io::Password> password;
@@ -294,8 +296,13 @@ class Session {
   /// The plain text from the selection's start to its end.
   std::string selected_text() const;
   /// Brings both ends of the selection and the equation being edited into
-  /// the current document (ending equation editing when it is gone).
+  /// the current document (ending equation editing when it is gone, or
+  /// when the selection has left it).
   void clamp_selection();
+  /// Ends equation editing when the selection is no longer the caret on
+  /// the equation's anchor: it was put elsewhere, by a caller or by a
+  /// command, and the anchor's position may no longer name that equation.
+  void leave_equation_left_by_selection();
   /// The laid-out document, laid out again only when the document, the
   /// zoom, the view mode or the outline state changed since the last call;
   /// nullptr without a layouter.

@@ -260,6 +260,7 @@ TEST(Run, TextEndsEquationEditingAndGoesAfterTheEquation) {
   doc::Document d = test::document({"ab"});
   MUST(d.insert_object(Pos::body(0, 1), doc::InlineObject(doc::obj::Equation{"x", false, {}}), {}));
   Session s(std::move(d), test::registry());
+  s.sel = Selection::caret(Pos::body(0, 1));
   s.math_edit = MathEdit{Pos::body(0, 1), {}, 0};
   MUST(s.run("equation.type", test::text_params("y")));
   EXPECT_TRUE(s.math_edit.has_value());

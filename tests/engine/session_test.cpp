@@ -156,21 +156,64 @@ TEST(SessionClampSelection, EndsEditingOfAVanishedEquation) {
   doc::InlineObject equation(doc::obj::Equation{"x^2", false, {}});
   MUST(d.insert_object(Pos::body(0, 1), equation, {}));
   Session s(std::move(d), test::registry());
-  s.math_edit = MathEdit{Pos::body(0, 1), {0, 1}, 1};
   s.sel = Selection{Pos::body(0, 99), Pos::body(5, 0)};
   s.clamp_selection();
   EXPECT_EQ(s.sel.anchor, Pos::body(0, 4));
   EXPECT_EQ(s.sel.focus, Pos::body(1, 0));
+
+  s.math_edit = MathEdit{Pos::body(0, 1), {0, 1}, 1};
+  s.sel = Selection::caret(Pos::body(0, 1));
+  s.clamp_selection();
   ASSERT_TRUE(s.math_edit.has_value());  // the equation is still there
 
+  s.sel = Selection::caret(Pos::body(0, 0));
   s.math_edit->pos = Pos::body(0, 0);  // no object at this offset
   s.clamp_selection();
   EXPECT_FALSE(s.math_edit.has_value());
 
+  s.sel = Selection::caret(Pos::body(0, 1));
   s.math_edit = MathEdit{Pos::body(0, 1), {}, 0};
   MUST(s.doc.delete_range(Pos::body(0, 0), Pos::body(0, 4)));
   s.clamp_selection();
   EXPECT_FALSE(s.math_edit.has_value());
+}
+
+// The selection stays the caret on the equation's anchor while it is
+// edited; put anywhere else (by a caller or a command), it has left the
+// equation, whose anchor may since have moved.
+TEST(SessionClampSelection, EndsEditingWhenTheSelectionLeavesTheEquation) {
+  doc::Document d = test::document({"a", "b"});
+  MUST(d.insert_object(Pos::body(0, 1), doc::InlineObject(doc::obj::Equation{"x", false, {}}), {}));
+  MUST(d.insert_object(Pos::body(1, 1), doc::InlineObject(doc::obj::Equation{"y", false, {}}), {}));
+  Session s(std::move(d));
+  s.math_edit = MathEdit{Pos::body(0, 1), {}, 0};
+  s.sel = Selection{Pos::body(0, 1), Pos::body(1, 0)};
+  s.clamp_selection();
+  EXPECT_FALSE(s.math_edit.has_value());
+
+  // Put elsewhere between commands: the next command acts where it was put.
+  s.sel = Selection::caret(Pos::body(0, 1));
+  MUST(s.run("equation.edit", json::Value::object()));
+  ASSERT_TRUE(s.math_edit.has_value());
+  s.sel = Selection::caret(Pos::body(1, 0));
+  MUST(s.run("text.insert", test::text_params("X")));
+  EXPECT_FALSE(s.math_edit.has_value());
+  EXPECT_EQ(test::body_text(s), "a\xEF\xBF\xBC|Xb\xEF\xBF\xBC");
+  EXPECT_FALSE(s.run("equation.type", test::text_params("z")));
+
+  // Moved by a command: the equation's paragraph moved down, so that its
+  // old place now names the other equation, which must not be edited.
+  s.sel = Selection::caret(Pos::body(0, 1));
+  MUST(s.run("equation.edit", json::Value::object()));
+  MUST(s.run("para.moveDown", json::Value::object()));
+  EXPECT_EQ(test::body_text(s), "Xb\xEF\xBF\xBC|a\xEF\xBF\xBC");
+  if (s.math_edit) {
+    EXPECT_EQ(s.math_edit->pos, Pos::body(1, 1));
+  }
+  (void)s.run("equation.type", test::text_params("z"));
+  const auto* other = s.doc.body[0]->para()->objects[0].as<doc::obj::Equation>();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->linear, "y");
 }
 
 TEST(SessionClampSelection, RepairsTheEquationCaret) {
@@ -180,6 +223,7 @@ TEST(SessionClampSelection, RepairsTheEquationCaret) {
   eq.math.nodes.push_back(doc::mnode::Frac{doc::FracKind::Bar, {doc::MRun::make("ab")}, {}});
   MUST(d.insert_object(Pos::body(0, 1), doc::InlineObject(eq), {}));
   Session s(std::move(d), test::registry());
+  s.sel = Selection::caret(Pos::body(0, 1));
   s.math_edit = MathEdit{Pos::body(0, 1), {1, 0}, 9};  // past the end of the numerator
   s.clamp_selection();
   ASSERT_TRUE(s.math_edit.has_value());

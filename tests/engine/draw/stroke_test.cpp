@@ -108,6 +108,25 @@ TEST(DrawStroke, AnchoredInTheParagraphItWasDrawnOver) {
   EXPECT_EQ(hit->rect, (geom::Rect{99.25F, 129.25F, 101.5F, 11.5F}));
 }
 
+// In text turned a quarter clockwise the lines follow each other leftwards:
+// paragraph k's column is the 20 pt left of x = 540 - 20k. A stroke goes to
+// the last paragraph beginning at or right of its first point.
+TEST(DrawStroke, InTurnedTextAnchoredInTheParagraphItWasDrawnOver) {
+  const std::pair<float, uint32_t> cases[] = {
+      {580, 0},  // right of all the text: the first
+      {535, 0},
+      {515, 1},
+      {470, 3},
+      {100, 5},  // left of all of it: the last
+  };
+  for (const auto& [x, want] : cases) {
+    Session s = lines(6);
+    ASSERT_TRUE(s.run("layout.textDirection", cmd_test::params(R"({"value":"down"})")));
+    const std::string answer = outcome(s, "draw.stroke", stroke({{x, 100}, {x - 5, 200}}));
+    EXPECT_NE(answer.find(R"("path":[)" + std::to_string(want) + "]"), std::string::npos) << x << ": " << answer;
+  }
+}
+
 TEST(DrawStroke, APageWithoutBodyTextRefusesTheStroke) {
   const std::string table =
       R"({"kind":"table","grid":[300],"rows":[{"cells":[{"props":{"width":300},"blocks":[)" + para("Cell") + "]}]}]}";

@@ -153,6 +153,17 @@ const std::vector<Case>& cases() {
       {"delete the table, then move the paragraph before it down in Outline view",
        "table.docx",
        {caret("2,0,0,0", 0), "table.deleteTable", "view.outline", caret("1", 0), "outline.moveDown"}},
+      // In Outline view a table is a shown block that the paragraphs pass
+      // over, tracked as untracked.
+      {"move a heading down past a table in Outline view",
+       "table.docx",
+       {caret("1", 0), R"(para.style={"style":"Heading1"})", "view.outline", caret("1", 0), "outline.moveDown"}},
+      {"move the paragraph after a table up past it in Outline view",
+       "table.docx",
+       {"view.outline", caret("3", 0), "outline.moveUp"}},
+      {"move the two paragraphs before a table down past it in Outline view",
+       "table.docx",
+       {"view.outline", range("0", 0, "1", 3), "outline.moveDown"}},
       {"delete the table, then Backspace at the start of the paragraph after it",
        "table.docx",
        {caret("2,0,0,0", 0), "table.deleteTable", caret("3", 0), "text.backspace"},

@@ -102,6 +102,10 @@ struct CommandSetUp {
   /// A fault of this command under tracking that is being mended
   /// elsewhere; the command runs only with BRIVEL_REVIEW_COMMANDS_KNOWN.
   std::string known;
+  /// Steps before the command whose parameters depend on the session (a
+  /// place on its pages), made for each session before any of them runs;
+  /// after `before`.
+  std::function<Steps(Session&)> before_for;
 
   CommandSetUp with(std::function<std::string(Session&)> make) && {
     params_for = std::move(make);
@@ -113,6 +117,10 @@ struct CommandSetUp {
   }
   CommandSetUp pre(Steps steps) && {
     before = std::move(steps);
+    return std::move(*this);
+  }
+  CommandSetUp pre(std::function<Steps(Session&)> make) && {
+    before_for = std::move(make);
     return std::move(*this);
   }
   CommandSetUp in(Steps steps) && {
@@ -143,7 +151,7 @@ struct CommandSetUp {
 };
 
 CommandSetUp S(std::string id, At at = At::Caret, std::string params = "{}") {
-  return CommandSetUp{std::move(id), at, std::move(params), {}, {}, {}, {}, {}, {}, false, {}, {}};
+  return CommandSetUp{std::move(id), at, std::move(params), {}, {}, {}, {}, {}, {}, false, {}, {}, {}};
 }
 
 // The border between the first two cells of the first table laid out, as
@@ -165,13 +173,53 @@ std::string border(Session& s, bool drag) {
   return "{}";
 }
 
-// A link to the first empty text box, by its Selection Pane index.
+// Ink goes where the body's text begins on the first page of each
+// session's own pages: the tracked pages show deleted text too, so that
+// one page point lies in other text on the two. The points are offsets
+// from there along the text's lines and the way they follow each other
+// (down the page; leftwards and rightwards in text turned either way), as
+// the JSON array of page points.
+geom::Point ink_at(Session& s, float along, float across) {
+  geom::Point origin{72, 72};
+  uint8_t turn = 0;
+  const auto laid = s.layout();
+  const layout::page::DocLayout* d = laid ? laid->doc_layout() : nullptr;
+  if (d && !d->pages.empty()) {
+    for (const layout::page::Placed& item : d->pages[0].items) {
+      const auto* lines = std::get_if<layout::page::Lines>(&item.item);
+      if (!lines || !lines->story.is_body() || lines->path.size() > 3 || lines->first_line != 0) continue;
+      origin = lines->origin;
+      turn = lines->turn;
+      break;
+    }
+  }
+  if (turn == 1) return {origin.x - across, origin.y + along};
+  if (turn == 2) return {origin.x + across, origin.y - along};
+  return {origin.x + along, origin.y + across};
+}
+
+std::string ink_points(Session& s, std::initializer_list<std::pair<float, float>> offsets) {
+  std::string out;
+  for (const auto& [along, across] : offsets) {
+    const geom::Point p = ink_at(s, along, across);
+    out += fmt::format("{}[{},{}]", out.empty() ? "" : ",", p.x, p.y);
+  }
+  return "[" + out + "]";
+}
+
+// A link to the first empty text box that may take one, by its Selection
+// Pane index: not one a chain already runs into or on from, nor one of the
+// selected shape's own.
 std::string empty_box(const Session& s) {
   const std::vector<cmd::objects::ObjRef> all = cmd::objects::all_objects(s.doc);
+  std::set<uint32_t> linked;
+  for (const std::vector<uint32_t>& chain : s.doc.text_box_chains()) linked.insert(chain.begin(), chain.end());
+  const doc::Pos selected = s.sel.ordered().first;
   for (size_t k = 0; k < all.size(); ++k) {
+    if (all[k].first == selected) continue;
     for (const uint32_t story : all[k].second.text_boxes()) {
       const auto part = s.doc.parts.find(story);
-      if (part == s.doc.parts.end()) continue;
+      if (part == s.doc.parts.end() || linked.contains(story)) continue;
       bool empty = true;
       for (const auto& block : part->second.blocks) {
         if (const doc::Paragraph* p = block->para(); !p || !p->text.empty()) empty = false;
@@ -180,6 +228,28 @@ std::string empty_box(const Session& s) {
     }
   }
   return "{}";
+}
+
+// The floating shape anchored nearest to the selected object in its
+// paragraph (the rich document's rectangle, just before its picture),
+// added to the selection, at its place in each session.
+Steps add_nearest_floating(Session& s) {
+  const auto [start, end] = s.sel.ordered();
+  const doc::Paragraph* p = s.doc.para(start.story, start.path);
+  if (!p) return {};
+  std::optional<uint64_t> nearest;
+  const auto distance = [&](uint64_t k) { return k < start.off ? start.off - k : k - start.off; };
+  size_t index = 0;
+  for (size_t k = p->text.find(doc::OBJECT_ANCHOR); k != std::string::npos && index < p->objects.size();
+       k = p->text.find(doc::OBJECT_ANCHOR, k + 1), ++index) {
+    const auto* shape = p->objects[index].as<doc::InlineObject::Shape>();
+    if (k == start.off || !shape || shape->float_.wrap == doc::Wrap::Inline) continue;
+    if (!nearest || distance(k) < distance(*nearest)) nearest = k;
+  }
+  if (!nearest) return {};
+  std::string path;
+  for (const uint32_t i : start.path.indices) path += (path.empty() ? "" : ",") + std::to_string(i);
+  return {fmt::format(R"(select.addObject={{"pos":{{"story":"body","path":[{}],"off":{}}}}})", path, *nearest)};
 }
 
 // Reasons for commands whose change tracking does not record.
@@ -200,11 +270,31 @@ const std::vector<CommandSetUp>& set_ups() {
     const std::string picture = fmt::format(R"({{"data":"{}"}})", PNG);
     const auto data = [](std::string_view name) { return std::string(BRIVEL_REVIEW_DATA) + "/" + std::string(name); };
     const std::string FLOAT = R"(arrange.wrap={"wrap":"square"})";
-    const std::string INK = R"({"page":0,"points":[[100,100],[160,140],[200,120]]})";
-    // A stroke round a square, which Convert to Shapes takes for one.
-    const std::string BOX_INK =
-        R"({"page":0,"points":[[100,100],[150,100],[200,100],[200,150],[200,200],[150,200],[100,200],[100,150],[100,101]]})";
-    const std::string LASSO = R"(draw.lasso={"page":0,"points":[[50,50],[300,50],[300,300],[50,300]]})";
+    // A stroke, and one round a square, which Convert to Shapes takes for
+    // one; a lasso round either.
+    const auto INK = [](Session& s) {
+      return fmt::format(R"({{"page":0,"points":{}}})", ink_points(s, {{0, 0}, {60, 40}, {100, 20}}));
+    };
+    const auto BOX_INK = [](Session& s) {
+      return fmt::format(R"({{"page":0,"points":{}}})",
+                         ink_points(s, {{0, 0}, {50, 0}, {100, 0}, {100, 50}, {100, 100}, {50, 100}, {0, 100}, {0, 50}, {0, 1}}));
+    };
+    const auto LASSO = [](Session& s) {
+      return fmt::format(R"(draw.lasso={{"page":0,"points":{}}})", ink_points(s, {{-50, -50}, {200, -50}, {200, 200}, {-50, 200}}));
+    };
+    // A point on the stroke.
+    const auto ON_INK = [](Session& s) {
+      const geom::Point p = ink_at(s, 60, 40);
+      return fmt::format(R"({{"page":0,"x":{},"y":{}}})", p.x, p.y);
+    };
+    const auto STROKE_THEN = [INK](std::function<std::string(Session&)> lasso) {
+      return [INK, lasso](Session& s) {
+        Steps steps{"draw.stroke=" + INK(s)};
+        if (lasso) steps.push_back(lasso(s));
+        return steps;
+      };
+    };
+    const auto BOX_THEN_LASSO = [BOX_INK, LASSO](Session& s) { return Steps{"draw.stroke=" + BOX_INK(s), LASSO(s)}; };
     const std::string RECIPIENTS = R"(mailings.recipients={"csv":"Name,City\nAnn,Oslo\nBob,Rome"})";
     std::vector<CommandSetUp> v = {
         // ---- typing and deleting
@@ -531,8 +621,15 @@ const std::vector<CommandSetUp>& set_ups() {
         S("arrange.bounds", At::Object, R"({"width":80})").of("shape").out(OBJECT),
         S("arrange.bringForward", At::Object).of("shape").out(OBJECT),
         S("arrange.sendBackward", At::Object).of("shape").out(OBJECT),
-        S("arrange.group", At::Object).of("image").pre({R"(select.addObject={"index":1})"}).out(OBJECT).unsure("two floating objects on one page picked"),
-        S("arrange.ungroup", At::Object).of("image").pre({R"(select.addObject={"index":1})", "arrange.group"}).out(OBJECT).unsure("a group made first"),
+        S("arrange.group", At::Object).of("image").pre(add_nearest_floating).out(OBJECT),
+        S("arrange.ungroup", At::Object)
+            .of("image")
+            .pre([](Session& s) {
+              Steps steps = add_nearest_floating(s);
+              steps.push_back("arrange.group");
+              return steps;
+            })
+            .out(OBJECT),
         S("arrange.moveWithText", At::Object, R"({"value":false})").of("shape").pre({FLOAT}).out(OBJECT),
         S("arrange.nudge", At::Object, R"({"dx":5})").of("shape").pre({FLOAT}).out(OBJECT),
         S("arrange.position", At::Object, R"({"preset":"topLeft"})").of("shape").out(OBJECT),
@@ -546,7 +643,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("shape.change", At::Object, R"({"kind":"star"})").of("shape").out(OBJECT),
         S("shape.textDirection", At::Object, R"({"dir":"vert"})").of("shape").out(OBJECT),
         S("shape.alignText", At::Object, R"({"anchor":"ctr"})").of("shape").out(OBJECT),
-        S("shape.link", At::Object).of("shape").with(empty_box).out(OBJECT).unsure("an empty text box to link to"),
+        S("shape.link", At::Object).of("shape").with(empty_box).out(OBJECT),
         S("shape.breakLink", At::Object).of("shape").out(OBJECT),
         S("shape.connect", At::Object, R"({"end":{"x":300,"y":300,"page":0}})").of("shape").out(OBJECT),
         S("wordArt.style", At::Object, R"({"style":"hollow"})").of("shape").out(OBJECT),
@@ -578,7 +675,10 @@ const std::vector<CommandSetUp>& set_ups() {
         S("equation.enter", At::Object).of("equation").pre({"equation.edit"}),
         S("equation.insertSymbol", At::Object, R"({"char":"α"})").of("equation").pre({"equation.edit"}),
         S("equation.insertStructure", At::Object, R"({"linear":"a/b"})").of("equation").pre({"equation.edit"}),
-        S("equation.structure", At::Object, R"({"action":"remove"})").of("equation").pre({R"(equation.set={"linear":"x^2"})", "equation.edit"}).unsure("a caret inside a structure of the equation"),
+        // The caret in the superscript of x².
+        S("equation.structure", At::Object, R"({"action":"remove"})")
+            .of("equation")
+            .pre({R"(equation.set={"linear":"x^2"})", R"(equation.edit={"pos":{"path":[[0,1]],"off":1}})"}),
         S("equation.convert", At::Object, R"({"to":"linear"})").of("equation"),
         S("equation.display", At::Object, R"({"value":true})").of("equation"),
         S("equation.justify", At::Object, R"({"jc":"left"})").of("equation"),
@@ -602,12 +702,12 @@ const std::vector<CommandSetUp>& set_ups() {
         S("developer.setDate", At::Caret, R"({"control":"when","date":"2024-02-03"})")
             .in({R"(developer.datePicker={"tag":"when"})"}),
         // ---- ink
-        S("draw.stroke", At::Caret, INK),
-        S("draw.erase", At::Caret, R"({"page":0,"x":160,"y":140})").pre({"draw.stroke=" + INK}),
-        S("draw.convertInk", At::Caret).pre({"draw.stroke=" + BOX_INK, LASSO}),
-        S("draw.lassoColor", At::Caret, R"({"color":"FF0000"})").pre({"draw.stroke=" + INK, LASSO}),
-        S("draw.lassoDelete", At::Caret).pre({"draw.stroke=" + INK, LASSO}),
-        S("draw.lassoMove", At::Caret, R"({"dx":10,"dy":10})").pre({"draw.stroke=" + INK, LASSO}),
+        S("draw.stroke", At::Caret).with(INK),
+        S("draw.erase", At::Caret).pre(STROKE_THEN(nullptr)).with(ON_INK),
+        S("draw.convertInk", At::Caret).pre(BOX_THEN_LASSO),
+        S("draw.lassoColor", At::Caret, R"({"color":"FF0000"})").pre(STROKE_THEN(LASSO)),
+        S("draw.lassoDelete", At::Caret).pre(STROKE_THEN(LASSO)),
+        S("draw.lassoMove", At::Caret, R"({"dx":10,"dy":10})").pre(STROKE_THEN(LASSO)),
         // ---- mailings
         S("mailings.insertField", At::Caret, R"({"field":"Name"})"),
         S("mailings.addressBlock"),
@@ -907,6 +1007,19 @@ std::string run_at(Pair& pair, const CommandSetUp& set_up, const Place& place, b
       return "before " + set_up.id + ": " + fail;
     }
   }
+  if (set_up.before_for) {
+    const Steps untracked = set_up.before_for(pair.untracked);
+    const Steps tracked = set_up.before_for(pair.tracked);
+    for (size_t k = 0; k < untracked.size() && k < tracked.size(); ++k) {
+      const size_t eq = untracked[k].find('=');
+      const size_t tracked_eq = tracked[k].find('=');
+      const std::string p = eq == std::string::npos ? "{}" : untracked[k].substr(eq + 1);
+      const std::string tracked_p = tracked_eq == std::string::npos ? "{}" : tracked[k].substr(tracked_eq + 1);
+      if (std::string fail = both_here(pair, untracked[k].substr(0, eq), p, nullptr, tracked_p); !fail.empty()) {
+        return "before " + set_up.id + ": " + fail;
+      }
+    }
+  }
   changes = pair.untracked.changes;
   const std::string p = set_up.params_for ? set_up.params_for(pair.untracked) : set_up.params;
   const std::string tracked_p = set_up.params_for ? set_up.params_for(pair.tracked) : set_up.params;
@@ -1112,6 +1225,7 @@ std::vector<Edit> sequence(uint64_t seed, const std::vector<size_t>& pool) {
   }
   return out;
 }
+
 
 std::string check(const Fixture& fixture, const std::vector<Edit>& edits) {
   Sequence r(fixture);

@@ -6,7 +6,9 @@
 #include "answers.h"
 
 #include "doc/table/table.h"
+#include "engine/page_layouter.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,12 +79,15 @@ using Step = std::pair<std::string, std::string>;
 
 // The edit made with tracking on and then accepted, against the deletions
 // accepted and then the edit made.
+// Both are laid out, for the edits that act at a place on the pages.
 void expect_same(const doc::Document& d, const std::vector<Step>& tracked, const std::vector<Step>& untracked) {
   Session t = session_over(d);
+  t.layouter = std::make_shared<PageLayouter>();
   run(t, "review.trackChanges", R"({"value":true})");
   for (const auto& [id, p] : tracked) run(t, id, p);
   EXPECT_FALSE(cmd::review::changes(t.doc).empty());
   Session e = session_over(d);
+  e.layouter = std::make_shared<PageLayouter>();
   run(e, "review.acceptAll");
   for (const auto& [id, p] : untracked) run(e, id, p);
   EXPECT_EQ(look(resolved(t.doc, true)), look(e.doc));
@@ -156,6 +161,56 @@ TEST(UnseenEdits, DeletingATableAfterOneDeletedWholeJoinsTheParagraphDeletedWhol
   run(t, "table.deleteTable");
   EXPECT_EQ(shape(resolved(t.doc, true)), "P[Heading1] after\n");
   EXPECT_EQ(shape(resolved(t.doc, false)), shape(resolved(d, false)));
+}
+
+// An object put at a place on the page below a deleted break, where the
+// tracked pages still show the paragraph after the break on a line of its
+// own, anchors in the paragraph the reader sees there: at the start of the
+// first of the two, as untracked, where they are one.
+TEST(UnseenEdits, AnObjectPutOnThePageBelowADeletedBreakAnchorsInTheParagraphTheReaderSees) {
+  const std::string stroke = R"({"page":0,"points":[[100,Y],[160,Y],[200,Y]]})";
+  const std::string bounds = R"({"x":200,"y":Y,"page":0})";
+  struct Case {
+    const char* what;
+    std::string id;
+    std::string params;
+    float y;  // below the second paragraph's top on the tracked page, above the table
+  };
+  const Case cases[] = {
+      {"an ink stroke drawn", "draw.stroke", stroke, 100},
+      {"a shape moved from the paragraph after the table", "arrange.bounds", bounds, 100},
+      {"a shape moved within the joined paragraphs", "arrange.bounds", bounds, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc::Document d = doc_of({doc::para_block(text_para("Before one.", false, true)),
+                              doc::para_block(text_para("Before two, and more.")), table_block(false),
+                            doc::para_block(text_para("After"))});
+    std::vector<Step> tracked;
+    std::vector<Step> untracked;
+    if (c.id == "arrange.bounds") {
+      // The shape goes in untracked, then is selected to be moved.
+      const bool within = std::string_view(c.what).find("within") != std::string_view::npos;
+      Session given = session_over(d);
+      run(given, "caret.set", within ? caret(1, 6) : caret(3, 5));
+      run(given, "insert.shape", R"({"kind":"rectangle"})");
+      d = std::move(given.doc);
+      const auto select = [](uint32_t block, uint64_t off) {
+        return fmt::format(R"({{"anchor":{{"story":"body","path":[{}],"off":{}}},"focus":{{"story":"body","path":[{}],"off":{}}}}})",
+                           block, off, block, off + 3);
+      };
+      tracked.push_back({"select.range", within ? select(1, 6) : select(3, 5)});
+      untracked.push_back({"select.range", within ? select(0, 17) : select(2, 5)});
+    } else {
+      tracked.push_back({"caret.set", caret(3, 0)});
+      untracked.push_back({"caret.set", caret(2, 0)});
+    }
+    std::string p = c.params;
+    while (p.find('Y') != std::string::npos) p.replace(p.find('Y'), 1, fmt::format("{}", c.y));
+    tracked.push_back({c.id, p});
+    untracked.push_back({c.id, p});
+    expect_same(d, tracked, untracked);
+  }
 }
 
 }  // namespace unseen_edits

@@ -143,14 +143,14 @@ uint32_t next_order(const Session& session) {
 }
 
 CmdResult<doc::Pos> place(Session& session, const LaidPage& laid, doc::InlineObject object, float x, float y,
-                          float anchor_y) {
+                          geom::Point anchor) {
   const doc::StoryRef body = doc::StoryRef::body();
   doc::Pos at;
   bool paragraph_frame = false;
-  if (auto path = objects::anchor_paragraph(laid.layout->pages, laid.page, anchor_y, body)) {
+  if (auto path = objects::anchor_paragraph(session.doc, laid.layout->pages, laid.page, anchor.x, anchor.y, body)) {
     at = doc::Pos{body, std::move(*path), 0};
     paragraph_frame = true;
-  } else if (auto line = objects::nearest_line(laid.layout->pages, laid.page, anchor_y, body)) {
+  } else if (auto line = objects::nearest_line(laid.layout->pages, laid.page, anchor.y, body)) {
     at = std::move(*line);
   } else {
     return std::unexpected(CmdError::bad_params("no text on that page to anchor to"));
@@ -296,7 +296,7 @@ CmdResult<json::Value> stroke(Session& session, const json::Value& params) {
   const float oy = y0 - width / 2;
   const float bw = std::max(x1 - x0 + width, 1.0F);
   const float bh = std::max(y1 - y0 + width, 1.0F);
-  const float anchor_y = points[0][1];
+  const geom::Point anchor{points[0][0], points[0][1]};
   std::vector<doc::FreePoint> relative;
   relative.reserve(points.size());
   for (const auto& pt : points) relative.push_back({pt[0] - ox, pt[1] - oy});
@@ -312,7 +312,7 @@ CmdResult<json::Value> stroke(Session& session, const json::Value& params) {
   shape.freeform = Arc<doc::Freeform>(std::move(ink));
   shape.float_.wrap = tool == doc::InkTool::Highlighter ? doc::Wrap::BehindText : doc::Wrap::InFrontOfText;
   shape.float_.wrap_text = doc::WrapText::BothSides;
-  const doc::Pos pos = TRY(place(session, laid, doc::InlineObject(std::move(shape)), ox, oy, anchor_y));
+  const doc::Pos pos = TRY(place(session, laid, doc::InlineObject(std::move(shape)), ox, oy, anchor));
 
   std::optional<std::string_view> shape_name;
   if (session.view.draw.ink_to_shape && tool != doc::InkTool::Highlighter) shape_name = TRY(convert_at(session, pos));

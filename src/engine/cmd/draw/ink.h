@@ -73,11 +73,11 @@ const doc::Freeform* ink_of(const doc::InlineObject& object);
 /// 1 when there is none.
 uint32_t next_order(const Session& session);
 /// Inserts the object at the start of the body paragraph of the page at
-/// `anchor_y` (offsets from it, so that its box lands at (x, y)), or at the
-/// nearest line (offsets from the page); keeps the selection on its text.
-/// Returns the anchor.
+/// `anchor` (objects::anchor_paragraph; offsets from it, so that its box
+/// lands at (x, y)), or at the line nearest to it (offsets from the page);
+/// keeps the selection on its text. Returns the anchor.
 [[nodiscard]] CmdResult<doc::Pos> place(Session& session, const LaidPage& laid, doc::InlineObject object, float x,
-                                        float y, float anchor_y);
+                                        float y, geom::Point anchor);
 /// The ink drawings placed on the page, in the page's item order; empty
 /// past the last page. Hide Ink plays no part.
 std::vector<PlacedInk> ink_on(const Session& session, const layout::page::DocLayout& layout, size_t page);

@@ -121,11 +121,17 @@ std::optional<std::string_view> has_linked_text_box(const Session& session);
 /// selection is not changed.
 [[nodiscard]] CmdResult<doc::Pos> move_object(Session& session, const doc::Pos& pos, std::optional<size_t> page,
                                               float x, float y, float w, float h);
-/// The paragraph of `story` that an object with its top at page y of page
-/// `page` belongs to: of the paragraphs beginning on that page (tables left
-/// out), the last whose top lies at most 0.5 pt below y, else the first.
-std::optional<doc::Path> anchor_paragraph(const layout::page::PageList& pages, size_t page, float y,
-                                          doc::StoryRef story);
+/// The paragraph of `story` that an object with its top-left corner at
+/// page point (x, y) of page `page` belongs to: of the paragraphs beginning
+/// on that page (tables left out), the last that begins at most 0.5 pt past
+/// the point the way lines follow each other (down the page; in text
+/// turned a quarter clockwise leftwards, in text turned the other way
+/// rightwards), else the first; taken as the paragraph a reader sees there
+/// (the first of those joined by deleted breaks, as seen_first), so that
+/// accepting the changes leaves the object where the same edit untracked
+/// puts it.
+std::optional<doc::Path> anchor_paragraph(const doc::Document& document, const layout::page::PageList& pages,
+                                          size_t page, float x, float y, doc::StoryRef story);
 /// The start of the line of `story` on page `page` nearest to page y
 /// (tables left out); the earlier line on equal distances.
 std::optional<doc::Pos> nearest_line(const layout::page::PageList& pages, size_t page, float y, doc::StoryRef story);

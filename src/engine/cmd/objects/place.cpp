@@ -11,6 +11,7 @@
 #include "engine/cmd/objects/objects.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/sections.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/page_layout.h"
 #include "engine/session.h"
@@ -117,20 +118,25 @@ const doc::Float* placement_of(const doc::InlineObject& object) {
   });
 }
 
-std::optional<doc::Path> anchor_paragraph(const layout::page::PageList& pages, size_t page, float y,
-                                          doc::StoryRef story) {
+std::optional<doc::Path> anchor_paragraph(const doc::Document& document, const layout::page::PageList& pages,
+                                          size_t page, float x, float y, doc::StoryRef story) {
   if (page >= pages.size()) return std::nullopt;
   const layout::page::Page& p = pages[page];
+  // How far along the way lines follow each other a page point lies: down
+  // the page in upright text; leftwards in text turned a quarter clockwise,
+  // whose lines stack right to left; rightwards in text turned the other way.
+  const auto along = [](uint8_t turn, float px, float py) { return turn == 0 ? py : turn == 1 ? -px : px; };
   struct Piece {
     const layout::page::ItemPath* path;
-    float top;
+    float start;  // where the paragraph begins, as `along` measures
+    float point;  // where the object's corner lies, the same way
   };
   std::vector<Piece> pieces;
   auto collect = [&](const std::vector<layout::page::Placed>& items) {
     for (const layout::page::Placed& item : items) {
       const auto* lines = std::get_if<layout::page::Lines>(&item.item);
       if (!lines || lines->story != story || lines->path.size() > 3 || lines->first_line != 0) continue;
-      pieces.push_back({&lines->path, lines->origin.y});
+      pieces.push_back({&lines->path, along(lines->turn, lines->origin.x, lines->origin.y), along(lines->turn, x, y)});
     }
   };
   if (story.is_body()) {
@@ -141,9 +147,9 @@ std::optional<doc::Path> anchor_paragraph(const layout::page::PageList& pages, s
   }
   if (pieces.empty()) return std::nullopt;
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-    if (it->top <= y + ABOVE_SLACK) return it->path->path();
+    if (it->start <= it->point + ABOVE_SLACK) return seen_first(document, story, it->path->path());
   }
-  return pieces.front().path->path();
+  return seen_first(document, story, pieces.front().path->path());
 }
 
 std::optional<doc::Pos> nearest_line(const layout::page::PageList& pages, size_t page, float y, doc::StoryRef story) {
@@ -181,7 +187,7 @@ std::optional<doc::Pos> nearest_line(const layout::page::PageList& pages, size_t
 
   doc::Pos anchor;
   bool paragraph_frame = false;
-  if (auto path = anchor_paragraph(pages.doc->pages, target, cy, pos.story)) {
+  if (auto path = anchor_paragraph(session.doc, pages.doc->pages, target, cx, cy, pos.story)) {
     anchor = doc::Pos{pos.story, std::move(*path), 0};
     paragraph_frame = true;
   } else if (auto line = nearest_line(pages.doc->pages, target, cy, pos.story)) {
@@ -191,7 +197,8 @@ std::optional<doc::Pos> nearest_line(const layout::page::PageList& pages, size_t
   }
 
   doc::Pos at = pos;
-  if (!(paragraph_frame && anchor.path == pos.path)) {
+  // An object stays where it is in the paragraph the reader sees it in.
+  if (!(paragraph_frame && anchor.path == seen_first(session.doc, pos.story, pos.path))) {
     const doc::Paragraph* para = session.doc.para(pos.story, pos.path);
     auto there = para ? para->object_at(pos.off) : std::nullopt;
     if (!there) return std::unexpected(CmdError::failed("object vanished"));

@@ -120,7 +120,10 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     const doc::Paragraph* p = para_at(i);
     return p && unseen_para(*p);
   };
-  if (!para_at(down ? lo : hi)) return std::unexpected(failed("a table is in the way"));
+  // Next to a table the paragraphs don't move, as untracked; but in
+  // Outline view a table is a shown block like any other, which they pass
+  // over (it does not move), as they do untracked.
+  if (!unit && !para_at(down ? lo : hi)) return std::unexpected(failed("a table is in the way"));
   if (down) {
     // Paragraphs deleted whole before a table or at the end are not there
     // for a reader: what lies past them is in the way.
@@ -134,10 +137,20 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   for (size_t i = std::min(first, lo); i <= std::max(last, hi); ++i) {
     if (unseen_table_at(i)) continue;
     const doc::Paragraph* p = para_at(i);
-    if (!p) return std::unexpected(failed("tables don't move while changes are tracked"));
+    if (!p && i >= first && i <= last) return std::unexpected(failed("tables don't move while changes are tracked"));
+    if (!p) continue;
     // A deleted break takes its section break with it once accepted.
     if (p->section && !p->mark->del) return std::unexpected(failed("paragraphs don't move across a section break"));
   }
+
+  // Where they go in: after the neighbour's last paragraph, or, where the
+  // neighbour ends with a table (or they go to the list's start, or past a
+  // table or a section's end), before the paragraph there, which must be.
+  // A paragraph that ends a section keeps its break, the section's end:
+  // the moved paragraphs go after it as at the start of a list.
+  const bool after_section_end = !down && lo > 0 && para_at(lo - 1) && para_at(lo - 1)->section;
+  const bool after_para = down ? para_at(hi) != nullptr : lo > 0 && para_at(lo - 1) && !after_section_end;
+  if (!after_para && !para_at(down ? hi + 1 : lo)) return std::unexpected(failed("a table is in the way"));
 
   // The paragraphs as they read now: what the other half inserts.
   std::vector<doc::Block> moved;
@@ -192,8 +205,25 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
       return std::unexpected(CmdError::from(marked.error()));
     }
   }
+  // Marked from their start to the end of the last, with a table after
+  // them and nothing before (in Outline view, past that table), the last
+  // break goes too: paragraphs deleted whole before a table go whole once
+  // accepted, where an empty paragraph would stay.
+  const bool whole_before_table = from.off == 0 && from.path == base.with_last(static_cast<uint32_t>(first)) &&
+                                  to.path == base.with_last(static_cast<uint32_t>(last)) && after < list->size() &&
+                                  !para_at(after);
+  const size_t blocks = list->size();
   if (auto marked = track_delete_as(session, from, to, moved_from); !marked) {
     return std::unexpected(std::move(marked).error());
+  }
+  // (Unless the deletion took out paragraphs for real, the user's own new
+  // ones, and with them the break.)
+  list = d.container(story, base);
+  if (whole_before_table && list && list->size() == blocks) {
+    auto p = d.para_mut(story, to.path);
+    if (!p) return std::unexpected(CmdError::from(p.error()));
+    (*p)->mark.make_mut().del = moved_from;
+    (*p)->rev = doc::para::next_rev();
   }
   for (const auto& [path, props] : kept) {
     auto p = d.para_mut(story, path);
@@ -231,10 +261,7 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   list = d.container(story, base);
   if (!list) return std::unexpected(failed("bad range"));
   size_t at = 0;
-  // A paragraph that ends a section keeps its break, the section's end:
-  // the moved paragraphs go after it as at the start of a list.
-  const bool after_section_end = !down && lo > 0 && para_at(lo - 1) && para_at(lo - 1)->section;
-  if (down || (lo > 0 && para_at(lo - 1) && !after_section_end)) {
+  if (after_para) {
     // After a paragraph Q: Q's break becomes the inserted one and the last
     // moved paragraph ends with the break Q had, so rejecting joins
     // everything back onto Q.
@@ -252,11 +279,12 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     at = q + 1;
   } else {
     // At the start of the list (or just after a table) the first moved
-    // paragraph takes the place where the neighbour began: its formatting
-    // there is a tracked change from the neighbour's, so that rejecting
-    // gives the neighbour back its own.
-    at = lo;
-    const doc::Paragraph* p = para_at(lo);
+    // paragraph takes the place where the paragraph there began: its
+    // formatting there is a tracked change from that paragraph's, so that
+    // rejecting gives it back its own.
+    at = down ? list->size() - after_neighbour : lo;
+    const doc::Paragraph* p = para_at(at);
+    if (!p) return std::unexpected(failed("a table is in the way"));
     doc::ParaProps old = *p->props;
     std::optional<doc::PropChange<doc::ParaProps>> change = old.fmt_change;
     old.fmt_change.reset();
