@@ -137,13 +137,20 @@ class Context {
   /// as page layout moves them, so an item's number is the one its label
   /// shows.
   doc::Counters counters;
-  /// The lists met so far, one per num, in the order first met.
+  /// The lists met so far, in the order first met: one per abstract list,
+  /// whose nums share its counters and so count as one list, and one per
+  /// num that redefines levels of its own.
   std::vector<ListDef> lists;
 
   // The flow list of a num (from 1), made the first time it is met: the
   // num's nine levels as they make labels (its level overrides first).
   uint32_t list_of(uint32_t num) {
-    const auto [found, added] = m_list_ids.try_emplace(num, static_cast<uint32_t>(lists.size() + 1));
+    if (const auto known = m_list_of_num.find(num); known != m_list_of_num.end()) return known->second;
+    const doc::Num* found_num = document.numbering.num(num);
+    const uint64_t key = found_num && found_num->level_overrides.empty() ? found_num->abstract_id
+                                                                          : (uint64_t{1} << 32) | num;
+    const auto [found, added] = m_list_ids.try_emplace(key, static_cast<uint32_t>(lists.size() + 1));
+    m_list_of_num.emplace(num, found->second);
     if (!added) return found->second;
     ListDef& def = lists.emplace_back();
     def.levels.resize(9);
@@ -234,7 +241,10 @@ class Context {
 
   // The records met last: documents read from files share one record
   // between equal formats, so a few cover most paragraphs and runs.
-  std::unordered_map<uint32_t, uint32_t> m_list_ids;
+  // The flow list of each abstract list (its id) and of each num with
+  // level overrides (2^32 + its id).
+  std::unordered_map<uint64_t, uint32_t> m_list_ids;
+  std::unordered_map<uint32_t, uint32_t> m_list_of_num;
   std::array<std::pair<const doc::ParaProps*, PropsInfo>, 8> m_paras{};
   size_t m_next_para = 0;
   std::array<std::pair<std::pair<const doc::CharProps*, bool>, Fmt>, 8> m_runs{};

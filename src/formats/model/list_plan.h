@@ -22,6 +22,23 @@
 
 namespace brivel::formats::model {
 
+/// How a reader of ODT or RTF numbers the items of one list that state no
+/// number of their own: each level counts on from its start, and every
+/// item, numbered or not, restarts the levels below it.
+class ListCount {
+ public:
+  /// The number the next item at `level` gets (above 8 counts as 8).
+  uint32_t next(uint8_t level, uint32_t start) const;
+  /// Moves on past an item at `level` that got `number`.
+  void take(uint8_t level, uint32_t number);
+  /// The next item at `level` gets `number` (a list restarted there).
+  void restart(uint8_t level, uint32_t number);
+
+ private:
+  /// The number the next item of each level gets; none: the level's start.
+  std::array<std::optional<uint32_t>, 9> m_next{};
+};
+
 class ListPlan {
  public:
   struct Level {
@@ -47,8 +64,8 @@ class ListPlan {
   bool fits(const ListInfo& info) const;
 
   Levels m_levels{};
-  /// The number the next item of each level gets, as a reader counts.
-  std::array<std::optional<uint32_t>, 9> m_next{};
+  /// The numbers the next items get, as a reader counts.
+  ListCount m_count;
   bool m_open = false;
 };
 
