@@ -1,6 +1,7 @@
 #pragma once
-// ListPlan: cutting runs of list paragraphs into lists whose level
-// definitions number every item as the flow says.
+// ListPlan: cutting runs of list paragraphs that name no list of the flow
+// into lists whose level definitions number every item as the flow says;
+// ListCount: how a reader counts a list's items.
 //
 // A format that numbers its items itself (an ODT or RTF list, a new
 // document's numbering) states per level only a kind, a format and a start;
@@ -10,6 +11,8 @@
 // change format at a level. The plan keeps one list as long as its level
 // definitions give every item its number, and starts a new list (whose
 // levels start where the next items need) at the first item they would not.
+// A list the flow names stays one list instead: its writer counts it with
+// ListCount and states the number of each item the count would not give.
 
 #include "formats/model/flow.h"
 

@@ -79,7 +79,9 @@ void Writer::blocks(const std::vector<model::FBlock>& list, std::string& out, ui
 // and one chain of ODF lists, each continuing the one before by its id
 // across other paragraphs and lists, so a reader counts every level on
 // through the whole list; an item whose number that count would not give
-// states it (`text:start-value`). A list the flow does not name states
+// states it (`text:start-value`), as does the next item of a level that an
+// item skipped (LibreOffice counts the empty item holding the deeper list,
+// we do not). A list the flow does not name states
 // each level's kind, format and start in its style; where an item's
 // number or format is not what the open list would give it, the list ends
 // and one with its own style starts there.
@@ -106,6 +108,9 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
     size_t style = 0;
     std::string opening;
     std::optional<uint32_t> item_start;
+    // The named list's levels skipped since, whose next items state their
+    // numbers.
+    uint16_t* skipping = nullptr;
     if (key > 0) {
       const model::ListDef& def = (*defs)[key - 1];
       const auto [found, added] = m_named.try_emplace(key);
@@ -119,11 +124,16 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
       // The start the list style gives the level.
       const uint32_t start = level < def.levels.size() ? def.levels[level].start : 1;
       uint32_t number = named.count.next(level, start);
-      if (p->list->ordered && p->list->number && *p->list->number != number) {
+      const bool after_skip = named.skipped & (1u << level);
+      if (p->list->ordered && p->list->number && (*p->list->number != number || after_skip)) {
         number = *p->list->number;
         item_start = number;
+        named.skipped = static_cast<uint16_t>(named.skipped & ~(1u << level));
       }
       named.count.take(level, number);
+      // Every item restarts the levels below it, for every reader.
+      named.skipped = static_cast<uint16_t>(named.skipped & ((2u << level) - 1));
+      skipping = &named.skipped;
       if (stack.empty() || open_list != key) {
         std::string id = fmt::format("list{}", ++m_list_ids);
         opening = fmt::format(R"(<text:list xml:id="{}")", id);
@@ -162,6 +172,7 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
         if (!stack.back()) {
           out += "<text:list-item>";
           stack.back() = true;
+          if (skipping) *skipping = static_cast<uint16_t>(*skipping | (1u << (stack.size() - 1)));
         }
         out += "<text:list>";
       }

@@ -100,6 +100,9 @@ struct Writer {
   // another across other paragraphs and lists, counted as a reader counts.
   struct Named {
     model::ListCount count;
+    /// The levels an item skipped since the level was last restarted
+    /// (bit k for level k).
+    uint16_t skipped = 0;
     size_t style = 0;
     /// The xml:id of its last ODF list; empty before the first.
     std::string id;

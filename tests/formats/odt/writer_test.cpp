@@ -793,6 +793,24 @@ TEST(OdtWriter, ItemsStayInTheirOwnList) {
     labels.push_back(para->plain_text() + " " + (label ? label->text : ""));
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"one 1.", "two 2.", "one again 1.", "one five 1.5.", "one six 1.6."}));
+
+  // An item that skips a level leaves an empty item there, which
+  // LibreOffice counts: the level's next item states its number.
+  doc::Document skipping;
+  skipping.body.clear();
+  const uint32_t levels = add_levels(skipping, {{F::Decimal, "%1."}, {F::Decimal, "%2."}, {F::Decimal, "%3."}});
+  add_item(skipping, "deep", levels, 1);
+  add_item(skipping, "top", levels, 0);
+  add_item(skipping, "deeper", levels, 2);
+  add_item(skipping, "middle", levels, 1);
+  add_item(skipping, "next", levels, 0);
+  const std::string skipped = parts_of(skipping)["content.xml"];
+  EXPECT_NE(skipped.find("<text:list-item><text:list><text:list-item>" + p + "deep</text:p>"), std::string::npos)
+      << skipped;
+  EXPECT_NE(skipped.find("<text:list-item text:start-value=\"1\">" + p + "top</text:p>"), std::string::npos) << skipped;
+  EXPECT_NE(skipped.find("<text:list-item text:start-value=\"1\">" + p + "middle</text:p>"), std::string::npos)
+      << skipped;
+  EXPECT_NE(skipped.find("<text:list-item>" + p + "next</text:p>"), std::string::npos) << skipped;
 }
 
 // What ODF carries beyond lists: the document's own paragraph styles by
