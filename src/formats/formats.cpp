@@ -227,6 +227,24 @@ size_t formats_unnamed(const std::vector<model::FBlock>& blocks, Kind kind) {
   return count;
 }
 
+// The numbered items of the flow whose level is legal numbering, which ODF
+// lacks: ODT writes the level's own number in decimal and the numbers of
+// the levels above in their own styles.
+size_t legal_items(const model::Flow& flow, const std::vector<model::FBlock>& blocks) {
+  size_t count = 0;
+  for (const model::FBlock& block : blocks) {
+    if (const model::Para* para = block.para()) {
+      if (!para->list || !para->list->ordered) continue;
+      if (const model::ListLevelDef* level = flow.level_of(*para->list); level && level->legal) count += 1;
+    } else if (const model::FTable* table = block.table()) {
+      for (const auto& row : table->rows) {
+        for (const model::Cell& cell : row) count += legal_items(flow, cell.blocks);
+      }
+    }
+  }
+  return count;
+}
+
 size_t numbered_past(const std::vector<model::FBlock>& blocks, uint32_t most) {
   size_t count = 0;
   for (const model::FBlock& block : blocks) {
@@ -351,8 +369,15 @@ std::vector<std::string> simplified(std::string_view extension, const doc::Docum
   }
   // A label in a numbering style the format lacks is still written, in digits.
   if (kind == Kind::Markdown || kind == Kind::Rtf || kind == Kind::Html || kind == Kind::Odt) {
-    if (const size_t unnamed = formats_unnamed(model::from_doc(document).blocks, kind); unnamed > 0) {
+    const model::Flow flow = model::from_doc(document);
+    if (const size_t unnamed = formats_unnamed(flow.blocks, kind); unnamed > 0) {
       out.push_back(counted(unnamed, "list label", "list labels") + " in digits (a numbering style the format lacks)");
+    }
+    if (kind == Kind::Odt) {
+      if (const size_t legal = legal_items(flow, flow.blocks); legal > 0) {
+        out.push_back(counted(legal, "legal list label", "legal list labels") +
+                      " with the numbers of the levels above in their own styles (ODF has no legal numbering)");
+      }
     }
   }
   if (kind == Kind::Markdown) {

@@ -5,6 +5,7 @@
 #include "doc/math/math_linear.h"
 #include "doc/style/list_labels.h"
 #include "doc/style/style_sheet.h"
+#include "formats/model/list_plan.h"
 #include "formats/model/picture.h"
 #include "unicode/unicode.h"
 
@@ -137,31 +138,93 @@ class Context {
   /// as page layout moves them, so an item's number is the one its label
   /// shows.
   doc::Counters counters;
-  /// The lists met so far, one per num, in the order first met.
+  /// The lists met so far, in the order first met: one per abstract list,
+  /// whose nums share its counters and so count as one list; one per num
+  /// that redefines levels of its own; and one per num for its items met
+  /// while a start it gives a level above theirs waits (see list_of).
   std::vector<ListDef> lists;
 
-  // The flow list of a num (from 1), made the first time it is met: the
-  // num's nine levels as they make labels (its level overrides first).
-  uint32_t list_of(uint32_t num) {
-    const auto [found, added] = m_list_ids.try_emplace(num, static_cast<uint32_t>(lists.size() + 1));
-    if (!added) return found->second;
+  // The flow list (from 1) of the next item of a num at `level`, made the
+  // first time it is met: the num's nine levels as they make labels (its
+  // level overrides first). A num's start for a level applies the first
+  // time the num numbers that level or one above it; until then its items
+  // below show that start for the level, not the count the list's other
+  // nums keep, so they count apart, in a list whose levels start there.
+  uint32_t list_of(uint32_t num, uint8_t level) {
+    const auto [known, fresh] = m_nums.try_emplace(num);
+    NumLists& lists_of = known->second;
+    if (fresh) lists_of.num = document.numbering.num(num);
+    const doc::Num* found = lists_of.num;
+    const size_t l = std::min<size_t>(level, 8);
+    if (lists_of.shared == 0) lists_of.shared = made_list(num, found, false);
+    // The levels the item's label shows whose start waits and differs from
+    // what the shared list shows there.
+    bool apart = false;
+    const bool waits = found && std::ranges::any_of(found->start_overrides, [&](const auto& start) {
+      return start.first < l && !(lists_of.applied & (1u << start.first));
+    });
+    const doc::Level* own = waits ? document.numbering.level(num, static_cast<uint8_t>(l)) : nullptr;
+    if (own) {
+      const Shown& shown = m_shown[lists_of.shared - 1];
+      const ListDef& shared = lists[lists_of.shared - 1];
+      for (const LabelPiece& piece : label_pieces(own->text)) {
+        if (!piece.level || *piece.level >= l || (lists_of.applied & (1u << *piece.level))) continue;
+        const size_t k = *piece.level;
+        std::optional<uint32_t> start;
+        for (const auto& [at, value] : found->start_overrides) {
+          if (at == k) start = value;
+        }
+        if (start && *start != shown[k].value_or(shared.levels[k].start)) apart = true;
+      }
+    }
+    for (size_t k = l; k < 9; ++k) lists_of.applied = static_cast<uint16_t>(lists_of.applied | (1u << k));
+    if (!apart) return lists_of.shared;
+    if (lists_of.apart == 0) lists_of.apart = made_list(num, found, true);
+    return lists_of.apart;
+  }
+
+  // An item of the flow list `list` at `level` numbered `number` (none: no
+  // number), for what the list's labels show of the levels above.
+  void counted(uint32_t list, uint8_t level, std::optional<uint32_t> number) {
+    Shown& shown = m_shown[list - 1];
+    const size_t l = std::min<size_t>(level, 8);
+    if (number) shown[l] = *number;
+    for (size_t deeper = l + 1; deeper < shown.size(); ++deeper) shown[deeper].reset();
+  }
+
+ private:
+  // The flow list of a num: its abstract list's (`apart`: its own, for
+  // its items counted apart), made when first met.
+  uint32_t made_list(uint32_t num, const doc::Num* found, bool apart) {
+    const uint64_t key = apart                                         ? (uint64_t{2} << 32) | num
+                         : found && found->level_overrides.empty() ? found->abstract_id
+                                                                    : (uint64_t{1} << 32) | num;
+    const auto [listed, added] = m_list_ids.try_emplace(key, static_cast<uint32_t>(lists.size() + 1));
+    if (!added) return listed->second;
+    m_shown.emplace_back();
     ListDef& def = lists.emplace_back();
     def.levels.resize(9);
     for (uint8_t k = 0; k < 9; ++k) {
       ListLevelDef& out = def.levels[k];
-      if (const doc::Level* level = document.numbering.level(num, k)) {
-        out.format = level->format;
-        out.text = level->text;
-        out.start = level->start;
-        out.legal = level->legal;
+      if (const doc::Level* made = document.numbering.level(num, k)) {
+        out.format = made->format;
+        out.text = made->text;
+        out.start = made->start;
+        out.legal = made->legal;
       } else {
         // A level the list lacks numbers as a placeholder for it does.
         out.text = "%" + std::to_string(k + 1) + ".";
       }
+      if (apart && found) {
+        for (const auto& [at, start] : found->start_overrides) {
+          if (at == k) out.start = start;
+        }
+      }
     }
-    return found->second;
+    return listed->second;
   }
 
+ public:
   const PropsInfo& para_info(const doc::ParaProps& props) {
     for (const auto& [key, info] : m_paras) {
       if (key == &props) return info;
@@ -232,9 +295,25 @@ class Context {
     return info;
   }
 
+  // The flow list of each abstract list (its id), of each num with level
+  // overrides (2^32 + its id) and of each num's items counted apart
+  // (2^33 + its id).
+  std::unordered_map<uint64_t, uint32_t> m_list_ids;
+  // Per num: the num, its flow lists, and the levels whose starts it has
+  // applied (bit k for level k), as the counters apply them.
+  struct NumLists {
+    const doc::Num* num = nullptr;
+    uint32_t shared = 0;
+    uint32_t apart = 0;
+    uint16_t applied = 0;
+  };
+  std::unordered_map<uint32_t, NumLists> m_nums;
+  // Per flow list, the number each level shows in its labels as a new
+  // document counts the list (none: the level's start).
+  using Shown = std::array<std::optional<uint32_t>, 9>;
+  std::vector<Shown> m_shown;
   // The records met last: documents read from files share one record
   // between equal formats, so a few cover most paragraphs and runs.
-  std::unordered_map<uint32_t, uint32_t> m_list_ids;
   std::array<std::pair<const doc::ParaProps*, PropsInfo>, 8> m_paras{};
   size_t m_next_para = 0;
   std::array<std::pair<std::pair<const doc::CharProps*, bool>, Fmt>, 8> m_runs{};
@@ -367,8 +446,10 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
   if (current.list) {
     // Bullets move the counters too (they restart the levels below them).
     const doc::NumRef numbering = context.para_info(*paragraph.props).numbering;
-    current.list->list = context.list_of(numbering.num);
+    current.list->list = context.list_of(numbering.num, numbering.level);
     const auto label = context.counters.next_label(document.numbering, numbering.num, numbering.level);
+    context.counted(current.list->list, numbering.level,
+                    label && current.list->ordered ? std::optional<uint32_t>(label->number) : std::nullopt);
     if (label && current.list->ordered) {
       current.list->number = label->number;
       // A legal level writes every number in decimal, its own included.

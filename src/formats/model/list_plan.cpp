@@ -14,6 +14,18 @@ size_t level_of(const ListInfo& info) { return std::min<size_t>(info.level, 8); 
 
 }  // namespace
 
+uint32_t ListCount::next(uint8_t level, uint32_t start) const {
+  return m_next[std::min<size_t>(level, 8)].value_or(start);
+}
+
+void ListCount::take(uint8_t level, uint32_t number) {
+  const size_t l = std::min<size_t>(level, 8);
+  m_next[l] = number == std::numeric_limits<uint32_t>::max() ? number : number + 1;
+  for (size_t deeper = l + 1; deeper < m_next.size(); ++deeper) m_next[deeper].reset();
+}
+
+void ListCount::restart(uint8_t level, uint32_t number) { m_next[std::min<size_t>(level, 8)] = number; }
+
 bool ListPlan::fits(const ListInfo& info) const {
   if (!m_open) return false;
   const Level& level = m_levels[level_of(info)];
@@ -22,8 +34,7 @@ bool ListPlan::fits(const ListInfo& info) const {
   if (!info.ordered) return true;
   if (info.format && level.format != info.format) return false;
   if (!info.number) return true;
-  const std::optional<uint32_t>& next = m_next[level_of(info)];
-  return (next ? *next : level.start) == *info.number;
+  return m_count.next(info.level, level.start) == *info.number;
 }
 
 bool ListPlan::place(const ListInfo& info) {
@@ -36,11 +47,11 @@ bool ListPlan::place(const ListInfo& info) {
       for (size_t k = 0; k < level_of(info); ++k) {
         if (!m_levels[k].set) continue;
         kept[k] = m_levels[k];
-        kept[k].start = m_next[k].value_or(m_levels[k].start);
+        kept[k].start = m_count.next(static_cast<uint8_t>(k), m_levels[k].start);
       }
     }
     m_levels = kept;
-    m_next = {};
+    m_count = ListCount{};
     m_open = true;
   }
   const size_t l = level_of(info);
@@ -51,10 +62,7 @@ bool ListPlan::place(const ListInfo& info) {
     level.format = info.ordered ? info.format : std::nullopt;
     level.start = info.ordered ? info.number.value_or(1) : 1;
   }
-  const uint32_t number = info.number.value_or(m_next[l].value_or(level.start));
-  m_next[l] = number == std::numeric_limits<uint32_t>::max() ? number : number + 1;
-  // A numbered item restarts the levels below it.
-  for (size_t deeper = l + 1; deeper < m_next.size(); ++deeper) m_next[deeper].reset();
+  m_count.take(info.level, info.number.value_or(m_count.next(info.level, level.start)));
   return fresh;
 }
 

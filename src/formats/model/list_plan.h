@@ -1,6 +1,7 @@
 #pragma once
-// ListPlan: cutting runs of list paragraphs into lists whose level
-// definitions number every item as the flow says.
+// ListPlan: cutting runs of list paragraphs that name no list of the flow
+// into lists whose level definitions number every item as the flow says;
+// ListCount: how a reader counts a list's items.
 //
 // A format that numbers its items itself (an ODT or RTF list, a new
 // document's numbering) states per level only a kind, a format and a start;
@@ -10,6 +11,8 @@
 // change format at a level. The plan keeps one list as long as its level
 // definitions give every item its number, and starts a new list (whose
 // levels start where the next items need) at the first item they would not.
+// A list the flow names stays one list instead: its writer counts it with
+// ListCount and states the number of each item the count would not give.
 
 #include "formats/model/flow.h"
 
@@ -21,6 +24,23 @@
 #include <vector>
 
 namespace brivel::formats::model {
+
+/// How a reader of ODT or RTF numbers the items of one list that state no
+/// number of their own: each level counts on from its start, and every
+/// item, numbered or not, restarts the levels below it.
+class ListCount {
+ public:
+  /// The number the next item at `level` gets (above 8 counts as 8).
+  uint32_t next(uint8_t level, uint32_t start) const;
+  /// Moves on past an item at `level` that got `number`.
+  void take(uint8_t level, uint32_t number);
+  /// The next item at `level` gets `number` (a list restarted there).
+  void restart(uint8_t level, uint32_t number);
+
+ private:
+  /// The number the next item of each level gets; none: the level's start.
+  std::array<std::optional<uint32_t>, 9> m_next{};
+};
 
 class ListPlan {
  public:
@@ -47,8 +67,8 @@ class ListPlan {
   bool fits(const ListInfo& info) const;
 
   Levels m_levels{};
-  /// The number the next item of each level gets, as a reader counts.
-  std::array<std::optional<uint32_t>, 9> m_next{};
+  /// The numbers the next items get, as a reader counts.
+  ListCount m_count;
   bool m_open = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "doc/document/document.h"
 #include "doc/props/props_ref.h"
+#include "doc/style/list_labels.h"
 #include "doc/style/style_sheet.h"
 #include "doc/text/link.h"
 #include "unicode/unicode.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace brivel::formats::model {
 namespace {
@@ -146,40 +148,173 @@ class Builder {
         ++k;
         continue;
       }
+      if (const ListDef* def = named(*para.list)) {
+        out.emplace_back(this->para(para, named_item(*para.list, *def)));
+        ++k;
+        continue;
+      }
       k = list_run(flow, k, out);
     }
   }
 
-  // A run of list paragraphs from `first`: lists of their own, a new one
-  // wherever an item's number or format is not what the list before would
-  // give it (see ListPlan). Returns the index after the run.
+  // The definition of the flow list an item names; null when it names none.
+  const ListDef* named(const ListInfo& info) const {
+    return info.list > 0 && info.list <= m_flow.lists.size() ? &m_flow.lists[info.list - 1] : nullptr;
+  }
+
+  // ---- lists the flow names
+
+  // A flow list is one list of the document: one abstract list whose levels
+  // are the flow's, counted through the whole document as its items come.
+  // Where an item's number is not the one counting gives it, or its level
+  // is not the one the list defines, a new num on the same abstract list
+  // restarts or redefines that level from the item on, as Word documents
+  // do: the nums share the abstract list's counters, so the other levels
+  // go on counting and the labels that show them stay right.
+  struct NamedList {
+    uint32_t abstract_id = 0;
+    /// The num the list's items take now.
+    uint32_t num = 0;
+    /// The list's abstract list and its current num, which the counters
+    /// read (a lookup in the document's numbering walks every num); the
+    /// abstract list joins the document's when the body is made.
+    doc::Numbering counted;
+  };
+
+ public:
+  // The abstract lists of the flow's lists, into the document.
+  void finish() {
+    for (NamedList& list : m_named) m_doc.numbering.abstracts.push_back(std::move(list.counted.abstracts.front()));
+    m_named.clear();
+  }
+
+ private:
+  // The num of an item of a flow list, the list made when first named.
+  uint32_t named_item(const ListInfo& info, const ListDef& def) {
+    const uint8_t l = std::min<uint8_t>(info.level, 8);
+    const auto [found, added] = m_named_at.try_emplace(info.list, m_named.size());
+    if (added) {
+      default_levels();
+      NamedList& made = m_named.emplace_back();
+      doc::AbstractNum abstract;
+      abstract.id = m_next_abstract++;
+      for (uint8_t k = 0; k < 9; ++k) abstract.levels.push_back(defined_level(def, k, info.ordered));
+      made.abstract_id = abstract.id;
+      made.counted.abstracts.push_back(std::move(abstract));
+      add_num(made, doc::Num{});
+    }
+    NamedList& list = m_named[found->second];
+    const doc::Num& current = list.counted.nums.back();
+    const doc::Level& level = *list.counted.level(list.num, l);
+    std::optional<doc::Level> wanted;
+    if (!fits(info, level)) wanted = item_level(info, l);
+    std::optional<uint32_t> restart;
+    if (info.ordered && info.number) {
+      if (wanted) {
+        // The redefined level restarts at the item (from its own start when
+        // the count would not reach it anyway).
+        restart = info.number;
+      } else {
+        doc::Counters trial = m_counters;
+        const auto label = trial.next_label(list.counted, list.num, l);
+        if (!label || label->number != *info.number) restart = info.number;
+      }
+    }
+    if (wanted || restart) {
+      doc::Num num;
+      num.level_overrides = current.level_overrides;
+      if (wanted) {
+        std::erase_if(num.level_overrides, [l](const auto& o) { return o.first == l; });
+        num.level_overrides.emplace_back(l, std::move(*wanted));
+      }
+      if (restart) num.start_overrides.emplace_back(l, *restart);
+      list.num = add_num(list, std::move(num));
+    }
+    m_counters.next_label(list.counted, list.num, l);
+    return list.num;
+  }
+
+  // Adds a num on the list's abstract list, to the document and as the
+  // list's current num; gives its id.
+  uint32_t add_num(NamedList& list, doc::Num num) {
+    num.id = m_next_num++;
+    num.abstract_id = list.abstract_id;
+    m_doc.numbering.nums.push_back(num);
+    list.counted.nums.assign(1, std::move(num));
+    return list.num = list.counted.nums.back().id;
+  }
+
+  // Level k of a flow list: the source's definition, else the default level
+  // of the kind of the list's first item.
+  doc::Level defined_level(const ListDef& def, uint8_t k, bool ordered) const {
+    if (k >= def.levels.size()) return ordered ? m_numbered[k] : m_bullets[k];
+    const ListLevelDef& from = def.levels[k];
+    const bool bullet = from.format == doc::NumFormat::Bullet;
+    doc::Level made = bullet ? m_bullets[k] : m_numbered[k];
+    made.format = from.format;
+    if (!bullet || !from.text.empty()) made.text = from.text;
+    made.start = from.start;
+    made.legal = from.legal;
+    return made;
+  }
+
+  // Whether a level labels an item as the item says: numbered, bulleted
+  // or numbered none alike, and a number in the item's format (a legal
+  // level writes its own in decimal).
+  static bool fits(const ListInfo& info, const doc::Level& level) {
+    if (info.unnumbered()) return level.format == doc::NumFormat::None;
+    if (!info.ordered) return level.format == doc::NumFormat::Bullet;
+    if (level.format == doc::NumFormat::Bullet || level.format == doc::NumFormat::None) return false;
+    if (!info.format || *info.format == level.format) return true;
+    return level.legal && *info.format == doc::NumFormat::Decimal && level.format != doc::NumFormat::DecimalZero;
+  }
+
+  // The level an item needs where its list's level does not fit it.
+  doc::Level item_level(const ListInfo& info, uint8_t k) const {
+    doc::Level made = info.ordered || info.unnumbered() ? m_numbered[k] : m_bullets[k];
+    if (info.ordered && info.format) made.format = *info.format;
+    if (info.unnumbered()) made.format = doc::NumFormat::None;
+    if (const auto text = m_flow.level_text(info)) made.text = *text;
+    else if (info.unnumbered()) made.text.clear();
+    if (info.ordered && info.number) made.start = *info.number;
+    return made;
+  }
+
+  void default_levels() {
+    if (!m_numbered.empty()) return;
+    m_numbered = doc::levels_for(doc::ListKind::Number);
+    m_bullets = doc::levels_for(doc::ListKind::Bullet);
+  }
+
+  // ---- lists the flow does not name
+
+  // A run of list paragraphs from `first` that name no list: lists of their
+  // own, a new one wherever an item's number or format is not what the
+  // list before would give it (see ListPlan). Returns the index after the
+  // run.
   size_t list_run(const std::vector<FBlock>& flow, size_t first, std::vector<doc::Block>& out) {
     ListPlan plan;
     std::optional<uint32_t> num;
     bool first_ordered = false;
-    // The source's definition of the list the made list's first item
-    // belongs to, for the levels no item fixes.
-    const ListDef* def = nullptr;
     // Per level of the list being made, the label its first item fixed:
-    // an item whose level shows another (another template, or no number
-    // where the list has a bullet) starts a new list.
+    // an item whose level shows another (no number where the list has a
+    // bullet) starts a new list.
     Looks looks{};
     size_t k = first;
     for (; k < flow.size(); ++k) {
       const Para* p = flow[k].para();
-      if (!p || !p->list) break;
+      if (!p || !p->list || named(*p->list)) break;
       const ListInfo& info = *p->list;
       const size_t l = std::min<size_t>(info.level, 8);
-      const Look look{true, info.unnumbered(), m_flow.level_text(info)};
+      const Look look{true, info.unnumbered()};
       const Look& fixed = looks[l];
-      if (fixed.set && (fixed.unnumbered != look.unnumbered || (look.text && fixed.text != look.text))) plan.end();
+      if (fixed.set && fixed.unnumbered != look.unnumbered) plan.end();
       const ListPlan::Levels before = plan.levels();
       const Looks looks_before = looks;
       if (plan.place(info)) {
-        if (num) fill_list(before, looks_before, first_ordered, def);
+        if (num) fill_list(before, looks_before, first_ordered);
         num = new_list();
         first_ordered = info.ordered;
-        def = info.list > 0 && info.list <= m_flow.lists.size() ? &m_flow.lists[info.list - 1] : nullptr;
         // The levels above that the new list keeps go on looking the same.
         for (size_t d = 0; d < looks.size(); ++d) {
           if (d >= l || !plan.levels()[d].set) looks[d] = Look{};
@@ -188,38 +323,32 @@ class Builder {
       if (!looks[l].set) looks[l] = look;
       out.emplace_back(para(*p, *num));
     }
-    fill_list(plan.levels(), looks, first_ordered, def);
+    fill_list(plan.levels(), looks, first_ordered);
     return k;
   }
 
   struct Look {
     bool set = false;
     bool unnumbered = false;
-    std::optional<std::string> text;
   };
   using Looks = std::array<Look, 9>;
 
   // A new list, its levels filled in by fill_list; gives the num's id.
   uint32_t new_list() {
     doc::AbstractNum abstract;
-    for (const doc::AbstractNum& a : m_doc.numbering.abstracts) abstract.id = std::max(abstract.id, a.id + 1);
+    abstract.id = m_next_abstract++;
     doc::Num num;
-    num.id = 1;
-    for (const doc::Num& n : m_doc.numbering.nums) num.id = std::max(num.id, n.id + 1);
+    num.id = m_next_num++;
     num.abstract_id = abstract.id;
     m_doc.numbering.abstracts.push_back(std::move(abstract));
     m_doc.numbering.nums.push_back(num);
     return num.id;
   }
 
-  // The levels of the last list made: each level a fixed
-  // kind, format and start; a level no item fixed is the source's (`def`)
-  // when it tells, else takes the first item's kind.
-  void fill_list(const ListPlan::Levels& levels, const Looks& looks, bool first_ordered, const ListDef* def) {
-    if (m_numbered.empty()) {
-      m_numbered = doc::levels_for(doc::ListKind::Number);
-      m_bullets = doc::levels_for(doc::ListKind::Bullet);
-    }
+  // The levels of the last list made: each level a fixed kind, format and
+  // start; a level no item fixed takes the first item's kind.
+  void fill_list(const ListPlan::Levels& levels, const Looks& looks, bool first_ordered) {
+    default_levels();
     doc::AbstractNum& abstract = m_doc.numbering.abstracts.back();
     abstract.levels.clear();
     abstract.levels.reserve(9);
@@ -227,27 +356,15 @@ class Builder {
       const ListPlan::Level& level = levels[i];
       const bool ordered = level.set ? level.ordered : first_ordered;
       const Look& look = looks[i];
-      if (!level.set && !look.set && def && i < def->levels.size()) {
-        // A level no item shows still makes the labels of the levels below
-        // that show its number.
-        const ListLevelDef& from = def->levels[i];
-        const bool bullet = from.format == doc::NumFormat::Bullet;
-        doc::Level made = bullet ? m_bullets[i] : m_numbered[i];
-        made.format = from.format;
-        if (!bullet || !from.text.empty()) made.text = from.text;
-        made.start = from.start;
-        made.legal = from.legal;
-        abstract.levels.push_back(std::move(made));
-        continue;
-      }
       doc::Level made = ordered || look.unnumbered ? m_numbered[i] : m_bullets[i];
       if (ordered && level.set) {
         if (level.format) made.format = *level.format;
         made.start = level.start;
       }
-      if (look.unnumbered) made.format = doc::NumFormat::None;
-      if (look.text) made.text = *look.text;
-      else if (look.unnumbered) made.text.clear();
+      if (look.unnumbered) {
+        made.format = doc::NumFormat::None;
+        made.text.clear();
+      }
       abstract.levels.push_back(std::move(made));
     }
   }
@@ -408,6 +525,16 @@ class Builder {
   // The default levels of a numbered and a bulleted list, made once.
   std::vector<doc::Level> m_numbered;
   std::vector<doc::Level> m_bullets;
+  // The ids the next abstract list and num get (the document starts with
+  // no numbering).
+  uint32_t m_next_abstract = 0;
+  uint32_t m_next_num = 1;
+  // The flow lists made so far, in the order first named, and where each
+  // flow list number stands among them.
+  std::vector<NamedList> m_named;
+  std::unordered_map<uint32_t, size_t> m_named_at;
+  // The counters of the named lists, moved on by their items in order.
+  doc::Counters m_counters;
 };
 
 }  // namespace
@@ -465,6 +592,7 @@ doc::Document to_doc(const Flow& flow) {
   if (has_code(flow)) document.styles.make_mut().upsert(code_style());
   Builder builder(document, flow, ranged_bookmarks(flow.blocks));
   std::vector<doc::Block> body = builder.blocks(flow.blocks, 0);
+  builder.finish();
   doc::BlockList list;
   for (doc::Block& block : body) list.push_back(doc::make_block(std::move(block)));
   document.body = std::move(list);

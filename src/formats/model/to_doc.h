@@ -2,8 +2,10 @@
 // From a flow to a new document: the last step of every reader but plain
 // text. Paragraph kinds become the built-in styles (Heading1-6, Title,
 // Quote, a "Code" style made when needed), formats become character
-// properties, every run of list paragraphs a list of its own, tables
-// document tables on a grid, pictures entries of the picture store.
+// properties, every list the flow names one list of the document (its
+// items restarting a level where their numbers say so) and every run of
+// other list paragraphs a list of its own, tables document tables on a
+// grid, pictures entries of the picture store.
 
 #include "formats/model/flow.h"
 

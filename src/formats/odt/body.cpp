@@ -602,7 +602,8 @@ void Body::end_table() {
 }
 
 uint32_t Body::flow_list(const std::string& style) {
-  const auto [found, added] = m_flow_list_of.try_emplace(style, static_cast<uint32_t>(m_flow_lists.size() + 1));
+  const auto [found, added] =
+      m_flow_list_of.try_emplace({m_chain, style}, static_cast<uint32_t>(m_flow_lists.size() + 1));
   if (!added) return found->second;
   model::ListDef& def = m_flow_lists.emplace_back();
   const ListLevels* levels_of = m_styles.list_style(style);

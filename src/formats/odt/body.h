@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +53,8 @@ class Body {
   /// The blocks read, with what was still open closed; at least one
   /// paragraph.
   std::vector<model::FBlock> finish();
-  /// The list definitions the items name (one per list style used).
+  /// The list definitions the items name (one per chain of lists and list
+  /// style used in it).
   std::vector<model::ListDef> take_lists() { return std::move(m_flow_lists); }
   /// Whether more paragraphs came than a document may hold.
   bool over_budget() const { return m_paragraphs > m_budget; }
@@ -125,10 +127,12 @@ class Body {
   std::unordered_map<std::string, size_t> m_chain_of_style;
   std::optional<size_t> m_last_chain;
   std::vector<SavedLists> m_saved;
-  // The flow's lists, one per list style items took their labels from, and
-  // the flow list (from 1) of each such style.
+  // The flow's lists: one per chain of lists and list style its items
+  // took their labels from (a chain counts as one list, and a style of its
+  // own gives a nested list labels of their own), and the flow list (from
+  // 1) of each; the chain is the current one.
   std::vector<model::ListDef> m_flow_lists;
-  std::unordered_map<std::string, uint32_t> m_flow_list_of;
+  std::map<std::pair<size_t, std::string>, uint32_t, std::less<>> m_flow_list_of;
   uint32_t flow_list(const std::string& style);
   std::vector<TableB> m_tables;
   std::vector<model::Cell> m_pending;

@@ -75,11 +75,16 @@ void Writer::blocks(const std::vector<model::FBlock>& list, std::string& out, ui
   }
 }
 
-// A run of list paragraphs. A list style states each level's label, kind
-// and start; where an item's number or format is not what the open list
-// would give it, the list ends and one with its own style starts there.
-// Items of a list the flow names go to that list: an item of another list
-// closes the open one, and the list's next items continue it by its id.
+// A run of list paragraphs. Each list the flow names is one list style
+// and one chain of ODF lists, each continuing the one before by its id
+// across other paragraphs and lists, so a reader counts every level on
+// through the whole list; an item whose number that count would not give
+// states it (`text:start-value`), as does the next item of a level that an
+// item skipped (LibreOffice counts the empty item holding the deeper list,
+// we do not). A list the flow does not name states
+// each level's kind, format and start in its style; where an item's
+// number or format is not what the open list would give it, the list ends
+// and one with its own style starts there.
 void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::string& out) {
   // The lists the flow does not name, told apart by kind within the run.
   model::ListPlan plan;
@@ -102,19 +107,37 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
     const uint32_t key = defs && p->list->list <= defs->size() ? p->list->list : 0;
     size_t style = 0;
     std::string opening;
+    std::optional<uint32_t> item_start;
+    // The named list's levels skipped since, whose next items state their
+    // numbers.
+    uint16_t* skipping = nullptr;
     if (key > 0) {
-      Named& named = m_named[key];
-      const bool fresh = named.plan.place(*p->list);
-      if (fresh) {
-        list_styles.push_back({{}, p->list->ordered, &(*defs)[key - 1]});
+      const model::ListDef& def = (*defs)[key - 1];
+      const auto [found, added] = m_named.try_emplace(key);
+      Named& named = found->second;
+      if (added) {
+        list_styles.push_back({{}, p->list->ordered, &def});
         named.style = list_styles.size();
       }
-      list_styles[named.style - 1].levels = named.plan.levels();
       style = named.style;
-      if (stack.empty() || open_list != key || open_style != style) {
+      const uint8_t level = std::min<uint8_t>(p->list->level, 8);
+      // The start the list style gives the level.
+      const uint32_t start = level < def.levels.size() ? def.levels[level].start : 1;
+      uint32_t number = named.count.next(level, start);
+      const bool after_skip = named.skipped & (1u << level);
+      if (p->list->ordered && p->list->number && (*p->list->number != number || after_skip)) {
+        number = *p->list->number;
+        item_start = number;
+        named.skipped = static_cast<uint16_t>(named.skipped & ~(1u << level));
+      }
+      named.count.take(level, number);
+      // Every item restarts the levels below it, for every reader.
+      named.skipped = static_cast<uint16_t>(named.skipped & ((2u << level) - 1));
+      skipping = &named.skipped;
+      if (stack.empty() || open_list != key) {
         std::string id = fmt::format("list{}", ++m_list_ids);
         opening = fmt::format(R"(<text:list xml:id="{}")", id);
-        if (!fresh && !named.id.empty()) opening += fmt::format(R"( text:continue-list="{}")", named.id);
+        if (!named.id.empty()) opening += fmt::format(R"( text:continue-list="{}")", named.id);
         opening += fmt::format(R"( text:style-name="L{}">)", style);
         named.id = std::move(id);
       }
@@ -149,13 +172,15 @@ void Writer::list_run(const std::vector<model::FBlock>& list, size_t& at, std::s
         if (!stack.back()) {
           out += "<text:list-item>";
           stack.back() = true;
+          if (skipping) *skipping = static_cast<uint16_t>(*skipping | (1u << (stack.size() - 1)));
         }
         out += "<text:list>";
       }
       stack.push_back(false);
     }
     if (stack.back()) out += "</text:list-item>";
-    out += "<text:list-item>";
+    if (item_start) out += fmt::format(R"(<text:list-item text:start-value="{}">)", *item_start);
+    else out += "<text:list-item>";
     stack.back() = true;
     para(*p, out);
   }

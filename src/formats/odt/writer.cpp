@@ -159,8 +159,7 @@ std::string automatic_styles(const Writer& w) {
           continue;
         }
         out += fmt::format(R"(<text:list-level-style-number text:level="{}"{})", k, defined_label(def, k - 1));
-        const uint32_t start = level.set && level.ordered ? level.start : def.start;
-        if (start != 1) out += fmt::format(R"( text:start-value="{}")", start);
+        if (def.start != 1) out += fmt::format(R"( text:start-value="{}")", def.start);
         out += fmt::format(">{}</text:list-level-style-number>", props);
         continue;
       }

@@ -51,7 +51,8 @@ struct Writer {
   std::vector<TextStyle> text_styles;
   std::vector<ParaStyle> para_styles;
   /// Per list, levels 1 to 9: kind, format and start (a level no item
-  /// fixed is bulleted when the list's first item is, else numbered).
+  /// fixed is bulleted when the list's first item is, else numbered); a
+  /// list the flow defines takes its levels from the definition.
   struct ListStyle {
     model::ListPlan::Levels levels;
     bool ordered = false;
@@ -95,11 +96,13 @@ struct Writer {
   // document of many formats finds its styles without a search.
   std::unordered_map<std::string, size_t> m_text_index;
   std::unordered_map<uint32_t, size_t> m_cell_index;
-  // A list the flow names: its ODF lists continue one another across
-  // other paragraphs and lists until an item's number needs a list style
-  // of its own.
+  // A list the flow names: its style, and its ODF lists continuing one
+  // another across other paragraphs and lists, counted as a reader counts.
   struct Named {
-    model::ListPlan plan;
+    model::ListCount count;
+    /// The levels an item skipped since the level was last restarted
+    /// (bit k for level k).
+    uint16_t skipped = 0;
     size_t style = 0;
     /// The xml:id of its last ODF list; empty before the first.
     std::string id;

@@ -246,10 +246,16 @@ void Reader::end_para(bool in_cell) {
         // The list counts its levels on through the document, from each
         // level's start; an item restarts the levels below it.
         const RtfLevel& def = list->second[level];
-        auto& counts = m_list_counts[over->second];
-        const uint32_t number = counts[level].value_or(def.start);
-        counts[level] = number == UINT32_MAX ? number : number + 1;
-        for (size_t deeper = level + 1u; deeper < counts.size(); ++deeper) counts[deeper].reset();
+        model::ListCount& counts = m_list_counts[over->second];
+        if (const auto starts = m_override_starts.find(*m_st.list_override); starts != m_override_starts.end()) {
+          uint16_t& applied = m_override_applied[*m_st.list_override];
+          for (const auto& [at, start] : starts->second) {
+            if (at >= level && !(applied & (1u << at))) counts.restart(at, start);
+          }
+          for (uint8_t k = level; k < 9; ++k) applied = static_cast<uint16_t>(applied | (1u << k));
+        }
+        const uint32_t number = counts.next(level, def.start);
+        counts.take(level, number);
         para.list->ordered = def.numbered;
         para.list->list = flow_list(over->second, list->second);
         if (def.numbered) {

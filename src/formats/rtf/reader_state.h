@@ -6,6 +6,7 @@
 // paragraph ends (reader_body.cpp) and table rows (reader_table.cpp).
 
 #include "formats/model/flow.h"
+#include "formats/model/list_plan.h"
 #include "formats/rtf/rtf_reader.h"
 
 #include <array>
@@ -70,6 +71,7 @@ enum class W : uint8_t {
   SkipHeader, SkipNote, SkipComment, SkipObject, Skip,
   // Tables of the header.
   F, Red, Green, Blue, S, Cs, Ds, Ts, List, Listlevel, Levelnfc, Levelnfcn, Levelstartat, Levellegal, Leveltext, Levelnumbers, Listid, Ls,
+  Listoverride, Lfolevel, Listoverridestartat,
   Yr, Mo, Dy, Hr, Min,
   U, Uc,
   // Character formatting.
@@ -243,11 +245,22 @@ class Reader {
   static std::optional<std::string> level_template(const RtfLevel& level);
   std::unordered_map<int32_t, std::vector<RtfLevel>> m_lists;
   std::vector<RtfLevel> m_list_levels;
-  // Per list id, the number the next item of each level gets (none: the
-  // level's start): lists named by several overrides count on together.
-  std::unordered_map<int32_t, std::array<std::optional<uint32_t>, 9>> m_list_counts;
+  // Per list id, the numbers its items get: lists named by several
+  // overrides count on together.
+  std::unordered_map<int32_t, model::ListCount> m_list_counts;
   int32_t m_list_id = 0;
   std::unordered_map<int32_t, int32_t> m_overrides;
+  // Per override (\ls), the starts it gives levels (\lfolevel with
+  // \listoverridestartat): each applied the first time one of the
+  // override's items is at that level or above it, as Word restarts a list
+  // there; the levels applied so far (bit k for level k).
+  std::unordered_map<int32_t, std::vector<std::pair<uint8_t, uint32_t>>> m_override_starts;
+  std::unordered_map<int32_t, uint16_t> m_override_applied;
+  // The override being read: its \lfolevel groups so far, whether the last
+  // one restarts its level, and the starts given.
+  size_t m_lfo_levels = 0;
+  bool m_lfo_startat = false;
+  std::vector<std::pair<uint8_t, uint32_t>> m_lfo_starts;
   // The flow's lists, one per list id its items name, in the order first
   // named, and the flow list (from 1) of each such id.
   std::vector<model::ListDef> m_flow_lists;

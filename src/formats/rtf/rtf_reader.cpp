@@ -75,6 +75,7 @@ constexpr Known KNOWN_WORDS[] = {
     {"ds", W::Ds}, {"ts", W::Ts}, {"list", W::List}, {"listlevel", W::Listlevel}, {"levelnfc", W::Levelnfc},
     {"levelnfcn", W::Levelnfcn}, {"levelstartat", W::Levelstartat}, {"levellegal", W::Levellegal},
     {"leveltext", W::Leveltext}, {"levelnumbers", W::Levelnumbers}, {"listid", W::Listid}, {"ls", W::Ls},
+    {"listoverride", W::Listoverride}, {"lfolevel", W::Lfolevel}, {"listoverridestartat", W::Listoverridestartat},
     {"yr", W::Yr}, {"mo", W::Mo}, {"dy", W::Dy}, {"hr", W::Hr}, {"min", W::Min},
     {"u", W::U}, {"uc", W::Uc},
     {"b", W::B}, {"i", W::I}, {"ul", W::Ul}, {"uld", W::Ul}, {"ulw", W::Ul}, {"uldb", W::Ul}, {"ulth", W::Ul},
@@ -436,10 +437,25 @@ void Reader::word(const Word& word) {
       }
       return;
     case Dest::ListOverrideTable:
-      if (word.w == W::Listid) {
+      if (word.w == W::Listoverride) {
+        m_lfo_levels = 0;
+        m_lfo_starts.clear();
+      } else if (word.w == W::Listid) {
         m_override_list = word.n();
+      } else if (word.w == W::Lfolevel) {
+        // The override's levels in order, from level 0.
+        m_lfo_levels += 1;
+        m_lfo_startat = false;
+      } else if (word.w == W::Listoverridestartat) {
+        m_lfo_startat = true;
+      } else if (word.w == W::Levelstartat) {
+        if (m_lfo_startat && m_lfo_levels >= 1 && m_lfo_levels <= 9 && word.n() >= 0 && m_lfo_starts.size() < 9)
+          m_lfo_starts.emplace_back(static_cast<uint8_t>(m_lfo_levels - 1), static_cast<uint32_t>(word.n()));
       } else if (word.w == W::Ls) {
-        if (m_overrides.size() < MAX_TABLE_ENTRIES) m_overrides[word.n()] = m_override_list;
+        if (m_overrides.size() < MAX_TABLE_ENTRIES) {
+          m_overrides[word.n()] = m_override_list;
+          if (!m_lfo_starts.empty()) m_override_starts[word.n()] = m_lfo_starts;
+        }
       }
       return;
     case Dest::InfoField:

@@ -33,6 +33,9 @@ constexpr doc::Rgb LINK_COLOUR{0x05, 0x63, 0xC1};
 // Half-points of headings 1 to 6.
 constexpr std::array<int, 6> HEADING_SIZES = {40, 32, 28, 24, 24, 22};
 constexpr size_t HEX_LINE = 64;
+// A start is a signed 32-bit number in RTF (the \listtext keeps a larger
+// number; the stderr message says so).
+constexpr uint32_t MAX_START = 2147483647u;
 
 template <typename Int>
 void num(std::string& out, Int value) {
@@ -113,6 +116,18 @@ class Writer {
     const model::ListDef* def = nullptr;
   };
   std::vector<ListStyle> lists;
+  /// Per \ls number (from 1): its list (from 1), and the level it restarts
+  /// and the number it restarts it at, if any.
+  struct Override {
+    size_t list = 0;
+    std::optional<std::pair<uint8_t, uint32_t>> restart;
+  };
+  std::vector<Override> overrides;
+  /// A new override of a list; gives its \ls number.
+  size_t add_override(size_t list, std::optional<std::pair<uint8_t, uint32_t>> restart = std::nullopt) {
+    overrides.push_back({list, restart});
+    return overrides.size();
+  }
   /// The flow's list definitions.
   const std::vector<model::ListDef>* defs = nullptr;
   /// The document's own paragraph styles the body uses, by name; style
@@ -156,12 +171,15 @@ class Writer {
   void picture(const model::Img& img, std::string& out);
   ListRef named_item(const Para& p, const model::ListDef& def);
 
-  // A list the flow names keeps its RTF list across every other paragraph
-  // (RTF counts each list on through the whole document) until an item's
-  // number needs a list of its own.
+  // A list the flow names is one RTF list, counted on through the whole
+  // document (across other paragraphs and lists) as a reader counts it.
+  // An item whose number that count would not give takes a new override
+  // of the list that restarts the item's level there (its other levels
+  // count on, the override sharing the list's counters); the list's later
+  // items keep that override.
   struct Named {
-    model::ListPlan plan;
-    size_t number = 0;
+    model::ListCount count;
+    size_t ls = 0;
   };
   std::unordered_map<uint32_t, Named> m_named;
   // How many tables hold the paragraphs being written (0: the body).
@@ -191,13 +209,22 @@ std::string named_label(const Para& p, const model::ListDef& def) {
 }
 
 ListRef Writer::named_item(const Para& p, const model::ListDef& def) {
-  Named& named = m_named[p.list->list];
-  if (named.plan.place(*p.list)) {
+  const auto [found, added] = m_named.try_emplace(p.list->list);
+  Named& named = found->second;
+  if (added) {
     lists.push_back({{}, p.list->ordered, &def});
-    named.number = lists.size();
+    named.ls = add_override(lists.size());
   }
-  lists[named.number - 1].levels = named.plan.levels();
-  return ListRef{named.number, named_label(p, def)};
+  const uint8_t level = std::min<uint8_t>(p.list->level, 8);
+  // The start the list table gives the level.
+  const uint32_t start = level < def.levels.size() ? std::min<uint32_t>(def.levels[level].start, MAX_START) : 1;
+  uint32_t number = named.count.next(level, start);
+  if (p.list->ordered && p.list->number && *p.list->number != number && *p.list->number <= MAX_START) {
+    number = *p.list->number;
+    named.ls = add_override(overrides[named.ls - 1].list, std::pair{level, number});
+  }
+  named.count.take(level, number);
+  return ListRef{named.ls, named_label(p, def)};
 }
 
 void empty_para(bool in_table, std::string_view end, std::string& out, uint32_t itap = 1) {
@@ -241,10 +268,10 @@ void Writer::blocks(const std::vector<FBlock>& list, bool in_table, std::string_
       const uint8_t level = p->list->level;
       if (plan.place(*p->list)) {
         lists.push_back({{}, ordered});
-        number = lists.size();
+        number = add_override(lists.size());
         counter.reset();
       }
-      lists[number - 1].levels = plan.levels();
+      lists[overrides[number - 1].list - 1].levels = plan.levels();
       std::string label = counter.label(ordered, level);
       if (ordered && !p->list_label.empty()) {
         label = p->list_label;
@@ -677,8 +704,7 @@ void level_text(const model::ListLevelDef& def, uint8_t level, std::string& out)
 }
 
 // A level of a list whose labels the source defines.
-void defined_level(const model::ListLevelDef& def, const model::ListPlan::Level& plan, uint8_t level,
-                   std::string& out) {
+void defined_level(const model::ListLevelDef& def, uint8_t level, std::string& out) {
   int format = rtf_nfc(def.format);
   if (def.format == doc::NumFormat::Bullet) format = 23;
   else if (def.format == doc::NumFormat::None) format = 255;
@@ -687,14 +713,14 @@ void defined_level(const model::ListLevelDef& def, const model::ListPlan::Level&
   out += "\\levelnfcn";
   num(out, format);
   out += "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat";
-  const uint32_t start = plan.set && plan.ordered ? plan.start : def.start;
-  num(out, std::min<uint32_t>(start, 2147483647u));
+  num(out, std::min<uint32_t>(def.start, MAX_START));
   if (def.legal) out += "\\levellegal1";
   out += "\\levelspace0\\levelindent0";
   level_text(def, level, out);
 }
 
-void list_table(const std::vector<Writer::ListStyle>& lists, std::string& out) {
+void list_table(const std::vector<Writer::ListStyle>& lists, const std::vector<Writer::Override>& overrides,
+                std::string& out) {
   constexpr std::string_view HEX = "0123456789abcdef";
   constexpr std::array<int, 3> BULLETS = {8226, 9702, 9642};
   out += "{\\*\\listtable";
@@ -706,7 +732,7 @@ void list_table(const std::vector<Writer::ListStyle>& lists, std::string& out) {
       const uint32_t indent = 720 * (level + 1);
       const model::ListPlan::Level& def = lists[n].levels[level];
       if (const model::ListDef* defined = lists[n].def; defined && level < defined->levels.size()) {
-        defined_level(defined->levels[level], def, static_cast<uint8_t>(level), out);
+        defined_level(defined->levels[level], static_cast<uint8_t>(level), out);
         out += "\\fi-360\\li";
       } else if (def.set ? def.ordered : lists[n].ordered) {
         const int format = rtf_nfc(model::list_format(def.format, static_cast<uint8_t>(level)));
@@ -715,9 +741,7 @@ void list_table(const std::vector<Writer::ListStyle>& lists, std::string& out) {
         out += "\\levelnfcn";
         num(out, format);
         out += "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat";
-        // A start is a signed 32-bit number in RTF (the \listtext keeps a
-        // larger one; the stderr message says so).
-        num(out, std::min<uint32_t>(def.start, 2147483647u));
+        num(out, std::min<uint32_t>(def.start, MAX_START));
         out += "\\levelspace0\\levelindent0{\\leveltext\\'02\\'";
         out += HEX[level >> 4];
         out += HEX[level & 15];
@@ -738,10 +762,23 @@ void list_table(const std::vector<Writer::ListStyle>& lists, std::string& out) {
     out += '}';
   }
   out += "}\n{\\*\\listoverridetable";
-  for (size_t n = 0; n < lists.size(); ++n) {
+  for (size_t n = 0; n < overrides.size(); ++n) {
+    const Writer::Override& o = overrides[n];
     out += "{\\listoverride\\listid";
-    num(out, n + 1);
-    out += "\\listoverridecount0\\ls";
+    num(out, o.list);
+    out += "\\listoverridecount";
+    if (o.restart) {
+      // One \lfolevel per level from the first, the restarted one last.
+      const auto [level, start] = *o.restart;
+      num(out, level + 1);
+      for (uint8_t k = 0; k < level; ++k) out += "{\\lfolevel}";
+      out += "{\\lfolevel\\listoverridestartat\\levelstartat";
+      num(out, start);
+      out += '}';
+    } else {
+      out += '0';
+    }
+    out += "\\ls";
     num(out, n + 1);
     out += '}';
   }
@@ -893,7 +930,7 @@ std::string export_flow(const model::Flow& flow, std::string_view default_font, 
     out += ";}";
   }
   out += "}\n";
-  if (!writer.lists.empty()) list_table(writer.lists, out);
+  if (!writer.lists.empty()) list_table(writer.lists, writer.overrides, out);
 
   out += "{\\info";
   const std::array<std::pair<std::string_view, const std::string*>, 5> texts = {{

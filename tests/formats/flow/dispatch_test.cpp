@@ -195,6 +195,14 @@ TEST(Dispatch, WhatTextExportsSimplifyOrDropInTheBody) {
   big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Chicago;
   EXPECT_EQ(formats::simplified("odt", big),
             std::vector<std::string>{"1 list label in digits (a numbering style the format lacks)"});
+  // ODF has no legal numbering.
+  big.numbering.abstracts.back().levels[0].format = doc::NumFormat::UpperRoman;
+  big.numbering.abstracts.back().levels[0].legal = true;
+  EXPECT_EQ(formats::simplified("odt", big),
+            std::vector<std::string>{"1 legal list label with the numbers of the levels above in their own styles "
+                                     "(ODF has no legal numbering)"});
+  EXPECT_TRUE(formats::simplified("rtf", big).empty());
+  big.numbering.abstracts.back().levels[0].legal = false;
   big.numbering.abstracts.back().levels[0].format = doc::NumFormat::Ordinal;
   EXPECT_TRUE(formats::simplified("txt", big).empty());
   EXPECT_TRUE(formats::simplified("html", doc::Document::from_text("plain")).empty());

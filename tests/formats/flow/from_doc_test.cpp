@@ -395,6 +395,50 @@ TEST(FromDoc, ListMembership) {
   for (const Case& c : cases) EXPECT_EQ(model::para_kind(d, c.para).list, c.expected) << c.name;
 }
 
+// Which flow list an item is in: the nums of one abstract list share its
+// counters and are one list; a num with levels of its own is another; the
+// items of a num whose start for a level above theirs has not applied yet,
+// and which show that start where the shared list shows another number,
+// count apart in a list of their own that starts there.
+TEST(FromDoc, ListIdentity) {
+  doc::Document d;
+  const uint32_t first = d.numbering.add_list(doc::ListKind::Number);
+  for (doc::AbstractNum& a : d.numbering.abstracts) a.levels[1].text = "%1.%2.";
+  const uint32_t sharing = *d.numbering.restart(first);
+  const uint32_t restarted = *d.numbering.restart(first);
+  const uint32_t redefined = *d.numbering.restart(first);
+  d.numbering.nums.back().start_overrides.clear();
+  d.numbering.nums.back().level_overrides = {{0, doc::Level{}}};
+  const uint32_t other = d.numbering.add_list(doc::ListKind::Number);
+  d.body.clear();
+  const auto add = [&d](std::string text, uint32_t num, uint8_t level) {
+    doc::Paragraph p = text_para(text);
+    p.props.make_mut().numbering = doc::NumRef{num, level};
+    d.body.push_back(doc::para_block(std::move(p)));
+  };
+  add("a", first, 0);
+  add("b", first, 0);
+  add("one", sharing, 0);
+  add("two", first, 0);
+  add("one.one", restarted, 1);  // shows 1 for level 0, the shared list 2
+  add("own", redefined, 0);  // counts on in the shared counters
+  add("x", other, 0);
+  add("two.one", first, 1);
+  add("one again", restarted, 0);
+  const model::Flow flow = model::from_doc(d);
+  std::vector<std::string> got;
+  for (const model::FBlock& block : flow.blocks) {
+    const Para& p = *block.para();
+    got.push_back(p.text() + " " + std::to_string(p.list->list) + " " + std::to_string(p.list->number.value_or(0)) +
+                  " " + p.list_label);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"a 1 1 1.", "b 1 2 2.", "one 1 1 1.", "two 1 2 2.", "one.one 2 1 1.a.",
+                                           "own 3 3 3.", "x 4 1 1.", "two.one 1 1 3.a.", "one again 1 1 1."}));
+  ASSERT_EQ(flow.lists.size(), 4u);
+  EXPECT_EQ(flow.lists[1].levels[0].start, 1u);
+  EXPECT_EQ(flow.lists[1].levels[1].text, "%1.%2.");
+}
+
 doc::Cell cell_with(std::string text, doc::VMerge vmerge = doc::VMerge::None, uint32_t span = 1) {
   doc::Cell c = doc::Cell::empty();
   c.blocks = {doc::para_block(text_para(text))};

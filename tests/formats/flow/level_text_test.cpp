@@ -516,19 +516,25 @@ void read_back_equal(std::string_view ext, const std::vector<Item>& expected, co
   }
 }
 
-// The document as the writer of `ext` promises to keep its labels: the
-// numbers of a format the writer does not name in digits (which it says).
-doc::Document in_digits(const doc::Document& d, std::string_view ext) {
+// The document as the writer of `ext` promises to keep its labels (and
+// says where it does not): the numbers of a format the writer does not
+// name in digits; in ODT, which has no legal numbering, a legal level is a
+// decimal one (a zero-padded one keeps its zeros).
+doc::Document as_written(const doc::Document& d, std::string_view ext) {
   doc::Document out = d;
-  const auto digits = [ext](doc::Level& level) {
-    if (level.format != F::Bullet && level.format != F::None && !formats::names_list_format(ext, level.format))
-      level.format = F::Decimal;
+  const auto written = [ext](doc::Level& level) {
+    const bool counts = level.format != F::Bullet && level.format != F::None;
+    if (counts && !formats::names_list_format(ext, level.format)) level.format = F::Decimal;
+    if (ext == "odt" && level.legal) {
+      if (counts && level.format != F::DecimalZero) level.format = F::Decimal;
+      level.legal = false;
+    }
   };
   for (doc::AbstractNum& abstract : out.numbering.abstracts) {
-    for (doc::Level& level : abstract.levels) digits(level);
+    for (doc::Level& level : abstract.levels) written(level);
   }
   for (doc::Num& num : out.numbering.nums) {
-    for (auto& [at, level] : num.level_overrides) digits(level);
+    for (auto& [at, level] : num.level_overrides) written(level);
   }
   return out;
 }
@@ -556,11 +562,6 @@ uint32_t env_number(const char* name, uint32_t fallback) {
 TEST(LevelText, RandomNumberingKeepsItsLabelsInEveryTextFormat) {
   const uint32_t seed = env_number("BRIVEL_LEVEL_TEXT_SEED", 9172);
   const uint32_t count = env_number("BRIVEL_LEVEL_TEXT_DOCS", 80);
-  // The ODT and RTF writers' level texts, checked when asked for: read back,
-  // a list is still rebuilt from its items' numbers rather than from the
-  // list each item names, so where lists interleave or a list is cut, the
-  // numbers of the levels above that a label shows can differ.
-  const bool writers = env_number("BRIVEL_LEVEL_TEXT_ODT_RTF", 0) != 0;
   for (uint32_t k = 0; k < count; ++k) {
     std::mt19937 rng(seed + k);
     const doc::Document d = random_doc(rng);
@@ -573,10 +574,8 @@ TEST(LevelText, RandomNumberingKeepsItsLabelsInEveryTextFormat) {
       const std::vector<uint8_t> bytes = exported(ext, d);
       read_back_equal(ext, expected, imported(ext, bytes), name + "\n" + as_text(bytes));
     }
-    if (writers) {
-      for (const std::string_view ext : {"odt", "rtf"}) {
-        same_labels(ext, items_of(in_digits(d, ext)), imported(ext, exported(ext, d)), name);
-      }
+    for (const std::string_view ext : {"odt", "rtf"}) {
+      same_labels(ext, items_of(as_written(d, ext)), imported(ext, exported(ext, d)), name);
     }
     if (::testing::Test::HasFailure()) return;
   }

@@ -418,9 +418,11 @@ TEST(ListNumbers, EachWriterSaysFourWhereTheListGoesOn) {
   EXPECT_NE(as_text(exported("md", d)).find("4. Bop"), std::string::npos);
   EXPECT_NE(as_text(exported("html", d)).find("<ol start=\"4\"><li>Bop"), std::string::npos);
   EXPECT_NE(as_text(exported("txt", d)).find("4.\tBop"), std::string::npos);
+  // RTF counts a list on through the document: Bop is the fourth item of
+  // the list the others are in, which needs no start of its own.
   const std::string rtf = as_text(exported("rtf", d));
-  EXPECT_NE(rtf.find("\\levelstartat4"), std::string::npos);
-  EXPECT_NE(rtf.find("{\\listtext\\pard\\plain 4.\\tab}Bop"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("\\levelstartat4"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\ls1\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain 4.\\tab}Bop"), std::string::npos) << rtf;
 }
 
 // ---------------------------------------------------------------- readers

@@ -8,10 +8,10 @@ LibreOffice prints it, bullets left out).
 usage: remake_level_text_readings.py TEST_BINARY BRIVEL_CLI [--check]
 
 With --check nothing is written: LibreOffice reads the committed Word
-files again and must give the recorded labels; and, when
-BRIVEL_LEVEL_TEXT_ODT_RTF=1, it reads brivel-cli's ODT and RTF of each file
-and must give the labels it gives the Word file. Exits 77 when soffice is
-missing."""
+files again and must give the recorded labels, and it reads brivel-cli's
+ODT and RTF of each file and must give the labels it gives the Word file
+(in RTF but for the document's last paragraph, whose list level
+LibreOffice's RTF import drops). Exits 77 when soffice is missing."""
 import os
 import re
 import shutil
@@ -29,16 +29,19 @@ BULLETS = set("\u2022\u25e6\u25aa\u25cf\u25cb\u25a0")
 
 
 def labels(text):
+    """The labels of the items but bullets, and the last paragraph's item."""
     found = {}
+    last = None
     for line in text.replace("\ufeff", "").splitlines():
         match = ITEM.match(line)
         if not match:
             continue
+        last = match.group(2)
         label = match.group(1).strip()
         if label in BULLETS:
             continue
         found[match.group(2)] = label
-    return found
+    return found, last
 
 
 def libreoffice(path, tmp, profile):
@@ -72,7 +75,7 @@ def main():
         files = sorted(f for f in os.listdir(DATA) if f.endswith(".docx"))
         rows = []
         for name in files:
-            for item, label in sorted(libreoffice(os.path.join(DATA, name), tmp, profile).items(),
+            for item, label in sorted(libreoffice(os.path.join(DATA, name), tmp, profile)[0].items(),
                                       key=lambda p: int(p[0][1:])):
                 rows.append(f"{name}\t{item}\t{label}")
         if not check:
@@ -89,18 +92,18 @@ def main():
                 if a != b:
                     print("  recorded", a, "\n  now     ", b)
             failed += 1
-        if os.environ.get("BRIVEL_LEVEL_TEXT_ODT_RTF") == "1":
-            for name in files:
-                source = os.path.join(DATA, name)
-                want = libreoffice(source, tmp, profile)
-                for ext in ("odt", "rtf"):
-                    ours = os.path.join(tmp, os.path.splitext(name)[0] + "." + ext)
-                    subprocess.run([cli, "convert", source, ours], capture_output=True, check=True, timeout=120)
-                    got = libreoffice(ours, tmp, profile)
-                    wrong = [(k, v, got.get(k)) for k, v in want.items() if got.get(k) != v]
-                    if wrong:
-                        print(f"{name} as {ext}: {len(wrong)} labels differ, e.g. {wrong[:4]}")
-                        failed += 1
+        for name in files:
+            source = os.path.join(DATA, name)
+            want, last = libreoffice(source, tmp, profile)
+            for ext in ("odt", "rtf"):
+                ours = os.path.join(tmp, os.path.splitext(name)[0] + "." + ext)
+                subprocess.run([cli, "convert", source, ours], capture_output=True, check=True, timeout=120)
+                got = libreoffice(ours, tmp, profile)[0]
+                wrong = [(k, v, got.get(k)) for k, v in want.items()
+                         if got.get(k) != v and not (ext == "rtf" and k == last)]
+                if wrong:
+                    print(f"{name} as {ext}: {len(wrong)} labels differ, e.g. {wrong[:4]}")
+                    failed += 1
         return 1 if failed else 0
 
 

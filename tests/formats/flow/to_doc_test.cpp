@@ -8,6 +8,8 @@
 #include "doc/style/style_sheet.h"
 #include "support/picture_bytes.h"
 
+#include "doc/style/list_labels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -175,6 +177,52 @@ TEST(ToDoc, ListRuns) {
   const doc::Paragraph& h = *body_paras(dd)[0];
   EXPECT_EQ(h.props->style, std::optional<std::string>("Heading2"));
   EXPECT_EQ(h.props->numbering->level, 8);
+}
+
+// Items of a list the flow names: one list of the document each, counted
+// across other lists and paragraphs, so a label goes on showing the
+// numbers of the levels above; an item the count would not give restarts
+// its level through a num sharing the list's abstract list, and an item
+// its list's level does not fit gets a level of its own there.
+TEST(ToDoc, NamedListsAreOneListEach) {
+  using F = doc::NumFormat;
+  const auto named = [](std::string text, uint32_t list, bool ordered, uint8_t level, uint32_t number) {
+    Para p = item(std::move(text), ordered, level);
+    p.list->list = list;
+    if (ordered) p.list->number = number;
+    return p;
+  };
+  Flow flow;
+  flow.lists.resize(2);
+  flow.lists[0].levels = {{F::UpperRoman, "%1.", 1, false}, {F::Decimal, "%1.%2.", 1, false}};
+  flow.lists[1].levels = {{F::LowerLetter, "(%1)", 1, false}};
+  flow.blocks = {named("a", 1, true, 0, 1),  named("b", 1, true, 0, 2),  named("x", 2, true, 0, 1),
+                 para("between"),            named("b1", 1, true, 1, 1), named("y", 2, true, 0, 2),
+                 named("y*", 2, false, 1, 0), named("b7", 1, true, 1, 7), named("b8", 1, true, 1, 8),
+                 named("c", 1, true, 0, 3),  named("z", 2, true, 0, 3)};
+  const doc::Document d = model::to_doc(flow);
+  std::vector<std::string> labels;
+  doc::Counters counters;
+  for (const doc::Paragraph* p : body_paras(d)) {
+    if (!p->props->numbering) continue;
+    const auto label = counters.next_label(d.numbering, p->props->numbering->num, p->props->numbering->level);
+    labels.push_back(p->plain_text() + " " + (label ? label->text : "-"));
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"a I.", "b II.", "x (a)", "b1 II.1.", "y (b)", "y* \u25CB", "b7 II.7.",
+                                              "b8 II.8.", "c III.", "z (c)"}));
+  // One abstract list per flow list; the restart and the bullet level are
+  // nums on them.
+  ASSERT_EQ(d.numbering.abstracts.size(), 2u);
+  ASSERT_EQ(d.numbering.nums.size(), 4u);
+  const doc::Num& bullet = d.numbering.nums[2];
+  EXPECT_EQ(bullet.abstract_id, d.numbering.nums[1].abstract_id);
+  ASSERT_EQ(bullet.level_overrides.size(), 1u);
+  EXPECT_EQ(bullet.level_overrides[0].first, 1);
+  EXPECT_EQ(bullet.level_overrides[0].second.format, F::Bullet);
+  const doc::Num& restart = d.numbering.nums[3];
+  EXPECT_EQ(restart.abstract_id, d.numbering.nums[0].abstract_id);
+  EXPECT_EQ(restart.start_overrides, (std::vector<std::pair<uint8_t, uint32_t>>{{1, 7}}));
+  EXPECT_TRUE(restart.level_overrides.empty());
 }
 
 TEST(ToDoc, Tables) {

@@ -289,6 +289,46 @@ TEST(OdtBody, ListNumbers) {
   for (const auto& c : cases) EXPECT_EQ(numbers(read(c.body, AUTOMATIC, NAMED).blocks), c.expected) << c.what;
 }
 
+// Which flow list an item is in: the lists one chain of ODF lists counts
+// through (continued by id or numbering) are one list, another list of the
+// same style another one; a nested list of a style of its own is a list
+// of its own.
+TEST(OdtBody, ListIdentity) {
+  auto item = [](std::string_view content) { return "<text:list-item>" + std::string(content) + "</text:list-item>"; };
+  auto list = [](std::string_view content, std::string_view style, std::string_view more = "") {
+    return "<text:list text:style-name=\"" + std::string(style) + "\"" + std::string(more) + ">" + std::string(content) +
+           "</text:list>";
+  };
+  const auto lists = [](const model::Flow& flow) {
+    std::string out;
+    for (const model::FBlock& block : flow.blocks) {
+      const model::Para* para = block.para();
+      if (!para || !para->list) continue;
+      if (!out.empty()) out += " ";
+      out += para->text() + std::to_string(para->list->list) + ":" + std::to_string(para->list->number.value_or(0));
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {"continued by id across another list",
+       list(item(p("a")) + item(p("b")), "Numbers", " xml:id=\"A\"") + list(item(p("x")), "Starts") +
+           list(item(p("c")), "Numbers", " text:continue-list=\"A\""),
+       "a1:1 b1:2 x2:3 c1:3"},
+      {"continued numbering", list(item(p("a")), "Numbers") + p("y") +
+                                  list(item(p("b")), "Numbers", " text:continue-numbering=\"true\""),
+       "a1:1 b1:2"},
+      {"another list of the same style", list(item(p("a")), "Numbers") + p("y") + list(item(p("b")), "Numbers"),
+       "a1:1 b2:1"},
+      {"a nested list of its own style", list(item(p("a") + list(item(p("b")), "Starts")), "Numbers"),
+       "a1:1 b2:1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lists(read(c.body, AUTOMATIC, NAMED)), c.expected) << c.what;
+}
+
 TEST(OdtBody, Tables) {
   auto cell = [](std::string_view text, std::string_view attrs = "") {
     return "<table:table-cell" + std::string(attrs) + ">" + p(text) + "</table:table-cell>";

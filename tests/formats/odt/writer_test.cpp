@@ -4,6 +4,7 @@
 #include "formats/odt/writer.h"
 
 #include "doc/document/document.h"
+#include "doc/style/list_labels.h"
 #include "doc/style/numbering.h"
 #include "doc/text/paragraph.h"
 #include "doc/style/style_sheet.h"
@@ -755,25 +756,61 @@ TEST(OdtWriter, ItemsStayInTheirOwnList) {
             R"x(<text:list-level-style-number text:level="2" loext:num-list-format="%2%)" style:num-suffix=")" )x"
             R"x(style:num-format="1">)x");
   EXPECT_EQ(content.find(R"x(style:name="L3")x"), std::string::npos);
-  // An item whose number its list cannot give starts a list of its own,
-  // from that number.
+  // Nums sharing a list count as one list: an item whose number the count
+  // would not give states it, and the list goes on; a restart below keeps
+  // the count of the level above it.
   doc::Document restarted;
   restarted.body.clear();
-  const uint32_t first = add_levels(restarted, {{F::Decimal, "%1."}});
+  const uint32_t first = add_levels(restarted, {{F::Decimal, "%1."}, {F::Decimal, "%1.%2."}});
   add_item(restarted, "one", first, 0);
   add_item(restarted, "two", first, 0);
   const uint32_t again = *restarted.numbering.restart(first);
   add_item(restarted, "one again", again, 0);
   const uint32_t shared = restarted.numbering.restart(first).value();
-  restarted.numbering.nums.back().start_overrides = {{0, 5}};
-  add_item(restarted, "five", shared, 0);
+  restarted.numbering.nums.back().start_overrides = {{1, 5}};
+  add_item(restarted, "one five", shared, 1);
+  add_item(restarted, "one six", first, 1);
+  const auto bytes = odt::export_doc(restarted);
+  ASSERT_TRUE(bytes);
   const std::string numbers = parts_of(restarted)["content.xml"];
   EXPECT_EQ(level_tag(numbers, "L1", 1),
             R"x(<text:list-level-style-number text:level="1" loext:num-list-format="%1%." style:num-suffix="." )x"
             R"x(style:num-format="1">)x");
-  EXPECT_EQ(level_tag(numbers, "L3", 1),
-            R"x(<text:list-level-style-number text:level="1" loext:num-list-format="%1%." style:num-suffix="." )x"
-            R"x(style:num-format="1" text:start-value="5">)x");
+  EXPECT_EQ(numbers.find(R"x(style:name="L2")x"), std::string::npos);
+  EXPECT_NE(numbers.find("<text:list-item text:start-value=\"1\">" + p + "one again</text:p>"), std::string::npos)
+      << numbers;
+  EXPECT_NE(numbers.find("<text:list-item>" + p + "one six</text:p>"), std::string::npos) << numbers;
+  EXPECT_NE(numbers.find("<text:list-item text:start-value=\"5\">" + p + "one five</text:p>"), std::string::npos)
+      << numbers;
+  const auto read = odt::import(*bytes);
+  ASSERT_TRUE(read);
+  std::vector<std::string> labels;
+  brivel::doc::Counters counters;
+  for (const auto& block : read->body) {
+    const auto* para = block->para();
+    if (!para || !para->props->numbering) continue;
+    const auto label = counters.next_label(read->numbering, para->props->numbering->num, para->props->numbering->level);
+    labels.push_back(para->plain_text() + " " + (label ? label->text : ""));
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"one 1.", "two 2.", "one again 1.", "one five 1.5.", "one six 1.6."}));
+
+  // An item that skips a level leaves an empty item there, which
+  // LibreOffice counts: the level's next item states its number.
+  doc::Document skipping;
+  skipping.body.clear();
+  const uint32_t levels = add_levels(skipping, {{F::Decimal, "%1."}, {F::Decimal, "%2."}, {F::Decimal, "%3."}});
+  add_item(skipping, "deep", levels, 1);
+  add_item(skipping, "top", levels, 0);
+  add_item(skipping, "deeper", levels, 2);
+  add_item(skipping, "middle", levels, 1);
+  add_item(skipping, "next", levels, 0);
+  const std::string skipped = parts_of(skipping)["content.xml"];
+  EXPECT_NE(skipped.find("<text:list-item><text:list><text:list-item>" + p + "deep</text:p>"), std::string::npos)
+      << skipped;
+  EXPECT_NE(skipped.find("<text:list-item text:start-value=\"1\">" + p + "top</text:p>"), std::string::npos) << skipped;
+  EXPECT_NE(skipped.find("<text:list-item text:start-value=\"1\">" + p + "middle</text:p>"), std::string::npos)
+      << skipped;
+  EXPECT_NE(skipped.find("<text:list-item>" + p + "next</text:p>"), std::string::npos) << skipped;
 }
 
 // What ODF carries beyond lists: the document's own paragraph styles by

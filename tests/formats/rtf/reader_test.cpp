@@ -216,6 +216,50 @@ TEST(RtfTables, ListTablesGiveTheKindOfEachLevel) {
   EXPECT_EQ(first(body("\\pard\\ls1\\ilvl2 x\\par")).list, (model::ListInfo{false, 2}));
 }
 
+// Word restarts a list through another override of the same list: its
+// \lfolevel groups, one per level from level 0, restart a level with
+// \listoverridestartat the first time one of the override's items is at
+// that level or above it. The overrides share the list's counts, and all
+// their items belong to one flow list.
+TEST(RtfTables, OverridesRestartLevelsOfTheListTheyShare) {
+  const std::string head =
+      "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}"
+      "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'01.;}}\\listid7}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid7\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls2}"
+      "{\\listoverride\\listid7\\listoverridecount2{\\lfolevel}{\\lfolevel\\listoverridestartat\\levelstartat9}\\ls3}"
+      "{\\listoverride\\listid7\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat20}\\ls4}}";
+  struct Case {
+    const char* items;
+    std::vector<uint32_t> numbers;
+  };
+  const Case cases[] = {
+      // Restarted at 5, once: the override's next item counts on.
+      {"\\ls1\\ilvl0|\\ls1\\ilvl0|\\ls2\\ilvl0|\\ls2\\ilvl0|\\ls1\\ilvl0", {1, 2, 5, 6, 7}},
+      // Level 1 restarted at 9 under the level-0 count, which goes on.
+      {"\\ls1\\ilvl0|\\ls1\\ilvl1|\\ls3\\ilvl1|\\ls3\\ilvl0|\\ls1\\ilvl1", {1, 1, 9, 2, 1}},
+      // An override of level 0 waits while its items are deeper.
+      {"\\ls1\\ilvl0|\\ls4\\ilvl1|\\ls4\\ilvl1|\\ls4\\ilvl0|\\ls4\\ilvl0", {1, 1, 2, 20, 21}},
+  };
+  for (const Case& c : cases) {
+    std::string body;
+    for (std::string_view rest = c.items; !rest.empty();) {
+      const size_t bar = rest.find('|');
+      body += "\\pard" + std::string(rest.substr(0, bar)) + " item\\par";
+      rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+    }
+    const model::Flow flow = read(head + body + "}");
+    std::vector<uint32_t> numbers;
+    for (const model::FBlock& block : flow.blocks) {
+      const model::Para* para = block.para();
+      ASSERT_TRUE(para && para->list) << c.items;
+      EXPECT_EQ(para->list->list, 1u) << c.items;
+      numbers.push_back(para->list->number.value_or(0));
+    }
+    EXPECT_EQ(numbers, c.numbers) << c.items;
+  }
+}
+
 TEST(RtfInfo, MetadataAndCreationTime) {
   const model::Flow flow = read(
       "{\\rtf1{\\info{\\title  Spaced\\u8364? title }{\\author An\\'e9 Author}{\\subject S}{\\keywords k1 k2}"

@@ -608,20 +608,36 @@ TEST(RtfWriter, ItemsStayInTheirOwnList) {
   const model::Flow back = read(write(flow));
   EXPECT_EQ(back.blocks[6].para()->list->number, 3u);
   EXPECT_EQ(back.blocks[8].para()->list->number, 4u);
-  // An item whose number its list cannot give starts a list of its own
-  // there, from that number.
-  model::Flow restarted{{named_item(1, true, 0, "one", "1."), named_item(1, true, 0, "two", "2."),
-                         named_item(1, true, 0, "seven", "7.")},
+  // An item whose number its list's count would not give takes an
+  // override of the same list that restarts its level there; the list's
+  // later items go on with it, and the level above counts on.
+  model::Flow restarted{{named_item(1, true, 0, "one", "1."), named_item(1, true, 1, "one one", "1.1."),
+                         named_item(1, true, 1, "one seven", "1.7."), named_item(1, true, 1, "one eight", "1.8."),
+                         named_item(1, true, 0, "two", "2.")},
                         {}};
-  restarted.blocks[0].para()->list->number = 1;
-  restarted.blocks[1].para()->list->number = 2;
-  restarted.blocks[2].para()->list->number = 7;
-  restarted.lists = {list_def({{F::Decimal, "%1."}})};
+  const uint32_t numbers[] = {1, 1, 7, 8, 2};
+  for (size_t k = 0; k < std::size(numbers); ++k) restarted.blocks[k].para()->list->number = numbers[k];
+  restarted.lists = {list_def({{F::Decimal, "%1."}, {F::Decimal, "%1.%2."}})};
   const std::string out = write(restarted);
-  EXPECT_NE(out.find("\\listid2"), std::string::npos) << out;
-  EXPECT_NE(out.find("\\levelstartat7"), std::string::npos) << out;
-  EXPECT_NE(body_of(out).find("\\ls2\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain 7.\\tab}seven"),
-            std::string::npos);
+  EXPECT_EQ(out.find("\\listid2"), std::string::npos) << out;
+  EXPECT_NE(out.find("{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+                     "{\\listoverride\\listid1\\listoverridecount2{\\lfolevel}"
+                     "{\\lfolevel\\listoverridestartat\\levelstartat7}\\ls2}}"),
+            std::string::npos)
+      << out;
+  const std::string restarted_body = body_of(out);
+  EXPECT_NE(restarted_body.find("\\ls2\\ilvl1\\fi-360\\li1440 {\\listtext\\pard\\plain 1.7.\\tab}one seven"),
+            std::string::npos)
+      << restarted_body;
+  EXPECT_NE(restarted_body.find("\\ls2\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain 2.\\tab}two"),
+            std::string::npos)
+      << restarted_body;
+  const model::Flow again = read(out);
+  ASSERT_EQ(again.blocks.size(), std::size(numbers));
+  for (size_t k = 0; k < std::size(numbers); ++k) {
+    EXPECT_EQ(again.blocks[k].para()->list->number, numbers[k]) << k;
+    EXPECT_EQ(again.blocks[k].para()->list->list, 1u) << k;
+  }
 }
 
 // The document's own paragraph styles go into the style sheet by name; a
