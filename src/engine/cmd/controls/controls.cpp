@@ -11,6 +11,7 @@
 #include "doc/text/anchors.h"
 #include "doc/style/style_sheet.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -61,11 +62,7 @@ bool is_empty(const ControlRange& r) { return r.start.path == r.end.path && r.en
 // Whether all the text of a control inside one paragraph is marked deleted.
 bool reads_empty(const doc::Document& d, const ControlRange& r) {
   const doc::Paragraph* p = r.start.path == r.end.path ? d.para_at(r.start) : nullptr;
-  if (!p) return false;
-  for (const doc::RunRange& run : p->run_ranges()) {
-    if (run.range.end > r.start.off + ANCHOR && run.range.start < r.end.off && !run.props->del) return false;
-  }
-  return true;
+  return p && seen_text(*p, r.start.off + ANCHOR, r.end.off).empty();
 }
 
 const doc::InlineObject* object_at(const doc::Paragraph& p, uint64_t off) {
