@@ -1174,9 +1174,8 @@ TEST(ReviewCommands, RandomCommandsResolveToTheEditsAndToTheOriginal) {
     if (!only_fixture.empty() && fixture.name != only_fixture) continue;
     // Over changes pending, a few edits still go wrong now and then
     // (a Quick Part saved from a range with deleted text in it gives that
-    // text back; a note put in at a paragraph's start, or notes converted,
-    // resolve to another document): that document comes in on request, or
-    // with the known faults.
+    // text back; notes converted resolve to another document): that
+    // document comes in on request, or with the known faults.
     if (fixture.name == "pending" && only_fixture.empty() && !env_on("BRIVEL_REVIEW_COMMANDS_KNOWN")) continue;
     for (uint64_t n = 1; n <= seeds.count; ++n) {
       const uint64_t seed = seeds.seed(n, [&](uint64_t k) { return k * 15485863 + fixture.name.size(); });
