@@ -160,6 +160,16 @@ bool nothing_seen(const doc::Document& document, const doc::Pos& from, const doc
 
 }  // namespace
 
+bool seen_whole(const doc::Document& document, const doc::Pos& start, const doc::Pos& end, const doc::Path& path) {
+  const doc::Pos first{start.story, seen_first(document, start.story, path), 0};
+  const doc::Path last_path = seen_last(document, start.story, path);
+  const doc::Paragraph* last = document.para(start.story, last_path);
+  if (!last || start.story != end.story) return false;
+  const doc::Pos last_end{start.story, last_path, last->text.size()};
+  return (start <= first || nothing_seen(document, first, start)) &&
+         (last_end <= end || nothing_seen(document, end, last_end));
+}
+
 namespace {
 
 // A range widened to whole seen paragraphs, with the paragraphs it covers.

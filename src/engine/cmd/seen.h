@@ -108,6 +108,11 @@ bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::P
 /// Whether only unseen text follows the position in its seen paragraph.
 bool seen_end(const doc::Document& document, const doc::Pos& pos);
 
+/// Whether the range from `start` to `end` holds the whole text of the
+/// seen paragraph holding the one at the path: nothing seen of it lies
+/// before `start` or after `end`.
+bool seen_whole(const doc::Document& document, const doc::Pos& start, const doc::Pos& end, const doc::Path& path);
+
 /// The range from `start` to `end` widened to whole seen paragraphs: an
 /// end inside paragraphs joined by deleted breaks moves to the first
 /// one's start, or the last one's end. Ends no deleted break touches stay.

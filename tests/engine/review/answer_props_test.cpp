@@ -118,6 +118,12 @@ TEST(ReviewProps, TrackedEditsResolveWithTheirBreaksFormatting) {
        {range(2, 0, 2, 4), R"(format.textEffects={"style":"outlined"})", caret(2, 0), "insert.blankPage"}},
       {"Enter inside text made bold under tracking",
        {range(4, 0, 4, 9), "format.bold", caret(4, 4), "text.newParagraph"}},
+      {"a break typed into a paragraph whose text is deleted, then sized",
+       {range(8, 0, 8, 20), "text.delete", caret(8, 0), "text.columnBreak", range(8, 0, 8, 1),
+        R"(format.size={"size":17})"}},
+      {"bold set on the text a deleted break joins to deleted text",
+       {range(8, 0, 9, 0), "text.delete", range(9, 0, 9, 11), "format.bold"},
+       {range(8, 0, 9, 0), "text.delete", range(8, 0, 8, 11), "format.bold"}},
   };
   const doc::Document original = report();
   const std::string before = body_picture(original);
