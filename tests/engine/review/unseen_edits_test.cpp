@@ -218,5 +218,23 @@ TEST(UnseenEdits, ParagraphCommandsTakeEveryParagraphTheRangeCovers) {
   }
 }
 
+TEST(UnseenEdits, DeletingAWordWhereOnlyDeletedTextIsNextDeletesTheBreak) {
+  // A paragraph whose text is deleted, a table deleted whole after it: the
+  // reader sees an empty paragraph, and deleting a word at the caret there
+  // deletes a break as it does in an empty paragraph.
+  const doc::Document d =
+      doc_of({doc::para_block(text_para("first")), doc::para_block(text_para("gone words", true)),
+              table_block(true), doc::para_block(text_para("")), doc::para_block(text_para("last"))});
+  struct Case {
+    const char* command;
+    uint64_t off;  // where the caret stands in the deleted text
+  };
+  for (const Case& c : {Case{"text.deleteWordForward", 0}, Case{"text.deleteWordForward", 5},
+                        Case{"text.deleteWordBack", 10}, Case{"text.deleteWordBack", 5}}) {
+    SCOPED_TRACE(testing::Message() << c.command << " at " << c.off);
+    expect_same(d, {{"caret.set", caret(1, c.off)}, {c.command, "{}"}}, {{"caret.set", caret(1, 0)}, {c.command, "{}"}});
+  }
+}
+
 }  // namespace unseen_edits
 }  // namespace brivel::engine
