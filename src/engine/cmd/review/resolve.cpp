@@ -3,6 +3,7 @@
 #include "engine/cmd/review/review.h"
 
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
 #include "engine/cmd/moves/moves.h"
 #include "engine/cmd/positions.h"
@@ -716,8 +717,53 @@ void resolve_containers_deep(doc::BlockList& top, bool accept) {
   }
 }
 
+namespace {
+
+// The style ids the blocks name: paragraphs', breaks', runs' and tables'.
+void named_styles(const doc::BlockList& blocks, std::set<std::string>& out, uint32_t depth) {
+  for (const auto& block : blocks) {
+    if (const doc::Paragraph* p = block->para()) {
+      if (p->props->style) out.insert(*p->props->style);
+      if (p->mark->style) out.insert(*p->mark->style);
+      for (const doc::Run& run : p->runs) {
+        if (run.props->style) out.insert(*run.props->style);
+      }
+    } else if (const doc::Table* table = block->table(); table && depth < fr::MAX_DEPTH) {
+      if (table->props.style) out.insert(*table->props.style);
+      for (const doc::Row& row : table->rows) {
+        for (const doc::Cell& cell : row.cells) named_styles(cell.blocks, out, depth + 1);
+      }
+    }
+  }
+}
+
+std::set<std::string> named_styles(const doc::Document& doc) {
+  std::set<std::string> out;
+  named_styles(doc.body, out, 0);
+  for (const auto& [number, part] : doc.parts) named_styles(part.blocks, out, 0);
+  return out;
+}
+
+// A built-in style copied in for what rejecting took away (the grid style
+// of a table inserted under tracking) goes with it once nothing names it:
+// the document as it was had no use for it. A style of the file's own
+// making, or one another style builds on, stays.
+void drop_styles_left_unnamed(doc::Document& doc, const std::set<std::string>& named_before) {
+  const std::set<std::string> named = named_styles(doc);
+  for (const std::string& id : named_before) {
+    if (named.contains(id) || !builtin_copy(doc, id)) continue;
+    const bool referred = std::ranges::any_of(doc.styles->styles, [&](const doc::Style& other) {
+      return other.id != id && (other.based_on == id || other.next == id || other.linked == id);
+    });
+    if (!referred) doc.styles.make_mut().remove(id);
+  }
+}
+
+}  // namespace
+
 CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   doc::Document& doc = session.doc;
+  const std::set<std::string> named_before = accept ? std::set<std::string>{} : named_styles(doc);
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
   // Rows and tables that go, go first: a paragraph break resolved after
@@ -729,6 +775,7 @@ CmdResult<json::Value> resolve_all(Session& session, bool accept) {
     if (auto done = resolve_story(doc, story, accept); !done) return std::unexpected(std::move(done).error());
   }
   fr::resolve_section(doc.last_section, accept);
+  if (!accept) drop_styles_left_unnamed(doc, named_before);
   doc.revisions.clear();
   session.clamp_selection();
   return sel_result(session);
