@@ -274,6 +274,9 @@ class Document {
   /// Applies a change of paragraph properties to every paragraph of a range.
   [[nodiscard]] std::expected<void, DocError> format_paragraphs(const Pos& a, const Pos& b,
                                                   const std::function<void(ParaProps&)>& change);
+  /// The same over the paragraphs at these paths of a story.
+  [[nodiscard]] std::expected<void, DocError> format_paragraphs(StoryRef story, std::span<const Path> paths,
+                                                  const std::function<void(ParaProps&)>& change);
   /// Renames (or, with none, removes) a style id wherever paragraphs, marks
   /// and runs refer to it, in every story; returns the paragraphs changed.
   size_t restyle(std::string_view id, const std::optional<std::string>& replacement);

@@ -97,9 +97,14 @@ std::expected<void, DocError> Document::format_range(const Pos& a, const Pos& b,
 
 std::expected<void, DocError> Document::format_paragraphs(const Pos& a, const Pos& b,
                                                           const std::function<void(ParaProps&)>& change) {
+  return format_paragraphs(a.story, para_paths_in(a, b), change);
+}
+
+std::expected<void, DocError> Document::format_paragraphs(StoryRef story, std::span<const Path> paths,
+                                                          const std::function<void(ParaProps&)>& change) {
   Remapper<ParaProps> remap(change);
-  for (const Path& path : para_paths_in(a, b)) {
-    Paragraph* p = TRY(para_mut(a.story, path));
+  for (const Path& path : paths) {
+    Paragraph* p = TRY(para_mut(story, path));
     p->props = remap(p->props);
     p->rev = para::next_rev();
   }

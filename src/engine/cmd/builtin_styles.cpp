@@ -29,6 +29,12 @@ const doc::Style* use_builtin_style(doc::Document& document, std::string_view id
   return document.styles->get(id);
 }
 
+bool builtin_copy(const doc::Document& document, std::string_view id) {
+  const doc::Style* own = document.styles->get(id);
+  const doc::Style* builtin = builtin_sheet().get(id);
+  return own && builtin && *own == *builtin;
+}
+
 const doc::Style* find_style(doc::Document& document, std::string_view text) {
   if (const doc::Style* own = document.styles->find(text)) return own;
   const doc::Style* builtin = builtin_sheet().find(text);

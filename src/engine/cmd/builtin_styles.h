@@ -23,6 +23,10 @@ namespace brivel::engine::cmd {
 /// linked to that the document lacks as well. Nothing when neither has it.
 const doc::Style* use_builtin_style(doc::Document& document, std::string_view id);
 
+/// Whether the document's style with this id is the built-in one as the
+/// built-in sheet defines it, as use_builtin_style copies it.
+bool builtin_copy(const doc::Document& document, std::string_view id);
+
 /// A style named by a user: by exact id, else by display name ignoring
 /// ASCII case, in the document; else the same lookup in the built-in sheet,
 /// whose style is then added as use_builtin_style adds it. Nothing when

@@ -163,18 +163,39 @@ bool nothing_seen(const doc::Document& document, const doc::Pos& from, const doc
 
 }  // namespace
 
-std::pair<doc::Pos, doc::Pos> seen_range(const doc::Document& document, doc::Pos start, doc::Pos end) {
+bool seen_whole(const doc::Document& document, const doc::Pos& start, const doc::Pos& end, const doc::Path& path) {
+  const doc::Pos first{start.story, seen_first(document, start.story, path), 0};
+  const doc::Path last_path = seen_last(document, start.story, path);
+  const doc::Paragraph* last = document.para(start.story, last_path);
+  if (!last || start.story != end.story) return false;
+  const doc::Pos last_end{start.story, last_path, last->text.size()};
+  return (start <= first || nothing_seen(document, first, start)) &&
+         (last_end <= end || nothing_seen(document, end, last_end));
+}
+
+namespace {
+
+// A range widened to whole seen paragraphs, with the paragraphs it covers.
+struct Widened {
+  doc::Pos start;
+  doc::Pos end;
+  std::vector<doc::Path> paths;
+};
+
+Widened widened(const doc::Document& document, doc::Pos start, doc::Pos end) {
   std::vector<doc::Path> targets = document.para_paths_in(start, end);
-  if (targets.empty() || start.story != end.story) return {start, end};
+  if (targets.empty() || start.story != end.story) return {start, end, std::move(targets)};
   // An end where the paragraph a reader sees there starts (only deleted
   // text before it, in paragraphs joined to it by deleted marks) leaves
   // that paragraph out, as an end at a paragraph's start does untracked.
+  // That paragraph is the one holding the end, which the list above may
+  // have left out already (an end at its start).
   if (targets.size() > 1) {
-    const doc::Path seen_start = seen_first(document, end.story, targets.back());
+    const doc::Path seen_start = seen_first(document, end.story, end.path);
     if (seen_start != seen_first(document, start.story, targets.front()) &&
-        nothing_seen(document, doc::Pos{end.story, seen_start, 0}, end)) {
+        nothing_seen(document, doc::Pos{end.story, seen_start, 0}, end) && targets.back() >= seen_start) {
       while (!targets.empty() && targets.back() >= seen_start) targets.pop_back();
-      if (targets.empty()) return {start, end};
+      if (targets.empty()) return {start, end, std::move(targets)};
       const doc::Paragraph* para = document.para(end.story, targets.back());
       end = doc::Pos{end.story, targets.back(), para ? para->text.size() : 0};
     }
@@ -186,15 +207,35 @@ std::pair<doc::Pos, doc::Pos> seen_range(const doc::Document& document, doc::Pos
     const doc::Paragraph* para = document.para(end.story, last);
     end = doc::Pos{end.story, last, para ? para->text.size() : 0};
   }
-  return {start, end};
+  // The paragraphs are those up to the last one kept, whatever offset the
+  // end has there: an empty last paragraph ends at its start, and is in
+  // the range all the same.
+  std::vector<doc::Path> paths = document.paths_between(start, end);
+  while (!paths.empty() && paths.back() > last) paths.pop_back();
+  return {start, end, std::move(paths)};
+}
+
+}  // namespace
+
+std::pair<doc::Pos, doc::Pos> seen_range(const doc::Document& document, doc::Pos start, doc::Pos end) {
+  Widened range = widened(document, std::move(start), std::move(end));
+  return {std::move(range.start), std::move(range.end)};
+}
+
+std::vector<doc::Path> seen_range_paths(const doc::Document& document, const doc::Pos& start, const doc::Pos& end) {
+  Widened range = widened(document, start, end);
+  std::erase_if(range.paths,
+                [&](const doc::Path& path) { return in_unseen_table(document, range.start.story, path); });
+  return std::move(range.paths);
 }
 
 std::vector<doc::Path> seen_paths(const doc::Document& document, const doc::Pos& start, const doc::Pos& end) {
-  const auto [from, to] = seen_range(document, start, end);
+  const Widened range = widened(document, start, end);
   std::vector<doc::Path> out;
-  for (doc::Path& path : document.para_paths_in(from, to)) {
-    if (seen_first(document, from.story, path) == path && !in_unseen_table(document, from.story, path)) {
-      out.push_back(std::move(path));
+  for (const doc::Path& path : range.paths) {
+    if (seen_first(document, range.start.story, path) == path &&
+        !in_unseen_table(document, range.start.story, path)) {
+      out.push_back(path);
     }
   }
   return out;

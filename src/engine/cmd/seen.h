@@ -30,7 +30,8 @@
 //   paragraph's text up to the end of the position's paragraph, without
 //   what is deleted, each byte mapped back to its paragraph and offset.
 // - Ranges and positions: seen_range widens a range to whole seen
-//   paragraphs and seen_paths names each of them once; past_unseen steps
+//   paragraphs, seen_range_paths lists the paragraphs a paragraph command
+//   changes there and seen_paths names each seen one once; past_unseen steps
 //   over deleted text and breaks to where the next seen character is, as
 //   Delete and Backspace take it.
 // - Content (seen_copy, drop_unseen): what a copy of a range takes is the
@@ -116,6 +117,11 @@ bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::P
 /// Whether only unseen text follows the position in its seen paragraph.
 bool seen_end(const doc::Document& document, const doc::Pos& pos);
 
+/// Whether the range from `start` to `end` holds the whole text of the
+/// seen paragraph holding the one at the path: nothing seen of it lies
+/// before `start` or after `end`.
+bool seen_whole(const doc::Document& document, const doc::Pos& start, const doc::Pos& end, const doc::Path& path);
+
 /// The range from `start` to `end` widened to whole seen paragraphs: an
 /// end inside paragraphs joined by deleted breaks moves to the first
 /// one's start, or the last one's end. Ends no deleted break touches stay.
@@ -123,9 +129,14 @@ bool seen_end(const doc::Document& document, const doc::Pos& pos);
 /// it) leaves that paragraph out, as an end at a paragraph's start does
 /// on the accepted document.
 std::pair<doc::Pos, doc::Pos> seen_range(const doc::Document& document, doc::Pos start, doc::Pos end);
-/// The paragraphs of seen_range(start, end) the reader sees as paragraphs
-/// of their own: the first of each seen paragraph, none in a table deleted
-/// whole.
+/// Every paragraph of seen_range(start, end), none in a table deleted
+/// whole: each seen paragraph's first and the paragraphs joined to it.
+/// What a command that changes paragraph properties changes, with change
+/// tracking on or off. The last paragraph is in even where the widened end
+/// lies at its start (an empty paragraph).
+std::vector<doc::Path> seen_range_paths(const doc::Document& document, const doc::Pos& start, const doc::Pos& end);
+/// The paragraphs of seen_range_paths the reader sees as paragraphs of
+/// their own: the first of each seen paragraph.
 std::vector<doc::Path> seen_paths(const doc::Document& document, const doc::Pos& start, const doc::Pos& end);
 
 /// The position past the unseen text next to `at` on `side`, crossing

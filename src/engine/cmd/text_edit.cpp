@@ -95,6 +95,23 @@ bool in_list(const doc::Path& a, const doc::Path& b) {
   return {};
 }
 
+// The recorded change of properties that were `old` before an edit, which
+// carried `had`, when the edit `changed` them: a change recorded before
+// keeps the first earlier state and becomes this author's (rejecting gives
+// back what was there before both), else a new one holds `old`.
+template <typename T>
+std::optional<doc::PropChange<T>> change_record(Session& session, const std::optional<doc::PropChange<T>>& had,
+                                                bool changed, T old) {
+  if (!changed) return had;
+  if (!had) return doc::PropChange<T>{new_revision(session, doc::RevisionKind::Format), Box<T>(std::move(old))};
+  std::optional<doc::PropChange<T>> out = had;
+  const std::vector<doc::Revision>& revisions = session.doc.revisions;
+  if (out->rev >= revisions.size() || revisions[out->rev].author != session.user_name) {
+    out->rev = new_revision(session, doc::RevisionKind::Format);
+  }
+  return out;
+}
+
 // Gives the paragraph at the path the properties `next` as a tracked
 // change from `own`, which it had (a change recorded before keeps the
 // first earlier state). The paragraph may hold other properties by now,
@@ -109,20 +126,7 @@ bool in_list(const doc::Path& a, const doc::Path& b) {
   kept.num_change.reset();
   old.num_change.reset();
   const bool changed = old != kept;
-  kept.fmt_change = own->fmt_change;
-  if (!kept.fmt_change && changed) {
-    kept.fmt_change = doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
-                                                      Box<doc::ParaProps>(std::move(old))};
-  } else if (kept.fmt_change && changed) {
-    // Another author's change becomes this author's, still with the first
-    // earlier state: rejecting gives back the paragraph as it was before
-    // both.
-    const uint32_t rev = kept.fmt_change->rev;
-    const std::vector<doc::Revision>& revisions = session.doc.revisions;
-    if (rev >= revisions.size() || revisions[rev].author != session.user_name) {
-      kept.fmt_change->rev = new_revision(session, doc::RevisionKind::Format);
-    }
-  }
+  kept.fmt_change = change_record(session, own->fmt_change, changed, std::move(old));
   kept.num_change = own->num_change;
   const doc::Paragraph* now = session.doc.para(story, path);
   if (now && *now->props == kept) return {};
@@ -498,8 +502,7 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     return pos;
   }
 
-  const std::optional<uint32_t> mark_ins = para->mark->ins;
-  const std::optional<uint32_t> mark_del = para->mark->del;
+  const doc::CharPropsRef own_mark = para->mark;
   // At the end as the reader sees it: under tracking only deleted text
   // may follow, here and in the paragraphs joined on by deleted breaks.
   const bool at_end = tracking(session) ? seen_end(document, pos) : pos.off >= para->text.size();
@@ -548,8 +551,14 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     restamp(**first);
     auto second = document.para_mut(next.story, next.path);
     if (!second) return std::unexpected(CmdError::from(second.error()));
-    (*second)->mark.make_mut().ins = mark_ins;
-    (*second)->mark.make_mut().del = mark_del;
+    doc::CharProps& mark = (*second)->mark.make_mut();
+    mark.ins = own_mark->ins;
+    mark.del = own_mark->del;
+    // It ends the second half with the formatting there, as Enter gives
+    // it untracked: a change of that break's formatting, recorded so that
+    // rejecting gives it back the formatting it had.
+    doc::CharProps old = own_mark->formatting();
+    mark.fmt_change = change_record(session, own_mark->fmt_change, mark.formatting() != old, std::move(old));
     restamp(**second);
   }
   return next;

@@ -107,6 +107,41 @@ TEST(ReviewProps, TrackedEditsResolveWithTheirParagraphProperties) {
   }
 }
 
+// A paragraph break split off or filled under tracking, with the formatting
+// of runs and breaks compared too: Accept All gives the untracked edit and
+// Reject All the break as it was.
+TEST(ReviewProps, TrackedEditsResolveWithTheirBreaksFormatting) {
+  const Case marks[] = {
+      {"a blank page put in after formatting set at the caret",
+       {caret(2, 0), R"(format.spacing={"points":2})", "insert.blankPage"}},
+      {"a blank page put in before text formatted under tracking",
+       {range(2, 0, 2, 4), R"(format.textEffects={"style":"outlined"})", caret(2, 0), "insert.blankPage"}},
+      {"Enter inside text made bold under tracking",
+       {range(4, 0, 4, 9), "format.bold", caret(4, 4), "text.newParagraph"}},
+      {"a break typed into a paragraph whose text is deleted, then sized",
+       {range(8, 0, 8, 20), "text.delete", caret(8, 0), "text.columnBreak", range(8, 0, 8, 1),
+        R"(format.size={"size":17})"}},
+      {"bold set on the text a deleted break joins to deleted text",
+       {range(8, 0, 9, 0), "text.delete", range(9, 0, 9, 11), "format.bold"},
+       {range(8, 0, 9, 0), "text.delete", range(8, 0, 8, 11), "format.bold"}},
+  };
+  const doc::Document original = report();
+  const std::string before = body_picture(original);
+  for (const Case& c : marks) {
+    SCOPED_TRACE(c.name);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(tracked, c.tracked, "tracked");
+    Session untracked = session_over(original);
+    run_steps(untracked, c.untracked.empty() ? c.tracked : c.untracked, "untracked");
+    const std::string want = body_picture(untracked.doc);
+    const std::string accepted = body_picture(resolved(tracked.doc, true));
+    EXPECT_EQ(accepted, want) << first_difference(accepted, want);
+    const std::string rejected = body_picture(resolved(tracked.doc, false));
+    EXPECT_EQ(rejected, before) << first_difference(rejected, before);
+  }
+}
+
 // A list item at the top level, its break deleted into a paragraph of
 // body text: the reader sees one list item, which Promote can't raise, as
 // without tracking; the paragraph joined to it is not made a heading.

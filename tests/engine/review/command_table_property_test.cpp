@@ -1277,8 +1277,7 @@ TEST(ReviewCommands, RandomCommandsResolveToTheEditsAndToTheOriginal) {
   std::map<std::string, size_t> by_command;
   for (const Fixture& fixture : fixtures()) {
     if (!only_fixture.empty() && fixture.name != only_fixture) continue;
-    // Over changes pending, a few edits still go wrong now and then (a
-    // note put in at a paragraph's start resolves to another document):
+    // Over changes pending, a few edits still go wrong now and then:
     // that document comes in on request, or with the known faults.
     if (fixture.name == "pending" && only_fixture.empty() && !env_on("BRIVEL_REVIEW_COMMANDS_KNOWN")) continue;
     for (uint64_t n = 1; n <= seeds.count; ++n) {

@@ -116,5 +116,64 @@ TEST(ReviewEmptiedParagraph, ItsBreakKeepsNoRevisionOfItsText) {
   }
 }
 
+
+// What fills an empty paragraph under tracking leaves its break as it was,
+// so rejecting it gives the break back with the formatting it had; a whole
+// text deleted and accepted leaves the break with that text's formatting,
+// as the deletion untracked does. Notes go in as objects (resolved piece
+// by piece), typed text as plain runs (resolved whole), and either answer
+// runs over the whole document or the change at the caret.
+TEST(ReviewEmptiedParagraph, ItsMarkIsWhatTheEditUntrackedLeaves) {
+  struct Fill {
+    const char* name;
+    std::vector<std::string> steps;
+  };
+  const Fill fills[] = {
+      {"an endnote", {R"(references.endnote={"text":"End."})"}},
+      {"a footnote", {R"(references.footnote={"text":"Foot."})"}},
+      {"bold typing", {"format.bold", R"(text.insert={"text":"Bold words"})"}},
+      {"a note after typing", {R"(text.insert={"text":"Words "})", R"(references.footnote={"text":"Foot."})"}},
+  };
+  const auto mark_of = [](const Session& s) {
+    const doc::Paragraph* p = s.doc.para(doc::StoryRef::body(), doc::Path{1});
+    std::string out = "none";
+    if (p) doc::append_debug(out = "", *p->mark);
+    return out;
+  };
+  for (const Fill& fill : fills) {
+    for (const char* answer : {"review.rejectAll", "review.reject"}) {
+      SCOPED_TRACE(std::string(fill.name) + ", " + answer);
+      Session s = tracked({"Keep this.", "", "End."});
+      // The break has formatting of its own, which nothing here changes.
+      doc::CharProps italic;
+      italic.italic = true;
+      s.doc.body[1].make_mut().para()->mark = italic;
+      const std::string before = mark_of(s);
+      caret(s, 1, 0);
+      for (const std::string& step : fill.steps) {
+        const size_t eq = step.find('=');
+        ok(s, step.substr(0, eq), eq == std::string::npos ? "{}" : step.substr(eq + 1));
+      }
+      caret(s, 1, 0);
+      for (int k = 0; k < 5 && outcome(s, "review.changes") != "[]"; ++k) ASSERT_TRUE(s.run(answer, params("{}")));
+      EXPECT_EQ(outcome(s, "review.changes"), "[]");
+      EXPECT_EQ(body_text(s), "Keep this.||End.");
+      EXPECT_EQ(mark_of(s), before);
+    }
+  }
+  // A whole text deleted: accepted, the break takes the text's look, as
+  // the same deletion untracked gives it.
+  for (const bool tracking : {false, true}) {
+    Session s = tracked({"Keep this.", "Whole para goes.", "End."});
+    s.doc.settings.track_changes = tracking;
+    select(s, 1, 0, 1, 16);
+    ok(s, "format.bold");
+    ok(s, "text.delete");
+    if (tracking) ok(s, "review.acceptAll");
+    EXPECT_EQ(body_text(s), "Keep this.||End.");
+    EXPECT_NE(mark_of(s).find("bold"), std::string::npos) << (tracking ? "tracked" : "untracked");
+  }
+}
+
 }  // namespace
 }  // namespace brivel::engine

@@ -221,5 +221,56 @@ TEST(ReviewResolve, AllReachesHeadersAndNotes) {
   EXPECT_EQ(marks_left(s.doc.parts.at(7).blocks), 0);
 }
 
+// A built-in style a tracked insertion brought in goes when Reject All
+// takes the insertion away and nothing else names it; accepted, it stays
+// as the edit untracked leaves it. A style of the file's own making, or one
+// still named, stays either way.
+TEST(ReviewResolve, RejectAllTakesAwayABuiltInStyleOnlyTheRejectedInsertionNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> before;  // made untracked, as the file came
+    bool kept;                             // the table style is left after Reject All
+  };
+  const Case cases[] = {
+      {"the document lacks it", [](Session&) {}, false},
+      {"a paragraph names it too",
+       [](Session& s) {
+         ok(s, "insert.table", R"({"rows":1,"cols":1})");
+         ok(s, "table.deleteTable");
+         s.doc.body[0].make_mut().para()->mark.make_mut().style = "TableGrid";
+       },
+       true},
+      {"the file defines it its own way",
+       [](Session& s) {
+         ok(s, "insert.table", R"({"rows":1,"cols":1})");
+         ok(s, "table.deleteTable");
+         doc::Style own = *s.doc.styles->get("TableGrid");
+         own.name = "My grid";
+         s.doc.styles.make_mut().upsert(own);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s = real_session({"Before.", "After."});
+    s.user_name = "Ann";
+    s.doc.styles.make_mut().remove("TableGrid");
+    c.before(s);
+    const bool had = s.doc.styles->get("TableGrid") != nullptr;
+    ok(s, "review.trackChanges", R"({"value":true})");
+    s.sel = Selection::caret(doc::Pos::body(1, 0));
+    ok(s, "insert.table", R"({"rows":2,"cols":2})");
+    ASSERT_NE(s.doc.styles->get("TableGrid"), nullptr);
+    Session accepted = real_session({"x"});
+    accepted.doc = s.doc;
+    ok(accepted, "review.acceptAll");
+    EXPECT_NE(accepted.doc.styles->get("TableGrid"), nullptr);
+    ok(s, "review.rejectAll");
+    EXPECT_EQ(body_text(s), "Before.|After.");
+    EXPECT_EQ(s.doc.styles->get("TableGrid") != nullptr, c.kept);
+    EXPECT_EQ(had, c.kept);
+  }
+}
+
 }  // namespace
 }  // namespace brivel::engine

@@ -213,5 +213,82 @@ TEST(UnseenEdits, AnObjectPutOnThePageBelowADeletedBreakAnchorsInTheParagraphThe
   }
 }
 
+// Each paragraph's properties a paragraph command sets: "-" for none.
+std::string para_look(const doc::Document& d) {
+  std::string out;
+  for (const auto& block : d.body) {
+    const doc::Paragraph* p = block->para();
+    if (!p) continue;
+    const doc::ParaProps& props = *p->props;
+    std::string one;
+    if (props.align) one += "a";
+    if (props.indent_left) one += "i";
+    if (props.numbering && props.numbering->num != 0) one += "n";
+    if (props.style) one += "s";
+    out += (one.empty() ? "-" : one) + " ";
+  }
+  return out;
+}
+
+TEST(UnseenEdits, ParagraphCommandsTakeEveryParagraphTheRangeCovers) {
+  // A range from inside the first paragraph to the start of the last
+  // covers the empty paragraph before the last, which reads empty with
+  // tracking on too where its text is deleted and a table deleted whole
+  // follows it.
+  const std::pair<std::string, std::string> commands[] = {
+      {R"(para.align={"value":"right"})", "a"},
+      {"para.indent", "i"},
+      {"para.numbering", "ns"},
+      {R"(para.style={"style":"Heading2"})", "s"},
+  };
+  const auto range = [](uint32_t to) {
+    return R"({"anchor":{"story":"body","path":[0],"off":1},"focus":{"story":"body","path":[)" + std::to_string(to) +
+           R"(],"off":0}})";
+  };
+  for (const auto& [command, key] : commands) {
+    SCOPED_TRACE(command);
+    const size_t eq = command.find('=');
+    const std::string id = command.substr(0, eq);
+    const std::string p = eq == std::string::npos ? "{}" : command.substr(eq + 1);
+    // Untracked, no deletions anywhere.
+    Session plain = session_over(
+        doc_of({doc::para_block(text_para("first")), doc::para_block(text_para("second")),
+                doc::para_block(text_para("")), doc::para_block(text_para("last"))}));
+    run(plain, "select.range", range(3));
+    run(plain, id, p);
+    const std::string& k = key;
+    EXPECT_EQ(para_look(plain.doc), k + " " + k + " " + k + " - ");
+    // The paragraph's text deleted and a table deleted whole after it.
+    const doc::Document d =
+        doc_of({doc::para_block(text_para("first")), doc::para_block(text_para("gone", true)), table_block(true),
+                doc::para_block(text_para("")), doc::para_block(text_para("last"))});
+    expect_same(d, {{"select.range", range(4)}, {id, p}}, {{"select.range", range(3)}, {id, p}});
+    Session t = session_over(d);
+    run(t, "review.trackChanges", R"({"value":true})");
+    run(t, "select.range", range(4));
+    run(t, id, p);
+    EXPECT_EQ(para_look(resolved(t.doc, true)), k + " " + k + " " + k + " - ");
+    EXPECT_EQ(para_look(resolved(t.doc, false)), para_look(resolved(d, false)));
+  }
+}
+
+TEST(UnseenEdits, DeletingAWordWhereOnlyDeletedTextIsNextDeletesTheBreak) {
+  // A paragraph whose text is deleted, a table deleted whole after it: the
+  // reader sees an empty paragraph, and deleting a word at the caret there
+  // deletes a break as it does in an empty paragraph.
+  const doc::Document d =
+      doc_of({doc::para_block(text_para("first")), doc::para_block(text_para("gone words", true)),
+              table_block(true), doc::para_block(text_para("")), doc::para_block(text_para("last"))});
+  struct Case {
+    const char* command;
+    uint64_t off;  // where the caret stands in the deleted text
+  };
+  for (const Case& c : {Case{"text.deleteWordForward", 0}, Case{"text.deleteWordForward", 5},
+                        Case{"text.deleteWordBack", 10}, Case{"text.deleteWordBack", 5}}) {
+    SCOPED_TRACE(testing::Message() << c.command << " at " << c.off);
+    expect_same(d, {{"caret.set", caret(1, c.off)}, {c.command, "{}"}}, {{"caret.set", caret(1, 0)}, {c.command, "{}"}});
+  }
+}
+
 }  // namespace unseen_edits
 }  // namespace brivel::engine

@@ -11,6 +11,7 @@
 #include "engine/cmd/format/state.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/props_params.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "json/codec.h"
@@ -33,6 +34,37 @@ constexpr size_t MAX_ENTRIES = 10000;
 // A word character of the caret test: narrower than the paragraph model's
 // word class, which spreads the word once the caret is known to be in one.
 bool word_char(char32_t c) { return c == '\'' || c == '_' || unicode::is_alphabetic(c) || unicode::is_numeric(c); }
+
+// Formats the text from `start` to `end`. Under tracking the paragraph
+// the reader sees there reads without its deleted text: a range holding
+// the whole of what is seen of it formats the break that stays once the
+// changes are accepted (that of the last paragraph joined into it), as
+// formatting a paragraph's whole text untracked formats its break.
+[[nodiscard]] CmdResult<void> format_text(Session& session, const doc::Pos& start, const doc::Pos& end,
+                                          const Change& change) {
+  doc::Document& d = session.doc;
+  if (auto done = d.format_range(start, end, change); !done) return std::unexpected(CmdError::from(done.error()));
+  if (!d.settings.track_changes || start.story != end.story) return {};
+  std::optional<doc::Path> done_last;
+  for (const doc::Path& at : {start.path, end.path}) {
+    const doc::Path last = seen_last(d, start.story, at);
+    if (last == done_last) continue;
+    done_last = last;
+    const doc::Paragraph* para = d.para(start.story, last);
+    if (!para || !seen_whole(d, start, end, last)) continue;
+    // The break format_range formatted: that of a paragraph whose whole
+    // text the range holds.
+    const bool inside = start.path <= last && last <= end.path;
+    const uint64_t from = last == start.path ? start.off : 0;
+    const uint64_t to = last == end.path ? end.off : para->text.size();
+    if (inside && from == 0 && to == para->text.size()) continue;
+    auto writable = d.para_mut(start.story, last);
+    if (!writable) return std::unexpected(CmdError::from(writable.error()));
+    change((*writable)->mark.make_mut());
+    (*writable)->rev = doc::para::next_rev();
+  }
+  return {};
+}
 
 std::optional<std::string_view> para_style(const doc::Paragraph* para) {
   if (para && para->props->style) return std::string_view(*para->props->style);
@@ -238,12 +270,12 @@ constexpr CommandSpec toggle_spec() {
   const std::optional<Target> t = target(session);
   const auto empty_para = [](doc::ParaProps& p) { p = doc::ParaProps{}; };
   if (t) {
-    auto chars = session.doc.format_range(t->start, t->end, [&](doc::CharProps& c) {
+    auto chars = format_text(session, t->start, t->end, [&](doc::CharProps& c) {
       OptString style = c.style;
       c = c.cleared();
       if (!clear) c.style = std::move(style);
     });
-    if (!chars) return std::unexpected(CmdError::from(chars.error()));
+    if (!chars) return std::unexpected(std::move(chars).error());
     if (clear) {
       auto paras = session.doc.format_paragraphs(t->start, t->end, empty_para);
       if (!paras) return std::unexpected(CmdError::from(paras.error()));
@@ -382,18 +414,20 @@ CmdResult<json::Value> apply(Session& session, const Change& change) {
     return sel_result(session);
   }
   if (const std::optional<Target> t = target(session)) {
-    if (auto done = session.doc.format_range(t->start, t->end, change); !done) {
-      return std::unexpected(CmdError::from(done.error()));
-    }
+    TRY(format_text(session, t->start, t->end, change));
     return sel_result(session);
   }
   doc::CharProps typing = session.typing_props();
   change(typing);
   session.typing = std::move(typing);
   const doc::Pos& caret = session.sel.focus;
-  const doc::Paragraph* para = session.doc.para(caret.story, caret.path);
-  if (para && para->text.empty()) {
-    if (auto writable = session.doc.para_mut(caret.story, caret.path)) {
+  // An empty paragraph takes the format on its break; under tracking, one
+  // the reader sees empty, on the break that stays once it is accepted.
+  const bool tracked = session.doc.settings.track_changes;
+  const doc::Path at = tracked ? seen_last(session.doc, caret.story, caret.path) : caret.path;
+  const doc::Paragraph* para = session.doc.para(caret.story, at);
+  if (para && (tracked ? seen_empty(session.doc, caret.story, caret.path) : para->text.empty())) {
+    if (auto writable = session.doc.para_mut(caret.story, at)) {
       change((*writable)->mark.make_mut());
       (*writable)->rev = doc::para::next_rev();
     }

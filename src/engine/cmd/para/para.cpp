@@ -187,9 +187,13 @@ std::vector<doc::Path> seen_selected_paths(const Session& session) {
   return seen_paths(session.doc, start, end);
 }
 
+std::vector<doc::Path> seen_changed_paths(const Session& session) {
+  const auto [start, end] = session.sel.ordered();
+  return seen_range_paths(session.doc, start, end);
+}
+
 CmdResult<json::Value> fmt(Session& session, const std::function<void(doc::ParaProps&)>& edit) {
-  const auto [start, end] = seen_selection(session);
-  if (auto done = session.doc.format_paragraphs(start, end, edit); !done) {
+  if (auto done = session.doc.format_paragraphs(session.sel.focus.story, seen_changed_paths(session), edit); !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
   return sel_result(session);

@@ -51,6 +51,10 @@ std::pair<doc::Pos, doc::Pos> seen_selection(const Session& session);
 /// their own (cmd::seen_paths): what toggles and decisions go by.
 std::vector<doc::Path> seen_selected_paths(const Session& session);
 
+/// Every paragraph of seen_selection outside tables deleted whole
+/// (cmd::seen_range_paths): what a paragraph command changes.
+std::vector<doc::Path> seen_changed_paths(const Session& session);
+
 /// The resolved formatting of the current paragraph.
 doc::ResolvedPara cur(const Session& session);
 

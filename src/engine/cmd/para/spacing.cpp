@@ -22,11 +22,11 @@ constexpr uint8_t MAX_LIST_LEVEL = 8;
 constexpr float HANGING = 36;
 
 [[nodiscard]] CmdResult<json::Value> step_indents(Session& session, bool in) {
-  const auto [start, end] = seen_selection(session);
+  const doc::StoryRef story = session.sel.focus.story;
   const double step = std::max(static_cast<double>(session.doc.settings.default_tab), 1.0);
-  for (const doc::Path& path : session.doc.para_paths_in(start, end)) {
-    if (!session.doc.para(start.story, path)) continue;
-    auto para = session.doc.para_mut(start.story, path);
+  for (const doc::Path& path : seen_changed_paths(session)) {
+    if (!session.doc.para(story, path)) continue;
+    auto para = session.doc.para_mut(story, path);
     if (!para) return std::unexpected(CmdError::from(para.error()));
     doc::ParaProps& props = (*para)->props.make_mut();
     if (props.numbering && props.numbering->num != 0) {

@@ -93,7 +93,7 @@ CmdResult<json::Value> apply_style(Session& session, const json::Value& params) 
   }
   const auto [start, end] = seen_selection(session);
   const bool reset = resets_list(id);
-  if (auto done = session.doc.format_paragraphs(start, end,
+  if (auto done = session.doc.format_paragraphs(start.story, seen_changed_paths(session),
                                                 [&](doc::ParaProps& props) {
                                                   props.style = id;
                                                   if (reset && props.numbering && props.numbering->num != 0) {

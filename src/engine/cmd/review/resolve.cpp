@@ -3,6 +3,7 @@
 #include "engine/cmd/review/review.h"
 
 #include "doc/document/document.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
 #include "engine/cmd/moves/moves.h"
 #include "engine/cmd/positions.h"
@@ -58,6 +59,40 @@ doc::CharPropsRef resolved_run(const doc::CharPropsRef& props, bool accept) {
   return fresh;
 }
 
+// The formatting of a paragraph's first run that holds more than
+// bookmark, comment and permission markers (which show no formatting, and
+// keep none in a file), else of its first run.
+doc::CharProps first_text_props(const doc::Paragraph& para) {
+  const std::vector<uint64_t> offsets = para.object_offsets();
+  const auto marker_at = [&](uint64_t k) {
+    const auto at = std::find(offsets.begin(), offsets.end(), k);
+    const auto n = static_cast<size_t>(at - offsets.begin());
+    if (at == offsets.end() || n >= para.objects.size()) return false;
+    const doc::InlineObject& o = para.objects[n];
+    return o.is<doc::InlineObject::BookmarkStart>() || o.is<doc::InlineObject::BookmarkEnd>() ||
+           o.is<doc::InlineObject::CommentStart>() || o.is<doc::InlineObject::CommentEnd>() ||
+           o.is<doc::InlineObject::PermStart>() || o.is<doc::InlineObject::PermEnd>();
+  };
+  for (const doc::RunRange& run : para.run_ranges()) {
+    bool markers = run.range.end > run.range.start;
+    for (uint64_t k = run.range.start; markers && k < run.range.end; k += doc::OBJECT_ANCHOR.size()) {
+      markers = marker_at(k);
+    }
+    if (!markers && run.range.end > run.range.start) return *run.props;
+  }
+  return para.runs.empty() ? doc::CharProps{} : *para.runs.front().props;
+}
+
+// The mark a paragraph has once an answer took its whole text away, read
+// from the paragraph before. Accepting takes away deleted text, and
+// deleting a paragraph's whole text leaves its mark with the look of that
+// text (emptied_mark), as deleting it untracked does. Rejecting takes away
+// only inserted text, and putting text into a paragraph left its mark as
+// it was: the mark stays.
+doc::CharPropsRef mark_once_emptied(const doc::Paragraph& para, bool accept) {
+  return accept ? doc::CharPropsRef(para.emptied_mark(first_text_props(para))) : para.mark;
+}
+
 // Makes `out`, a paragraph just made, the old one with every change of
 // its text, of its own properties and of its mark resolved, in one pass:
 // what resolving its runs one at a time from the last, then its mark,
@@ -105,9 +140,7 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
       const bool changed = props.ins || props.del || props.fmt_change;
       out.runs.push_back(changed ? doc::Run{run.len, resolved_run(run.props, accept)} : run);
     }
-    // Deleting the whole text leaves the mark with the first run's format
-    // and its own revisions, as deleting it in the paragraph does.
-    if (all_removed) out.mark = old.emptied_mark(*old.runs.front().props);
+    if (all_removed) out.mark = mark_once_emptied(old, accept);
     out.normalize();
   }
 
@@ -286,29 +319,6 @@ bool same_edit(const doc::Document& doc, uint32_t a, uint32_t b) {
   return {};
 }
 
-// The formatting of a paragraph's first run that holds more than
-// bookmark, comment and permission markers (which show no formatting, and
-// keep none in a file), else of its first run.
-doc::CharProps first_text_props(const doc::Paragraph& para) {
-  const std::vector<uint64_t> offsets = para.object_offsets();
-  const auto marker_at = [&](uint64_t k) {
-    const auto at = std::find(offsets.begin(), offsets.end(), k);
-    const auto n = static_cast<size_t>(at - offsets.begin());
-    if (at == offsets.end() || n >= para.objects.size()) return false;
-    const doc::InlineObject& o = para.objects[n];
-    return o.is<doc::InlineObject::BookmarkStart>() || o.is<doc::InlineObject::BookmarkEnd>() ||
-           o.is<doc::InlineObject::CommentStart>() || o.is<doc::InlineObject::CommentEnd>() ||
-           o.is<doc::InlineObject::PermStart>() || o.is<doc::InlineObject::PermEnd>();
-  };
-  for (const doc::RunRange& run : para.run_ranges()) {
-    bool markers = run.range.end > run.range.start;
-    for (uint64_t k = run.range.start; markers && k < run.range.end; k += doc::OBJECT_ANCHOR.size()) {
-      markers = marker_at(k);
-    }
-    if (!markers && run.range.end > run.range.start) return *run.props;
-  }
-  return para.runs.empty() ? doc::CharProps{} : *para.runs.front().props;
-}
 
 // What a collapsed selection resolves.
 enum class At { Run, Mark, Para };
@@ -370,10 +380,10 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
   }
   const std::vector<ChangeSegment> pieces = change_segments(*para, from, to);
   // Resolving may empty the paragraph piece by piece, from the last: its
-  // mark takes the formatting of the first text it held, as deleting the
-  // whole text at once gives it, not that of a marker left till last.
-  std::optional<doc::CharProps> first_text;
-  if (from == 0 && to == para->text.size() && !para->text.empty()) first_text = first_text_props(*para);
+  // mark is then what taking the whole text away at once gives it, not
+  // the formatting of a marker left till last.
+  std::optional<doc::CharPropsRef> emptied;
+  if (from == 0 && to == para->text.size() && !para->text.empty()) emptied = mark_once_emptied(*para, accept);
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
     const bool remove = answer_removes(it->inserted, it->deleted, accept);
     if (remove) {
@@ -388,7 +398,7 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
     });
     if (!done) return fail<void>(done.error());
   }
-  if (first_text && para->text.empty()) para->mark = para->emptied_mark(*first_text);
+  if (emptied && para->text.empty()) para->mark = *emptied;
   if (!include_mark) return {};
   const bool section_change = para->section && (*para->section).fmt_change;
   if (para->mark->fmt_change || section_change) {
@@ -707,8 +717,53 @@ void resolve_containers_deep(doc::BlockList& top, bool accept) {
   }
 }
 
+namespace {
+
+// The style ids the blocks name: paragraphs', breaks', runs' and tables'.
+void named_styles(const doc::BlockList& blocks, std::set<std::string>& out, uint32_t depth) {
+  for (const auto& block : blocks) {
+    if (const doc::Paragraph* p = block->para()) {
+      if (p->props->style) out.insert(*p->props->style);
+      if (p->mark->style) out.insert(*p->mark->style);
+      for (const doc::Run& run : p->runs) {
+        if (run.props->style) out.insert(*run.props->style);
+      }
+    } else if (const doc::Table* table = block->table(); table && depth < fr::MAX_DEPTH) {
+      if (table->props.style) out.insert(*table->props.style);
+      for (const doc::Row& row : table->rows) {
+        for (const doc::Cell& cell : row.cells) named_styles(cell.blocks, out, depth + 1);
+      }
+    }
+  }
+}
+
+std::set<std::string> named_styles(const doc::Document& doc) {
+  std::set<std::string> out;
+  named_styles(doc.body, out, 0);
+  for (const auto& [number, part] : doc.parts) named_styles(part.blocks, out, 0);
+  return out;
+}
+
+// A built-in style copied in for what rejecting took away (the grid style
+// of a table inserted under tracking) goes with it once nothing names it:
+// the document as it was had no use for it. A style of the file's own
+// making, or one another style builds on, stays.
+void drop_styles_left_unnamed(doc::Document& doc, const std::set<std::string>& named_before) {
+  const std::set<std::string> named = named_styles(doc);
+  for (const std::string& id : named_before) {
+    if (named.contains(id) || !builtin_copy(doc, id)) continue;
+    const bool referred = std::ranges::any_of(doc.styles->styles, [&](const doc::Style& other) {
+      return other.id != id && (other.based_on == id || other.next == id || other.linked == id);
+    });
+    if (!referred) doc.styles.make_mut().remove(id);
+  }
+}
+
+}  // namespace
+
 CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   doc::Document& doc = session.doc;
+  const std::set<std::string> named_before = accept ? std::set<std::string>{} : named_styles(doc);
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
   // Rows and tables that go, go first: a paragraph break resolved after
@@ -720,6 +775,7 @@ CmdResult<json::Value> resolve_all(Session& session, bool accept) {
     if (auto done = resolve_story(doc, story, accept); !done) return std::unexpected(std::move(done).error());
   }
   fr::resolve_section(doc.last_section, accept);
+  if (!accept) drop_styles_left_unnamed(doc, named_before);
   doc.revisions.clear();
   session.clamp_selection();
   return sel_result(session);

@@ -408,9 +408,13 @@ CmdResult<json::Value> delete_forward(Session& s, const json::Value&) {
   return sel_result(s);
 }
 
+// Under tracking the word deleted is the one the reader sees next to the
+// caret, past the deleted text there; where none is seen before or after
+// the caret in its paragraph, the key deletes the break as Backspace or
+// Delete does.
 CmdResult<json::Value> delete_word_back(Session& s, const json::Value& params) {
-  if (!s.sel.is_collapsed() || s.sel.focus.off == 0) return backspace(s, params);
-  const Pos at = s.sel.focus;
+  const Pos at = s.doc.settings.track_changes ? past_unseen(s.doc, s.sel.focus, Toward::Before) : s.sel.focus;
+  if (!s.sel.is_collapsed() || at.off == 0) return backspace(s, params);
   const doc::Paragraph* para = s.doc.para(at.story, at.path);
   if (!para) {
     s.unchanged = true;
@@ -421,9 +425,11 @@ CmdResult<json::Value> delete_word_back(Session& s, const json::Value& params) {
 }
 
 CmdResult<json::Value> delete_word_fwd(Session& s, const json::Value& params) {
-  const Pos at = s.sel.focus;
+  const bool tracked = s.doc.settings.track_changes;
+  const Pos at = tracked ? past_unseen(s.doc, s.sel.focus, Toward::After) : s.sel.focus;
   const doc::Paragraph* para = s.doc.para(at.story, at.path);
-  if (!s.sel.is_collapsed() || (para && at.off >= para->text.size())) return delete_forward(s, params);
+  const bool at_end = para && (tracked ? seen_end(s.doc, at) : at.off >= para->text.size());
+  if (!s.sel.is_collapsed() || at_end) return delete_forward(s, params);
   if (!para) {
     s.unchanged = true;
     return sel_result(s);
