@@ -230,7 +230,7 @@ namespace {
 // What is inserted into a control that shows its placeholder replaces the
 // placeholder, as typed text does; otherwise the grey text would stay in
 // front of it and the next keystroke would replace both.
-CmdResult<void> take_placeholder(Session& session) {
+[[nodiscard]] CmdResult<void> take_placeholder(Session& session) {
   const auto [start, end] = session.sel.ordered();
   std::optional<doc::ControlRange> around = controls::control_around(session, start);
   if (!around || !around->control.showing_placeholder || !around->contains(end)) return {};

@@ -366,9 +366,16 @@ std::vector<IssueEntry> para_issues(const Session& session, doc::StoryRef story,
   // range running from its first seen byte to just after its last.
   const SeenPara seen(*para);
   std::vector<proof::Issue> issues = checker ? checker(seen.para()) : session_issues(session, seen.para());
+  // A finding that runs past the text stays past it, so that it names no
+  // text and nothing is replaced in its name.
+  const uint64_t seen_length = seen.para().text.size();
+  const auto stored = [&](uint64_t v, bool end) {
+    if (v > seen_length) return para->text.size() + (v - seen_length);
+    return end ? seen.end_of(v) : seen.start_of(v);
+  };
   for (proof::Issue& issue : issues) {
-    const uint64_t start = seen.start_of(issue.start);
-    issue.end = issue.end > issue.start ? seen.end_of(issue.end) : start;
+    const uint64_t start = stored(issue.start, false);
+    issue.end = issue.end > issue.start ? stored(issue.end, true) : start;
     issue.start = start;
   }
   std::stable_sort(issues.begin(), issues.end(), [](const proof::Issue& a, const proof::Issue& b) {
