@@ -47,6 +47,35 @@ std::optional<std::string> Flow::level_text(const ListInfo& info) const {
   return def->text;
 }
 
+const StyleDef* style_def(const std::vector<StyleDef>& styles, std::string_view name) {
+  for (const StyleDef& style : styles) {
+    if (style.name == name) return &style;
+  }
+  return nullptr;
+}
+
+Fmt beyond_style(const Fmt& fmt, const Fmt& style) {
+  Fmt out = fmt;
+  const auto drop = [](auto& field, const auto& given) {
+    if (given && field == given) field.reset();
+  };
+  drop(out.font, style.font);
+  drop(out.size, style.size);
+  drop(out.color, style.color);
+  drop(out.highlight, style.highlight);
+  out.bold = out.bold && !style.bold;
+  out.italic = out.italic && !style.italic;
+  out.underline = out.underline && !style.underline;
+  out.strike = out.strike && !style.strike;
+  out.code = out.code && !style.code;
+  // A position is one setting: the run's stays unless it is the style's.
+  if (out.superscript == style.superscript && out.subscript == style.subscript) {
+    out.superscript = false;
+    out.subscript = false;
+  }
+  return out;
+}
+
 std::string Para::text() const {
   std::string out;
   for (const Inline& item : inlines) {

@@ -278,11 +278,34 @@ struct FBlock {
 using NameSet = std::unordered_set<std::string>;
 NameSet ranged_bookmarks(const std::vector<FBlock>& blocks);
 
+/// What one of the source's own paragraph styles (Para::style) gives its
+/// paragraphs beyond the default style: the character format and the
+/// alignment of its chain. Run formats leave the paragraph style out, so a
+/// writer that keeps the style by name writes these in it.
+struct StyleDef {
+  /// The name the paragraphs give (Para::style).
+  std::string name;
+  Fmt fmt;
+  std::optional<doc::Align> align;
+  friend bool operator==(const StyleDef&, const StyleDef&) = default;
+};
+
+/// The definition of the style of that name; null when there is none.
+const StyleDef* style_def(const std::vector<StyleDef>& styles, std::string_view name);
+
+/// A run's format without what its paragraph's style already gives: each
+/// field equal to the style's is unset (a flag the style sets is cleared,
+/// since the text shows it anyway). The link stays.
+Fmt beyond_style(const Fmt& fmt, const Fmt& style);
+
 struct Flow {
   std::vector<FBlock> blocks;
   Meta meta;
   /// The lists the items name through ListInfo::list (entry k is list k + 1).
   std::vector<ListDef> lists{};
+  /// The named paragraph styles the paragraphs use, in the order first
+  /// used; a style without one gives nothing.
+  std::vector<StyleDef> styles{};
 
   /// The definition of the level an item's label comes from: its list's
   /// level; null when the item names no list or its list lacks the level.

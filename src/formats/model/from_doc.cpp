@@ -143,6 +143,25 @@ class Context {
   /// that redefines levels of its own; and one per num for its items met
   /// while a start it gives a level above theirs waits (see list_of).
   std::vector<ListDef> lists;
+  /// The named paragraph styles met so far, in the order first met.
+  std::vector<StyleDef> style_defs;
+
+  // Records what the paragraph style `id`, shown as `name`, gives, the
+  // first time a paragraph uses it: its chain's character formats and
+  // alignment, root first, the default paragraph style left out as the
+  // paragraphs of that style leave it out.
+  void note_style(const std::string& name, std::string_view id) {
+    if (style_def(style_defs, name)) return;
+    doc::CharProps chr;
+    StyleDef& def = style_defs.emplace_back();
+    def.name = name;
+    for (const doc::Style* style : styles.chain(id)) {
+      if (style->kind != doc::StyleKind::Paragraph || style->id == doc::DEFAULT_PARA_STYLE) continue;
+      chr.overlay(style->chr);
+      if (style->para.align) def.align = style->para.align;
+    }
+    def.fmt = run_fmt(chr, ParaKind::Normal);
+  }
 
   // The flow list (from 1) of the next item of a num at `level`, made the
   // first time it is met: the num's nine levels as they make labels (its
@@ -443,6 +462,10 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
   current.level = kind.level;
   current.list = kind.list;
   current.style = kind.style;
+  if (!kind.style.empty()) {
+    const auto& id = paragraph.props->style;
+    context.note_style(kind.style, id ? std::string_view(*id) : doc::DEFAULT_PARA_STYLE);
+  }
   if (current.list) {
     // Bullets move the counters too (they restart the levels below them).
     const doc::NumRef numbering = context.para_info(*paragraph.props).numbering;
@@ -574,6 +597,7 @@ Flow from_doc(const doc::Document& document) {
   Context context(document);
   flow.blocks = blocks_of(context, document.body, 0);
   flow.lists = std::move(context.lists);
+  flow.styles = std::move(context.style_defs);
   flow.meta.title = document.core.title;
   flow.meta.author = document.core.creator;
   flow.meta.subject = document.core.subject;

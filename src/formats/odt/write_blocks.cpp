@@ -55,6 +55,21 @@ std::string text_props(const model::Fmt& fmt) {
   return props;
 }
 
+std::string_view align_props(doc::Align align) {
+  switch (align) {
+    case doc::Align::Left:
+      return R"( fo:text-align="start")";
+    case doc::Align::Center:
+      return R"( fo:text-align="center")";
+    case doc::Align::Right:
+      return R"( fo:text-align="end")";
+    case doc::Align::Justify:
+    case doc::Align::Distribute:
+      break;
+  }
+  return R"( fo:text-align="justify")";
+}
+
 }  // namespace
 
 void Writer::blocks(const std::vector<model::FBlock>& list, std::string& out, uint32_t depth) {
@@ -249,6 +264,8 @@ void Writer::table(const model::FTable& t, std::string& out, uint32_t depth) {
 
 void Writer::para(const model::Para& p, std::string& out) {
   std::string base;
+  // The named style's own alignment and format are not written again.
+  const model::StyleDef* def = nullptr;
   switch (p.kind) {
     case model::ParaKind::Heading:
       base = fmt::format("Heading_20_{}", std::clamp<int>(p.level, 1, 6));
@@ -265,26 +282,11 @@ void Writer::para(const model::Para& p, std::string& out) {
     case model::ParaKind::Normal:
     case model::ParaKind::Rule:
       base = p.style.empty() ? std::string("Standard") : named_style(p.style);
+      if (!p.style.empty() && style_defs) def = model::style_def(*style_defs, p.style);
       break;
   }
   std::string props;
-  if (p.align) {
-    switch (*p.align) {
-      case doc::Align::Left:
-        props += R"( fo:text-align="start")";
-        break;
-      case doc::Align::Center:
-        props += R"( fo:text-align="center")";
-        break;
-      case doc::Align::Right:
-        props += R"( fo:text-align="end")";
-        break;
-      case doc::Align::Justify:
-      case doc::Align::Distribute:
-        props += R"( fo:text-align="justify")";
-        break;
-    }
-  }
+  if (p.align && !(def && def->align == p.align)) props += align_props(*p.align);
   if (p.page_break) props += R"( fo:break-before="page")";
   if (p.kind == model::ParaKind::Rule) props += R"( fo:border-bottom="0.75pt solid #a0a0a0" fo:padding-bottom="1pt")";
   // The paragraph's first character dropped over its lines.
@@ -307,7 +309,7 @@ void Writer::para(const model::Para& p, std::string& out) {
     out += "</text:h>";
   } else {
     out += fmt::format(R"(<text:p text:style-name="{}">)", name);
-    inlines(p.inlines, out);
+    inlines(p.inlines, out, def ? &def->fmt : nullptr);
     out += "</text:p>";
   }
 }
@@ -335,11 +337,15 @@ std::string Writer::named_style(const std::string& display) {
          std::ranges::any_of(named_styles, [&](const NamedStyle& s) { return s.name == name; })) {
     name += "_5f_";
   }
-  named_styles.push_back(NamedStyle{name, display});
+  NamedStyle& style = named_styles.emplace_back(NamedStyle{name, display});
+  if (const model::StyleDef* def = style_defs ? model::style_def(*style_defs, display) : nullptr) {
+    if (def->align) style.para_props = align_props(*def->align);
+    style.text_props = text_props(def->fmt);
+  }
   return name;
 }
 
-void Writer::inlines(const std::vector<model::Inline>& list, std::string& out) {
+void Writer::inlines(const std::vector<model::Inline>& list, std::string& out, const model::Fmt* style) {
   std::vector<model::Inline> storage;
   const std::vector<model::Inline>& items = model::equations_as_text(list, storage);
   // Set where a literal space would be lost to ODF's white-space rules.
@@ -357,7 +363,7 @@ void Writer::inlines(const std::vector<model::Inline>& list, std::string& out) {
   for (size_t k = 0; k < items.size(); ++k) {
     const model::Inline& in = items[k];
     if (const auto* run = in.as<model::Inline::Text>()) {
-      text_run(*run, out, collapse, k == last_text);
+      text_run(*run, style, out, collapse, k == last_text);
     } else if (const auto* picture = in.as<model::Inline::Image>()) {
       image(picture->img, out);
       collapse = false;
@@ -373,19 +379,23 @@ void Writer::inlines(const std::vector<model::Inline>& list, std::string& out) {
   }
 }
 
-void Writer::text_run(const model::Inline::Text& run, std::string& out, bool& collapse, bool ends_para) {
+void Writer::text_run(const model::Inline::Text& run, const model::Fmt* style, std::string& out, bool& collapse,
+                      bool ends_para) {
   if (run.fmt.link) out += fmt::format(R"(<text:a xlink:type="simple" xlink:href="{}">)", x(*run.fmt.link));
+  std::optional<model::Fmt> beyond;
+  if (style) beyond = model::beyond_style(run.fmt, *style);
+  const model::Fmt& own = beyond ? *beyond : run.fmt;
   // Neighbouring runs mostly share a format: the last one's style is kept
   // at hand rather than its properties text built again.
-  if (!m_last_fmt || !(*m_last_fmt == run.fmt)) {
-    const std::string props = text_props(run.fmt);
+  if (!m_last_fmt || !(*m_last_fmt == own)) {
+    const std::string props = text_props(own);
     m_last_style.clear();
     if (!props.empty()) {
       const auto [found, added] = m_text_index.try_emplace(props, text_styles.size());
       if (added) text_styles.push_back(TextStyle{props, fmt::format("T{}", text_styles.size() + 1)});
       m_last_style = text_styles[found->second].name;
     }
-    m_last_fmt = run.fmt;
+    m_last_fmt = own;
   }
   if (!m_last_style.empty()) {
     out += R"(<text:span text:style-name=")";

@@ -236,8 +236,16 @@ std::string styles_xml(const doc::Document& document, const Writer& w) {
                      "Courier New");
   for (const Writer::NamedStyle& style : w.named_styles) {
     out += fmt::format(R"(<style:style style:name="{}" style:display-name="{}" style:family="paragraph" )"
-                       R"(style:parent-style-name="Standard" style:class="text"/>)",
+                       R"(style:parent-style-name="Standard" style:class="text")",
                        x(style.name), x(style.display));
+    if (style.para_props.empty() && style.text_props.empty()) {
+      out += "/>";
+      continue;
+    }
+    out += '>';
+    if (!style.para_props.empty()) out += fmt::format("<style:paragraph-properties{}/>", style.para_props);
+    if (!style.text_props.empty()) out += fmt::format("<style:text-properties{}/>", style.text_props);
+    out += "</style:style>";
   }
   out += "</office:styles><office:automatic-styles>";
   // The orientation follows the page's own shape: a page with an unreadable
@@ -369,6 +377,7 @@ std::expected<std::vector<uint8_t>, std::string> export_doc(const doc::Document&
   const model::Flow flow = model::from_doc(document);
   Writer writer;
   writer.defs = &flow.lists;
+  writer.style_defs = &flow.styles;
   writer.ranged = model::ranged_bookmarks(flow.blocks);
   std::string body;
   writer.blocks(flow.blocks, body, 0);

@@ -60,13 +60,18 @@ struct Writer {
     const model::ListDef* def = nullptr;
   };
   std::vector<ListStyle> list_styles;
-  /// The document's own paragraph styles the body uses: the ODF name and
-  /// the name shown, in the order first used.
+  /// The document's own paragraph styles the body uses: the ODF name, the
+  /// name shown and the attributes of its paragraph and text properties
+  /// (empty when it gives none), in the order first used.
   struct NamedStyle {
     std::string name;
     std::string display;
+    std::string para_props{};
+    std::string text_props{};
   };
   std::vector<NamedStyle> named_styles;
+  /// What the flow's named styles give (none: they give nothing).
+  const std::vector<model::StyleDef>* style_defs = nullptr;
   /// The anchors written as ranges (model::ranged_bookmarks).
   model::NameSet ranged;
   /// The flow's list definitions (none: every list by kind).
@@ -80,8 +85,9 @@ struct Writer {
   void blocks(const std::vector<model::FBlock>& blocks, std::string& out, uint32_t depth);
   /// Appends one text:p or text:h.
   void para(const model::Para& para, std::string& out);
-  /// Appends a paragraph's content.
-  void inlines(const std::vector<model::Inline>& inlines, std::string& out);
+  /// Appends a paragraph's content; `style`, when given, is the format the
+  /// paragraph's style gives, which the runs do not repeat.
+  void inlines(const std::vector<model::Inline>& inlines, std::string& out, const model::Fmt* style = nullptr);
 
  private:
   std::string named_style(const std::string& display);
@@ -89,7 +95,8 @@ struct Writer {
   void table(const model::FTable& table, std::string& out, uint32_t depth);
   /// `ends_para`: no text follows in the paragraph, so spaces at the end
   /// are all written as ODF spaces.
-  void text_run(const model::Inline::Text& run, std::string& out, bool& collapse, bool ends_para);
+  void text_run(const model::Inline::Text& run, const model::Fmt* style, std::string& out, bool& collapse,
+                bool ends_para);
   void image(const model::Img& img, std::string& out);
 
   // Where each properties text and cell colour stands in its list, so a

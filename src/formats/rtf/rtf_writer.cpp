@@ -103,6 +103,14 @@ std::vector<FBlock> bold_blocks(const std::vector<FBlock>& blocks) {
   return out;
 }
 
+// The paragraph alignment's control word.
+std::string_view align_word(std::optional<doc::Align> align) {
+  if (align == doc::Align::Center) return "\\qc";
+  if (align == doc::Align::Right) return "\\qr";
+  if (align == doc::Align::Justify || align == doc::Align::Distribute) return "\\qj";
+  return "\\ql";
+}
+
 class Writer {
  public:
   std::vector<std::string> fonts;
@@ -130,19 +138,33 @@ class Writer {
   }
   /// The flow's list definitions.
   const std::vector<model::ListDef>* defs = nullptr;
-  /// The document's own paragraph styles the body uses, by name; style
-  /// number = position + 10.
-  std::vector<std::string> named_styles;
+  /// The document's own paragraph styles the body uses: the name, what
+  /// the flow says the style gives, and its character format as control
+  /// words; style number = position + 10.
+  struct NamedStyle {
+    std::string name;
+    const model::StyleDef* def = nullptr;
+    std::string words{};
+  };
+  std::vector<NamedStyle> named_styles;
+  /// What the flow's named styles give (none: they give nothing).
+  const std::vector<model::StyleDef>* style_defs = nullptr;
   /// The anchors written as ranges (model::ranged_bookmarks).
   model::NameSet ranged;
 
-  size_t named_style(const std::string& name) {
-    const auto found = std::ranges::find(named_styles, name);
-    if (found != named_styles.end()) return static_cast<size_t>(found - named_styles.begin()) + FIRST_NAMED_STYLE;
-    named_styles.push_back(name);
-    return named_styles.size() - 1 + FIRST_NAMED_STYLE;
+  const NamedStyle& named_style(const std::string& name) {
+    const auto found = std::ranges::find(named_styles, name, &NamedStyle::name);
+    if (found != named_styles.end()) return *found;
+    NamedStyle& style = named_styles.emplace_back(NamedStyle{name});
+    style.def = style_defs ? model::style_def(*style_defs, name) : nullptr;
+    if (style.def) style.words = fmt_words(style.def->fmt);
+    return style;
   }
   static constexpr size_t FIRST_NAMED_STYLE = 10;
+  /// The number of a style of named_styles.
+  size_t number_of(const NamedStyle& style) const {
+    return static_cast<size_t>(&style - named_styles.data()) + FIRST_NAMED_STYLE;
+  }
 
   size_t font(std::string_view name) {
     for (size_t k = 0; k < fonts.size(); ++k) {
@@ -167,7 +189,10 @@ class Writer {
   void para(const Para& para, bool in_table, const ListRef* ref, std::string_view end, std::string& out);
 
  private:
-  void text_run(const Inline::Text& run, std::string& out);
+  void text_run(const Inline::Text& run, const model::Fmt* style, std::string& out);
+  // The control words of a character format, fonts and colours taken into
+  // their tables.
+  std::string fmt_words(const model::Fmt& f);
   void picture(const model::Img& img, std::string& out);
   ListRef named_item(const Para& p, const model::ListDef& def);
 
@@ -403,6 +428,7 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
     num(out, m_itap);
   }
   const uint8_t heading = heading_level(p.level);
+  const NamedStyle* named = nullptr;
   switch (p.kind) {
     case ParaKind::Heading:
       out += "\\s";
@@ -422,15 +448,18 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
     case ParaKind::Normal:
     case ParaKind::Rule:
       if (!p.style.empty()) {
+        named = &named_style(p.style);
         out += "\\s";
-        num(out, named_style(p.style));
+        num(out, number_of(*named));
       }
       break;
   }
-  if (p.align == doc::Align::Center) out += "\\qc";
-  else if (p.align == doc::Align::Right) out += "\\qr";
-  else if (p.align == doc::Align::Justify || p.align == doc::Align::Distribute) out += "\\qj";
-  else out += "\\ql";
+  const model::StyleDef* def = named ? named->def : nullptr;
+  // Readers take a style's formatting from the words after \s, not from
+  // the style sheet: the paragraph repeats them, its own alignment in place
+  // of the style's.
+  out += align_word(p.align || !def ? p.align : def->align);
+  if (named) out += named->words;
   if (p.page_break) out += "\\pagebb";
   switch (p.kind) {
     case ParaKind::Heading:
@@ -473,7 +502,7 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
   std::vector<Inline> storage;
   for (const Inline& item : model::equations_as_text(p.inlines, storage)) {
     if (const auto* run = item.as<Inline::Text>()) {
-      text_run(*run, out);
+      text_run(*run, def ? &def->fmt : nullptr, out);
     } else if (const auto* image = item.as<Inline::Image>()) {
       picture(image->img, out);
     } else if (const auto* mark = item.as<Inline::Bookmark>()) {
@@ -499,8 +528,38 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
   out += '\n';
 }
 
-void Writer::text_run(const Inline::Text& run, std::string& out) {
-  const model::Fmt& f = run.fmt;
+void Writer::text_run(const Inline::Text& run, const model::Fmt* style, std::string& out) {
+  std::optional<model::Fmt> beyond;
+  if (style) {
+    beyond = model::beyond_style(run.fmt, *style);
+    // A link keeps its colour: without one it would show the link colour.
+    if (run.fmt.link) beyond->color = run.fmt.color;
+  }
+  const model::Fmt& f = beyond ? *beyond : run.fmt;
+  const std::string prefix = fmt_words(f);
+  if (f.link) {
+    std::string target;
+    for (const char c : *f.link) {
+      if (c == '"') target += "%22";
+      else target += c;
+    }
+    out += "{\\field{\\*\\fldinst{HYPERLINK \"";
+    out += esc(target);
+    out += "\"}}{\\fldrslt{";
+  }
+  if (prefix.empty()) {
+    out += esc(run.text);
+  } else {
+    out += '{';
+    out += prefix;
+    out += ' ';
+    out += esc(run.text);
+    out += '}';
+  }
+  if (f.link) out += "}}}";
+}
+
+std::string Writer::fmt_words(const model::Fmt& f) {
   std::string prefix;
   if (f.bold) prefix += "\\b";
   if (f.italic) prefix += "\\i";
@@ -530,26 +589,7 @@ void Writer::text_run(const Inline::Text& run, std::string& out) {
     prefix += "\\chcbpat";
     num(prefix, colour(*f.highlight));
   }
-  if (f.link) {
-    std::string target;
-    for (const char c : *f.link) {
-      if (c == '"') target += "%22";
-      else target += c;
-    }
-    out += "{\\field{\\*\\fldinst{HYPERLINK \"";
-    out += esc(target);
-    out += "\"}}{\\fldrslt{";
-  }
-  if (prefix.empty()) {
-    out += esc(run.text);
-  } else {
-    out += '{';
-    out += prefix;
-    out += ' ';
-    out += esc(run.text);
-    out += '}';
-  }
-  if (f.link) out += "}}}";
+  return prefix;
 }
 
 void Writer::picture(const model::Img& img, std::string& out) {
@@ -875,6 +915,7 @@ std::string export_doc(const doc::Document& document) {
 std::string export_flow(const model::Flow& flow, std::string_view default_font, const doc::SectionProps& page) {
   Writer writer;
   writer.defs = &flow.lists;
+  writer.style_defs = &flow.styles;
   writer.ranged = model::ranged_bookmarks(flow.blocks);
   writer.fonts.emplace_back(default_font);
   std::string body;
@@ -921,9 +962,12 @@ std::string export_flow(const model::Flow& flow, std::string_view default_font, 
     num(out, number);
     out += "\\sbasedon0\\snext";
     num(out, number);
+    const model::StyleDef* def = writer.named_styles[k].def;
+    if (def && def->align) out += align_word(def->align);
+    out += writer.named_styles[k].words;
     out += ' ';
     // A semicolon would end the name early.
-    for (const char c : esc(writer.named_styles[k])) {
+    for (const char c : esc(writer.named_styles[k].name)) {
       if (c == ';') out += "\\'3b";
       else out += c;
     }

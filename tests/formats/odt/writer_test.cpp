@@ -10,6 +10,7 @@
 #include "doc/style/style_sheet.h"
 #include "docx/zip/zip_reader.h"
 #include "formats/model/to_doc.h"
+#include "formats/named_style_cases.h"
 #include "support/picture_bytes.h"
 
 #include <fmt/format.h>
@@ -832,7 +833,15 @@ TEST(OdtWriter, NamedStylesRangesAndSpaces) {
   const std::string& styles = parts.at("styles.xml");
   EXPECT_NE(content.find(R"x(<text:p text:style-name="Caption">Figure 1</text:p>)x"), std::string::npos) << content;
   EXPECT_NE(content.find(R"x(<text:p text:style-name="My_20_Style_28_2_29_">own</text:p>)x"), std::string::npos) << content;
+  // The caption keeps the format Word's built-in style gives it; a style
+  // that gives nothing is written empty.
   EXPECT_NE(styles.find(R"x(<style:style style:name="Caption" style:display-name="Caption" style:family="paragraph" )x"
+                        R"x(style:parent-style-name="Standard" style:class="text"><style:text-properties )x"
+                        R"x(fo:font-style="italic" style:font-style-asian="italic" style:font-style-complex="italic" )x"
+                        R"x(fo:color="#0e2841" fo:font-size="9pt"/></style:style>)x"),
+            std::string::npos)
+      << styles;
+  EXPECT_NE(styles.find(R"x(style:display-name="My Style(2)" style:family="paragraph" )x"
                         R"x(style:parent-style-name="Standard" style:class="text"/>)x"),
             std::string::npos)
       << styles;
@@ -890,6 +899,69 @@ TEST(OdtWriter, NamedStylesRangesAndSpaces) {
   EXPECT_TRUE(first.objects[3].is<doc::obj::BookmarkEnd>());
   EXPECT_EQ(first.plain_text(), "Figure");
   EXPECT_EQ(first.text.find("Figure"), first.text.find(doc::OBJECT_ANCHOR) + doc::OBJECT_ANCHOR.size());
+}
+
+// A named style holds the format and alignment its chain gives, written
+// by the automatic styles' own property writers; the paragraphs and runs
+// do not repeat what it gives, and our reader shows every run as the
+// document does.
+TEST(OdtWriter, NamedStylesCarryTheirFormats) {
+  const std::vector<named_style_cases::Case> cases = named_style_cases::cases();
+  const doc::Document d = named_style_cases::document(cases);
+  const auto bytes = odt::export_doc(d);
+  ASSERT_TRUE(bytes);
+  std::map<std::string, std::string> parts;
+  for (auto& [name, entry] : entries(*bytes)) parts[name] = entry.data;
+  const std::string& styles = parts["styles.xml"];
+  const std::string& content = parts["content.xml"];
+  EXPECT_NE(styles.find(R"x(<style:style style:name="Pull_20_Quote" style:display-name="Pull Quote" )x"
+                        R"x(style:family="paragraph" style:parent-style-name="Standard" style:class="text">)x"
+                        R"x(<style:paragraph-properties fo:text-align="center"/><style:text-properties )x"
+                        R"x(fo:font-style="italic" style:font-style-asian="italic" style:font-style-complex="italic" )x"
+                        R"x(style:text-underline-style="solid" style:text-underline-width="auto" )x"
+                        R"x(style:text-underline-color="font-color" fo:color="#c00000" fo:font-size="14pt"/>)x"
+                        R"x(</style:style>)x"),
+            std::string::npos)
+      << styles;
+  // The chain is resolved: the parent's italic, underline and colour with
+  // the child's own size, strike and font.
+  EXPECT_NE(styles.find(R"x(style:name="Pull_20_Small" style:display-name="Pull Small" style:family="paragraph" )x"
+                        R"x(style:parent-style-name="Standard" style:class="text"><style:paragraph-properties )x"
+                        R"x(fo:text-align="center"/><style:text-properties fo:font-style="italic" )x"
+                        R"x(style:font-style-asian="italic" style:font-style-complex="italic" )x"
+                        R"x(style:text-underline-style="solid" style:text-underline-width="auto" )x"
+                        R"x(style:text-underline-color="font-color" style:text-line-through-style="solid" )x"
+                        R"x(fo:color="#c00000" fo:font-size="10pt" fo:font-family="'Georgia'"/></style:style>)x"),
+            std::string::npos)
+      << styles;
+  // Only the bold run, the other colour and the right alignment are the
+  // paragraphs' own.
+  EXPECT_NE(content.find(R"x(<text:p text:style-name="Caption">Figure 1</text:p>)x"), std::string::npos) << content;
+  EXPECT_NE(content.find(R"x(<text:p text:style-name="Caption">Table <text:span text:style-name="T1">2</text:span>)x"
+                         R"x(: sums</text:p>)x"),
+            std::string::npos)
+      << content;
+  EXPECT_NE(content.find(R"x(<style:style style:name="T1" style:family="text"><style:text-properties )x"
+                         R"x(fo:font-weight="bold" style:font-weight-asian="bold" style:font-weight-complex="bold"/>)x"),
+            std::string::npos)
+      << content;
+  EXPECT_NE(content.find(R"x(<text:p text:style-name="Pull_20_Quote">A pulled line</text:p>)x"), std::string::npos);
+  EXPECT_NE(content.find(R"x(<style:style style:name="P1" style:family="paragraph" )x"
+                         R"x(style:parent-style-name="Pull_20_Quote"><style:paragraph-properties fo:text-align="end"/>)x"),
+            std::string::npos)
+      << content;
+  EXPECT_NE(content.find(R"x(<text:p text:style-name="P1">red <text:span text:style-name="T2">blue</text:span></text:p>)x"),
+            std::string::npos)
+      << content;
+  EXPECT_NE(content.find(R"x(<style:style style:name="T2" style:family="text"><style:text-properties )x"
+                         R"x(fo:color="#0000ff"/></style:style>)x"),
+            std::string::npos)
+      << content;
+  EXPECT_EQ(content.find("fo:font-style"), std::string::npos) << content;
+  EXPECT_EQ(content.find("fo:font-size"), std::string::npos) << content;
+  const auto back = odt::parse(*bytes);
+  ASSERT_TRUE(back) << back.error();
+  named_style_cases::expect_read_back(*back, cases, false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "doc/document/document.h"
 #include "doc/section/section_props.h"
 #include "formats/model/picture.h"
+#include "formats/named_style_cases.h"
 #include "formats/rtf/rtf_writer.h"
 #include "support/picture_bytes.h"
 
@@ -687,6 +688,47 @@ TEST(RtfWriter, NamedStylesAndBookmarkRanges) {
                 .para()
                 ->style,
             "");
+
+  // With what the styles give: the entry holds it, and so does every
+  // paragraph of the style after \s (its own alignment first); a run does
+  // not repeat what the style gives.
+  model::Flow styled{{caption, own, again}, {}};
+  Fmt caption_fmt;
+  caption_fmt.italic = true;
+  caption_fmt.size = 9;
+  caption_fmt.color = Rgb{0x0E, 0x28, 0x41};
+  Fmt own_fmt;
+  own_fmt.bold = true;
+  own_fmt.font = "Georgia";
+  styled.styles = {{"Caption", caption_fmt, std::nullopt}, {"Mine; too", own_fmt, brivel::doc::Align::Center}};
+  Fmt bold_italic;
+  bold_italic.bold = true;
+  bold_italic.italic = true;
+  styled.blocks[2].para()->push_text(" more", bold_italic);
+  styled.blocks[1].para()->align = brivel::doc::Align::Right;
+  const std::string with_fmt = write(styled);
+  EXPECT_NE(with_fmt.find("{\\s10\\sbasedon0\\snext10\\i\\fs18\\cf1 Caption;}"
+                          "{\\s11\\sbasedon0\\snext11\\qc\\b\\f1 Mine\\'3b too;}}\n"),
+            std::string::npos)
+      << with_fmt;
+  EXPECT_NE(with_fmt.find("{\\fonttbl{\\f0\\fswiss\\fcharset0 Aptos;}{\\f1\\fswiss\\fcharset0 Georgia;}}\n"
+                          "{\\colortbl;\\red14\\green40\\blue65;}"),
+            std::string::npos)
+      << with_fmt;
+  EXPECT_NE(body_of(with_fmt).find("\\pard\\plain\\s10\\ql\\i\\fs18\\cf1 Figure 1\\par\n"
+                                   "\\pard\\plain\\s11\\qr\\b\\f1 own\\par\n"
+                                   "\\pard\\plain\\s10\\ql\\i\\fs18\\cf1 again{\\b  more}\\par\n"),
+            std::string::npos)
+      << body_of(with_fmt);
+}
+
+// What a document's own styles give reaches our reader: each run shows the
+// format the style and the run give together, under the style's name, with
+// the paragraph's or the style's alignment.
+TEST(RtfWriter, NamedStylesCarryTheirFormats) {
+  const std::vector<named_style_cases::Case> cases = named_style_cases::cases();
+  const std::string out = rtf::export_doc(named_style_cases::document(cases));
+  named_style_cases::expect_read_back(read(out), cases, true);
 }
 
 }  // namespace writer_test
