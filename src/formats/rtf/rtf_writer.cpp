@@ -455,8 +455,9 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
       break;
   }
   const model::StyleDef* def = named ? named->def : nullptr;
-  // Readers take a style's formatting from the words after \s, not from
-  // the style sheet: the paragraph repeats them, its own alignment in place
+  // Readers take the text's format from the words after \s, not from the
+  // style sheet (LibreOffice shows text after "\plain\s10 " upright in an
+  // italic style): the paragraph repeats them, its own alignment in place
   // of the style's.
   out += align_word(p.align || !def ? p.align : def->align);
   if (named) out += named->words;
