@@ -149,6 +149,16 @@ std::optional<ListLabel> Counters::next_label_of(const Num* num, const AbstractN
   }
 
   ListLabel label{{}, *current, 0};
+  for (size_t k = 0; k < LEVELS; ++k) {
+    const Level* referenced = effective_level(*num, *list, k);
+    const Counter& counter = counters[k];
+    if (const auto waiting = waiting_override(*num, applied, k))
+      label.shown[k] = *waiting;  // this num's own start for the level, not yet applied
+    else if (counter.state == Counter::State::Fresh)
+      label.shown[k] = referenced ? referenced->start : 1;
+    else
+      label.shown[k] = counter.value;
+  }
   if (current->format == NumFormat::Bullet) {
     label.text = current->text;
     return label;
@@ -170,14 +180,7 @@ std::optional<ListLabel> Counters::next_label_of(const Num* num, const AbstractN
     ++i;
     const size_t k = digit == 0 ? 0 : static_cast<size_t>(digit - 1);
     const Level* referenced = effective_level(*num, *list, k);
-    const Counter& counter = counters[k];
-    uint32_t value;
-    if (const auto waiting = waiting_override(*num, applied, k))
-      value = *waiting;  // this num's own start for the level, not yet applied
-    else if (counter.state == Counter::State::Fresh)
-      value = referenced ? referenced->start : 1;
-    else
-      value = counter.value;
+    const uint32_t value = label.shown[k];
     NumFormat f = referenced ? referenced->format : NumFormat::Decimal;
     if (current->legal && f != NumFormat::DecimalZero) f = NumFormat::Decimal;
     append_format(out, f, value);

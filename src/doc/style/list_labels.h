@@ -36,6 +36,12 @@ struct ListLabel {
   /// level writes it: 4 for "4.", "d)" or "iv"); 0 for a bullet or a level
   /// numbered none.
   uint32_t number = 0;
+  /// The number each level shows in labels at this paragraph (entry k for
+  /// level k, what "%k+1" writes before its format): the counter's value, a
+  /// fresh level's start, a start override of the num still waiting, and
+  /// for deeper levels what they are after this paragraph restarted them.
+  /// For a bullet or a level numbered none its own entry is its counter.
+  std::array<uint32_t, 9> shown{};
 
   friend bool operator==(const ListLabel&, const ListLabel&) = default;
 };

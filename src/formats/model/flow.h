@@ -173,7 +173,12 @@ struct ListInfo {
   /// empty) and no bullet.
   std::optional<doc::NumFormat> format{};
   /// Which list of Flow::lists the item belongs to, counted from 1; 0 when
-  /// the source names none (writers then tell lists apart by kind).
+  /// the source names none (writers then tell lists apart by kind). The
+  /// numbers an item's label shows of levels other than its own are those
+  /// that counting its list's items gives (each level from its start, a
+  /// bullet moving its level on, a level numbered none keeping its number,
+  /// every item restarting the levels below), so a writer that states each
+  /// item's own number keeps the whole label.
   uint32_t list = 0;
   /// An item at a level numbered none: no number, no bullet.
   bool unnumbered() const { return !ordered && format == doc::NumFormat::None; }

@@ -140,8 +140,9 @@ class Context {
   doc::Counters counters;
   /// The lists met so far, in the order first met: one per abstract list,
   /// whose nums share its counters and so count as one list; one per num
-  /// that redefines levels of its own; and one per num for its items met
-  /// while a start it gives a level above theirs waits (see list_of).
+  /// that redefines levels of its own; and lists apart from those for
+  /// items whose labels show numbers of other levels that counting the
+  /// list would not give them (see list_of).
   std::vector<ListDef> lists;
   /// The named paragraph styles met so far, in the order first met.
   std::vector<StyleDef> style_defs;
@@ -163,65 +164,85 @@ class Context {
     def.fmt = run_fmt(chr, ParaKind::Normal);
   }
 
-  // The flow list (from 1) of the next item of a num at `level`, made the
-  // first time it is met: the num's nine levels as they make labels (its
-  // level overrides first). A num's start for a level applies the first
-  // time the num numbers that level or one above it; until then its items
-  // below show that start for the level, not the count the list's other
-  // nums keep, so they count apart, in a list whose levels start there.
-  uint32_t list_of(uint32_t num, uint8_t level) {
+  // The flow list (from 1) of an item of a num at `level` whose label
+  // `label` gives. The list of the num's abstract list (or of the num, when
+  // it redefines levels) as long as counting that list's items, as a new
+  // document counts them, shows the numbers the label shows of the other
+  // levels. Where it would not (a start override of the num still waits
+  // above the item or was applied by a shallower item, a level does not
+  // restart after a shallower item, a level numbered none keeps its
+  // number), the item goes to a list apart that shows them: the one the
+  // last such item went to, another one made before, or a new one whose
+  // levels start at those numbers.
+  uint32_t list_of(uint32_t num, uint8_t level, const doc::ListLabel* label) {
     const auto [known, fresh] = m_nums.try_emplace(num);
-    NumLists& lists_of = known->second;
-    if (fresh) lists_of.num = document.numbering.num(num);
-    const doc::Num* found = lists_of.num;
+    if (fresh) known->second = shared_list(num);
+    const uint32_t shared = known->second;
+    Group& group = m_groups[shared - 1];
     const size_t l = std::min<size_t>(level, 8);
-    if (lists_of.shared == 0) lists_of.shared = made_list(num, found, false);
-    // The levels the item's label shows whose start waits and differs from
-    // what the shared list shows there.
-    bool apart = false;
-    const bool waits = found && std::ranges::any_of(found->start_overrides, [&](const auto& start) {
-      return start.first < l && !(lists_of.applied & (1u << start.first));
-    });
-    const doc::Level* own = waits ? document.numbering.level(num, static_cast<uint8_t>(l)) : nullptr;
-    if (own) {
-      const Shown& shown = m_shown[lists_of.shared - 1];
-      const ListDef& shared = lists[lists_of.shared - 1];
-      for (const LabelPiece& piece : label_pieces(own->text)) {
-        if (!piece.level || *piece.level >= l || (lists_of.applied & (1u << *piece.level))) continue;
-        const size_t k = *piece.level;
-        std::optional<uint32_t> start;
-        for (const auto& [at, value] : found->start_overrides) {
-          if (at == k) start = value;
-        }
-        if (start && *start != shown[k].value_or(shared.levels[k].start)) apart = true;
+    // The levels the label shows, other than the item's own number.
+    std::array<bool, 9> shows{};
+    if (label && label->level.format != doc::NumFormat::Bullet) {
+      const bool unnumbered = label->level.format == doc::NumFormat::None;
+      const ListDef& def = lists[shared - 1];
+      for (const LabelPiece& piece : label_pieces(label->level.text)) {
+        if (!piece.level || (*piece.level == l && !unnumbered)) continue;
+        const doc::NumFormat format = def.levels[*piece.level].format;
+        // A bullet or none placeholder writes nothing but in a legal level.
+        if (!label->level.legal && (format == doc::NumFormat::Bullet || format == doc::NumFormat::None)) continue;
+        shows[*piece.level] = true;
       }
     }
-    for (size_t k = l; k < 9; ++k) lists_of.applied = static_cast<uint16_t>(lists_of.applied | (1u << k));
-    if (!apart) return lists_of.shared;
-    if (lists_of.apart == 0) lists_of.apart = made_list(num, found, true);
-    return lists_of.apart;
+    const auto fits = [&](uint32_t list) {
+      const Shown& counted = m_shown[list - 1];
+      const ListDef& def = lists[list - 1];
+      for (size_t k = 0; k < shows.size(); ++k) {
+        if (!shows[k]) continue;
+        // Deeper levels start again after the item.
+        const uint32_t shown = k > l ? def.levels[k].start : counted[k].value_or(def.levels[k].start);
+        if (shown != label->shown[k]) return false;
+      }
+      return true;
+    };
+    if (group.last != 0 && fits(group.last)) return group.last;
+    if (fits(shared)) return group.last = shared;
+    for (auto apart = group.apart.rbegin(); apart != group.apart.rend(); ++apart) {
+      if (fits(*apart)) return group.last = *apart;
+    }
+    ListDef def = lists[shared - 1];
+    for (size_t k = 0; k < shows.size(); ++k) {
+      if (shows[k]) def.levels[k].start = label->shown[k];
+    }
+    const uint32_t apart = added_list(std::move(def));
+    m_groups[shared - 1].apart.push_back(apart);
+    return m_groups[shared - 1].last = apart;
   }
 
-  // An item of the flow list `list` at `level` numbered `number` (none: no
-  // number), for what the list's labels show of the levels above.
-  void counted(uint32_t list, uint8_t level, std::optional<uint32_t> number) {
+  // An item of the flow list `list`: what the list's labels show after it,
+  // as a new document counts them (a numbered item its number, a bullet
+  // moves its level on, a level numbered none keeps its number), the levels
+  // below starting again.
+  void counted(uint32_t list, const ListInfo& info) {
     Shown& shown = m_shown[list - 1];
-    const size_t l = std::min<size_t>(level, 8);
-    if (number) shown[l] = *number;
+    const size_t l = std::min<size_t>(info.level, 8);
+    if (info.ordered && info.number) {
+      shown[l] = *info.number;
+    } else if (!info.unnumbered()) {
+      const uint32_t start = lists[list - 1].levels[l].start;
+      shown[l] = !shown[l] ? start : *shown[l] == UINT32_MAX ? UINT32_MAX : *shown[l] + 1;
+    }
     for (size_t deeper = l + 1; deeper < shown.size(); ++deeper) shown[deeper].reset();
   }
 
  private:
-  // The flow list of a num: its abstract list's (`apart`: its own, for
-  // its items counted apart), made when first met.
-  uint32_t made_list(uint32_t num, const doc::Num* found, bool apart) {
-    const uint64_t key = apart                                         ? (uint64_t{2} << 32) | num
-                         : found && found->level_overrides.empty() ? found->abstract_id
-                                                                    : (uint64_t{1} << 32) | num;
-    const auto [listed, added] = m_list_ids.try_emplace(key, static_cast<uint32_t>(lists.size() + 1));
-    if (!added) return listed->second;
-    m_shown.emplace_back();
-    ListDef& def = lists.emplace_back();
+  // The flow list of a num: its abstract list's, or its own when it
+  // redefines levels; made when first met.
+  uint32_t shared_list(uint32_t num) {
+    const doc::Num* found = document.numbering.num(num);
+    const uint64_t key = found && found->level_overrides.empty() ? found->abstract_id : (uint64_t{1} << 32) | num;
+    const auto known = m_list_ids.find(key);
+    if (known != m_list_ids.end()) return known->second;
+    ListDef def;
     def.levels.resize(9);
     for (uint8_t k = 0; k < 9; ++k) {
       ListLevelDef& out = def.levels[k];
@@ -234,13 +255,15 @@ class Context {
         // A level the list lacks numbers as a placeholder for it does.
         out.text = "%" + std::to_string(k + 1) + ".";
       }
-      if (apart && found) {
-        for (const auto& [at, start] : found->start_overrides) {
-          if (at == k) out.start = start;
-        }
-      }
     }
-    return listed->second;
+    return m_list_ids[key] = added_list(std::move(def));
+  }
+
+  uint32_t added_list(ListDef def) {
+    lists.push_back(std::move(def));
+    m_shown.emplace_back();
+    m_groups.emplace_back();
+    return static_cast<uint32_t>(lists.size());
   }
 
  public:
@@ -314,23 +337,22 @@ class Context {
     return info;
   }
 
-  // The flow list of each abstract list (its id), of each num with level
-  // overrides (2^32 + its id) and of each num's items counted apart
-  // (2^33 + its id).
+  // The flow list of each abstract list (its id) and of each num with level
+  // overrides (2^32 + its id).
   std::unordered_map<uint64_t, uint32_t> m_list_ids;
-  // Per num: the num, its flow lists, and the levels whose starts it has
-  // applied (bit k for level k), as the counters apply them.
-  struct NumLists {
-    const doc::Num* num = nullptr;
-    uint32_t shared = 0;
-    uint32_t apart = 0;
-    uint16_t applied = 0;
-  };
-  std::unordered_map<uint32_t, NumLists> m_nums;
+  // Per num, its shared flow list.
+  std::unordered_map<uint32_t, uint32_t> m_nums;
   // Per flow list, the number each level shows in its labels as a new
   // document counts the list (none: the level's start).
   using Shown = std::array<std::optional<uint32_t>, 9>;
   std::vector<Shown> m_shown;
+  // Per shared flow list, its lists apart in the order made and the list
+  // its last item went to (0 before the first); unused for lists apart.
+  struct Group {
+    std::vector<uint32_t> apart;
+    uint32_t last = 0;
+  };
+  std::vector<Group> m_groups;
   // The records met last: documents read from files share one record
   // between equal formats, so a few cover most paragraphs and runs.
   std::array<std::pair<const doc::ParaProps*, PropsInfo>, 8> m_paras{};
@@ -469,10 +491,8 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
   if (current.list) {
     // Bullets move the counters too (they restart the levels below them).
     const doc::NumRef numbering = context.para_info(*paragraph.props).numbering;
-    current.list->list = context.list_of(numbering.num, numbering.level);
     const auto label = context.counters.next_label(document.numbering, numbering.num, numbering.level);
-    context.counted(current.list->list, numbering.level,
-                    label && current.list->ordered ? std::optional<uint32_t>(label->number) : std::nullopt);
+    current.list->list = context.list_of(numbering.num, numbering.level, label ? &*label : nullptr);
     if (label && current.list->ordered) {
       current.list->number = label->number;
       // A legal level writes every number in decimal, its own included.
@@ -482,6 +502,7 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
     } else if (label && current.list->unnumbered()) {
       current.list_label = label->text;
     }
+    context.counted(current.list->list, *current.list);
   }
   current.page_break = paragraph.props->page_break_before.value_or(false);
   current.align = align;

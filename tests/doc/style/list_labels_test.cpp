@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -242,6 +243,41 @@ TEST(ListLabels, TheNumberOfTheLabel) {
   EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 1, 2, 5, 6}));
   Numbering b = one_list(ListKind::Bullet);
   EXPECT_EQ(Counters{}.next_label(b, 1, 0)->number, 0u);
+}
+
+// A label carries the number every level shows at it, as its placeholders
+// would write them: a counter's value, a fresh level's start, a start
+// override still waiting above the paragraph, one applied by a shallower
+// paragraph to a level that does not restart, a level numbered none that
+// no item moves; bullets show theirs too.
+TEST(ListLabels, TheNumbersEveryLevelShows) {
+  Level kept = level(NumFormat::Decimal, "%2.", 4);
+  kept.restart = false;
+  // (Legal, so that the none level's label writes its number.)
+  Level part = level(NumFormat::None, "%1", 7);
+  part.legal = true;
+  Numbering n = list_of({part, kept, level(NumFormat::Bullet, "-", 3)});
+  n.nums.push_back(Num{2, 0, {{0, 20}, {1, 30}}, {}});
+  struct Case {
+    Para para;
+    std::array<uint32_t, 3> shown;
+  };
+  const std::vector<Case> cases = {
+      {{1, 1}, {7, 4, 3}},    // fresh levels show their starts
+      {{1, 2}, {7, 4, 3}},    // the bullet counts its start
+      {{1, 2}, {7, 4, 4}},
+      {{2, 2}, {20, 30, 5}},  // the overrides above wait
+      {{2, 0}, {19, 29, 3}},  // applied: one below their starts, kept
+      {{1, 1}, {19, 30, 3}},
+      {{1, 0}, {19, 30, 3}},  // the none level keeps its number
+  };
+  Counters c;
+  for (const Case& k : cases) {
+    const auto label = c.next_label(n, k.para.num, k.para.level);
+    ASSERT_TRUE(label);
+    EXPECT_EQ((std::array<uint32_t, 3>{label->shown[0], label->shown[1], label->shown[2]}), k.shown)
+        << k.para.num << " " << int(k.para.level) << " " << label->text;
+  }
 }
 
 TEST(ListLabels, MissingNumListOrLevelGiveNothing) {

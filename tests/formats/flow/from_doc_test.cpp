@@ -396,10 +396,11 @@ TEST(FromDoc, ListMembership) {
 }
 
 // Which flow list an item is in: the nums of one abstract list share its
-// counters and are one list; a num with levels of its own is another; the
-// items of a num whose start for a level above theirs has not applied yet,
-// and which show that start where the shared list shows another number,
-// count apart in a list of their own that starts there.
+// counters and are one list; a num with levels of its own is another; an
+// item whose label shows a number of a level above that counting its list
+// would not give (a num's start for that level that has not applied yet,
+// the level counted on by a num with levels of its own) counts apart, in a
+// list that starts there, and the items after it count on in that list.
 TEST(FromDoc, ListIdentity) {
   doc::Document d;
   const uint32_t first = d.numbering.add_list(doc::ListKind::Number);
@@ -433,10 +434,11 @@ TEST(FromDoc, ListIdentity) {
                   " " + p.list_label);
   }
   EXPECT_EQ(got, (std::vector<std::string>{"a 1 1 1.", "b 1 2 2.", "one 1 1 1.", "two 1 2 2.", "one.one 2 1 1.a.",
-                                           "own 3 3 3.", "x 4 1 1.", "two.one 1 1 3.a.", "one again 1 1 1."}));
-  ASSERT_EQ(flow.lists.size(), 4u);
+                                           "own 3 3 3.", "x 4 1 1.", "two.one 5 1 3.a.", "one again 5 1 1."}));
+  ASSERT_EQ(flow.lists.size(), 5u);
   EXPECT_EQ(flow.lists[1].levels[0].start, 1u);
   EXPECT_EQ(flow.lists[1].levels[1].text, "%1.%2.");
+  EXPECT_EQ(flow.lists[4].levels[0].start, 3u);
 }
 
 doc::Cell cell_with(std::string text, doc::VMerge vmerge = doc::VMerge::None, uint32_t span = 1) {

@@ -581,6 +581,96 @@ TEST(LevelText, RandomNumberingKeepsItsLabelsInEveryTextFormat) {
   }
 }
 
+// The numbers a label shows of other levels than its own, where counting
+// the items of the list as a reader of ODT or RTF counts them would give
+// others: each document is labelled alike when read back.
+TEST(LevelText, OtherLevelsNumbersSurviveOdtAndRtf) {
+  struct Case {
+    const char* name;
+    doc::Document doc;
+    std::vector<std::string> labels;
+  };
+  const auto restart_off = [](doc::Level l) {
+    l.restart = false;
+    return l;
+  };
+  std::vector<Case> cases;
+  {
+    // A legal level numbered none shows its own number, which a restart
+    // of the list set (one below the restart's start) and no item moves.
+    doc::Document d;
+    doc::Level part = level_of(F::None, "%1", 27);
+    part.legal = true;
+    const uint32_t num = add_list(d, {part});
+    const uint32_t again = *d.numbering.restart(num);
+    add_item(d, "a", num, 0);
+    add_item(d, "b", again, 0);
+    add_item(d, "c", num, 0);
+    d.body.erase(d.body.begin());
+    cases.push_back({"none level after a restart", std::move(d), {"a: 27", "b: 26", "c: 26"}});
+  }
+  {
+    // A restart met at a shallower level sets a level that does not
+    // restart; the deeper label shows it before any item of that level.
+    doc::Document d;
+    const uint32_t num = add_list(d, {level_of(F::Bullet, "\u2022"), restart_off(level_of(F::Decimal, "%2.", 2)),
+                                      level_of(F::Decimal, "Chapter %2.%3")});
+    const uint32_t again = *d.numbering.restart(num);
+    add_item(d, "a", num, 1);
+    add_item(d, "b", num, 2);
+    add_item(d, "c", again, 0);
+    add_item(d, "d", num, 2);
+    add_item(d, "e", num, 2);
+    d.body.erase(d.body.begin());
+    cases.push_back({"restart applied above", std::move(d), {"a: 2.", "b: Chapter 2.1", "c: \u2022", "d: Chapter 1.1",
+                                                             "e: Chapter 1.2"}});
+  }
+  {
+    // Levels that a shallower item does not restart: never, or only after
+    // the first level.
+    doc::Document d;
+    doc::Level third = level_of(F::Decimal, "%3.", 5);
+    third.restart_after = 1;
+    const uint32_t num = add_list(d, {level_of(F::Decimal, "%1."), restart_off(level_of(F::Decimal, "%2.")), third,
+                                      level_of(F::LowerLetter, "%2.%3.%4)")});
+    add_item(d, "a", num, 1);
+    add_item(d, "b", num, 1);
+    add_item(d, "c", num, 0);
+    add_item(d, "d", num, 3);
+    add_item(d, "e", num, 2);
+    add_item(d, "f", num, 1);
+    add_item(d, "g", num, 3);
+    d.body.erase(d.body.begin());
+    cases.push_back({"levels that do not restart", std::move(d), {"a: 1.", "b: 2.", "c: 1.", "d: 2.5.a)", "e: 5.",
+                                                                  "f: 3.", "g: 3.5.a)"}});
+  }
+  {
+    // A num with a level of its own counts on the shared counters, which
+    // the other num's deeper label shows; a restart still waiting above
+    // an item shows its start.
+    doc::Document d;
+    const uint32_t num = add_list(d, {level_of(F::Decimal, "%1."), level_of(F::Decimal, "%1.%2.")});
+    const uint32_t own = *d.numbering.restart(num);
+    d.numbering.nums.back().start_overrides.clear();
+    d.numbering.nums.back().level_overrides = {{0, level_of(F::UpperRoman, "%1:")}};
+    const uint32_t again = *d.numbering.restart(num);
+    add_item(d, "a", num, 0);
+    add_item(d, "b", own, 0);
+    add_item(d, "c", num, 1);
+    add_item(d, "d", again, 1);
+    add_item(d, "e", num, 0);
+    d.body.erase(d.body.begin());
+    cases.push_back({"shared counters", std::move(d), {"a: 1.", "b: II:", "c: 2.1.", "d: 1.1.", "e: 3."}});
+  }
+  for (const Case& c : cases) {
+    ASSERT_EQ(labelled(c.doc), c.labels) << c.name;
+    for (const std::string_view ext : {"odt", "rtf"}) {
+      const doc::Document again = imported(ext, exported(ext, c.doc));
+      EXPECT_EQ(labelled(again), labelled(as_written(c.doc, ext))) << c.name << " in " << ext;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- peers
 
 // The documents whose labels LibreOffice's readings are recorded for: the
