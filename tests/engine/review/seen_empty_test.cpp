@@ -91,6 +91,15 @@ TEST(SeenEmpty, TextAndFormattingThereKeepTheBreakTheDeletionLeft) {
   }
 }
 
+// A paragraph deleted whole, its break too, runs on into the next one: a
+// drop cap given there drops the first letter of that one, in a Word file
+// too.
+TEST(SeenEmpty, ADropCapOnAParagraphDeletedWholeDropsTheLetterItRunsOnTo) {
+  doc::Document d = emptied();
+  d.body[0].make_mut().para()->mark.make_mut().del = DELETION;
+  expect_same(d, {AT_START, R"(insert.dropCap={"lines":3})"});
+}
+
 // Text typed there and taken out again (one's own tracked typing goes for
 // real) leaves the paragraph empty once more: its break takes the look of
 // that text, as deleting it untracked gives it, and keeps it for what is
