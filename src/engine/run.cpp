@@ -20,6 +20,8 @@ namespace {
 struct Snapshot {
   doc::Document doc;
   Selection sel;
+  // The formatting typing takes: a command may reset it before it fails.
+  std::optional<doc::CharProps> typing;
   std::vector<Arc<Undo>> undo_stack;
   std::vector<Arc<Undo>> redo_stack;
   bool typing_run;
@@ -119,7 +121,7 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
 
   std::optional<Snapshot> snapshot;
   if (spec->mutates) {
-    snapshot.emplace(Snapshot{doc, sel, undo_stack, redo_stack, typing_run, undo_dropped, column});
+    snapshot.emplace(Snapshot{doc, sel, typing, undo_stack, redo_stack, typing_run, undo_dropped, column});
     if (force_tracking) doc.settings.track_changes = true;
     std::string_view label = TYPING;
     if (!is_one_of(id, {"text.insert", "equation.type"})) {
@@ -149,6 +151,7 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
     if (snapshot) {
       doc = std::move(snapshot->doc);
       sel = std::move(snapshot->sel);
+      typing = std::move(snapshot->typing);
       undo_stack = std::move(snapshot->undo_stack);
       redo_stack = std::move(snapshot->redo_stack);
       typing_run = snapshot->typing_run;

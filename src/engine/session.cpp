@@ -4,6 +4,7 @@
 #include "doc/math/math_linear.h"
 #include "engine/cmd/citations/citations.h"
 #include "engine/cmd/registry.h"
+#include "engine/cmd/seen.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -85,6 +86,13 @@ doc::CharProps Session::typing_props() const {
   const doc::Paragraph* para = doc.para(sel.focus.story, sel.focus.path);
   if (!para) return doc::CharProps{};
   const uint64_t caret = sel.focus.off;
+  // Under tracking, a paragraph whose text is all deleted reads empty:
+  // typing takes the look its break shows, as in an empty paragraph.
+  if (doc.settings.track_changes && !para->text.empty() && cmd::unseen_text(*para) &&
+      cmd::seen_empty(doc, sel.focus.story, sel.focus.path)) {
+    const doc::CharProps look = cmd::emptied_look(*para);
+    return look.link ? look.unlinked() : look;
+  }
   if (caret == 0) {
     const doc::CharProps& first = para->runs.empty() ? *para->mark : *para->runs.front().props;
     return first.link ? first.unlinked() : first;

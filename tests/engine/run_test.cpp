@@ -1,5 +1,6 @@
 #include "engine/session.h"
 
+#include "cmd_support.h"
 #include "engine/cmd/positions.h"
 #include "json/reader.h"
 #include "test_registry.h"
@@ -121,6 +122,28 @@ TEST(Run, AFailingCommandIsRolledBackCompletely) {
   // A success afterwards does not clear the last error.
   MUST(s.run("caret.right", NO_PARAMS));
   EXPECT_EQ(s.last_error, "no table at the caret");
+}
+
+// The formatting typing takes is part of what a failure gives back: a
+// command that drops it before failing (toggling a character code in a
+// placeholder that tracking can't replace) leaves it as it was.
+TEST(Run, AFailingCommandKeepsTheTypingFormatting) {
+  Session s = cmd_test::real_session({"hello "});
+  s.sel = Selection::caret(Pos::body(0, 6));
+  MUST(s.run("developer.datePicker", NO_PARAMS));
+  const doc::Paragraph* para = s.doc.para(StoryRef::body(), Path{0});
+  ASSERT_NE(para, nullptr);
+  const size_t at = para->text.find("date");
+  ASSERT_NE(at, std::string::npos);
+  s.doc.settings.track_changes = true;
+  s.sel = Selection::caret(Pos::body(0, at + 2));
+  doc::CharProps bold;
+  bold.bold = true;
+  s.typing = bold;
+  auto r = s.run("text.toggleUnicode", NO_PARAMS);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().to_string().find("can't be tracked"), std::string::npos) << r.error().to_string();
+  EXPECT_TRUE(s.typing == bold) << "the typing formatting was dropped";
 }
 
 TEST(Run, APanicIsCaughtAndRolledBack) {

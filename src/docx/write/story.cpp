@@ -60,6 +60,16 @@ std::optional<size_t> drop_cap_head(const doc::Paragraph& p) {
     ++markers;
   }
   if (head >= p.text.size()) return std::nullopt;
+  // A paragraph whose text is all deleted, and which keeps its break (it
+  // runs on into no other), drops no letter once accepted, as an empty one
+  // drops none: a drop cap a recorded change gave it, which rejecting takes
+  // away, is left out. One it had before keeps the deleted letter, for
+  // rejecting.
+  const bool all_deleted = !p.mark->del && std::ranges::all_of(p.run_ranges(), [](const doc::RunRange& run) {
+    return run.props->del.has_value() || run.range.start == run.range.end;
+  });
+  const auto& change = p.props->fmt_change;
+  if (all_deleted && change && change->old->drop_cap != p.props->drop_cap) return std::nullopt;
   const unicode::Decoded first = unicode::decode_utf8(p.text, head);
   head += first.len;
   if (drop_cap_refused(first.cp) || p.text.size() <= head || head > MAX_DROP_CAP_HEAD) return std::nullopt;

@@ -143,6 +143,32 @@ bool seen_end(const doc::Document& document, const doc::Pos& pos) {
   return true;
 }
 
+doc::CharProps first_text_look(const doc::Paragraph& para) {
+  const std::vector<uint64_t> offsets = para.object_offsets();
+  const auto marker_at = [&](uint64_t k) {
+    const auto at = std::find(offsets.begin(), offsets.end(), k);
+    const auto n = static_cast<size_t>(at - offsets.begin());
+    if (at == offsets.end() || n >= para.objects.size()) return false;
+    const doc::InlineObject& o = para.objects[n];
+    return o.is<doc::InlineObject::BookmarkStart>() || o.is<doc::InlineObject::BookmarkEnd>() ||
+           o.is<doc::InlineObject::CommentStart>() || o.is<doc::InlineObject::CommentEnd>() ||
+           o.is<doc::InlineObject::PermStart>() || o.is<doc::InlineObject::PermEnd>();
+  };
+  for (const doc::RunRange& run : para.run_ranges()) {
+    bool markers = run.range.end > run.range.start;
+    for (uint64_t k = run.range.start; markers && k < run.range.end; k += doc::OBJECT_ANCHOR.size()) {
+      markers = marker_at(k);
+    }
+    if (!markers && run.range.end > run.range.start) return *run.props;
+  }
+  return para.runs.empty() ? doc::CharProps{} : *para.runs.front().props;
+}
+
+doc::CharProps emptied_look(const doc::Paragraph& para) {
+  if (para.mark->fmt_change) return *para.mark;
+  return para.emptied_mark(first_text_look(para));
+}
+
 namespace {
 
 // Whether a reader sees nothing between the two positions: every paragraph

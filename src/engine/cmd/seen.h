@@ -22,7 +22,9 @@
 //   the deletions are accepted and shows its properties (seen_props). Its
 //   text is the text of them all that is not deleted: it reads empty when
 //   all of that is deleted (seen_empty), and a position is at its end when
-//   only deleted text follows (seen_end).
+//   only deleted text follows (seen_end). The break of one that reads
+//   empty shows what accepting leaves it (emptied_look): the look of the
+//   text deleted from it, as deleting that text untracked leaves a break.
 // - The block the reader sees before or after one (seen_neighbour,
 //   seen_index) is the nearest one in the same list past any number of
 //   tables deleted whole, and, when asked, of paragraphs deleted whole.
@@ -116,6 +118,16 @@ doc::ParaPropsRef seen_props(const doc::Document& document, doc::StoryRef story,
 bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// Whether only unseen text follows the position in its seen paragraph.
 bool seen_end(const doc::Document& document, const doc::Pos& pos);
+
+/// The formatting of a paragraph's first run that holds more than
+/// bookmark, comment and permission markers (which show no formatting, and
+/// keep none in a file), else of its first run; none without runs.
+doc::CharProps first_text_look(const doc::Paragraph& para);
+/// The break of a paragraph once accepting takes its whole text away: the
+/// look of its first text, as deleting that text untracked leaves a break
+/// (Paragraph::emptied_mark). A break whose own formatting is a recorded
+/// change keeps it: an edit made it so while the text read as gone.
+doc::CharProps emptied_look(const doc::Paragraph& para);
 
 /// Whether the range from `start` to `end` holds the whole text of the
 /// seen paragraph holding the one at the path: nothing seen of it lies

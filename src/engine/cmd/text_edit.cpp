@@ -137,7 +137,45 @@ std::optional<doc::PropChange<T>> change_record(Session& session, const std::opt
   return {};
 }
 
+// Gives the break of the paragraph at the path the look a break takes
+// when the text in `text_look` is deleted from it untracked, as a tracked
+// change of its formatting that rejecting gives back. It is recorded too
+// where the look stays but accepting would read another one from the
+// deleted text.
+[[nodiscard]] CmdResult<void> show_emptied(Session& session, doc::StoryRef story, const doc::Path& path,
+                                           const doc::CharProps& text_look) {
+  const doc::Paragraph* para = session.doc.para(story, path);
+  if (!para) return {};
+  doc::CharProps next = para->emptied_mark(text_look);
+  doc::CharProps old = para->mark->formatting();
+  const bool changed = next.formatting() != old ||
+                       (!para->mark->fmt_change && emptied_look(*para).formatting() != next.formatting());
+  next.fmt_change = change_record(session, para->mark->fmt_change, changed, std::move(old));
+  if (next == *para->mark) return {};
+  auto writable = session.doc.para_mut(story, path);
+  if (!writable) return std::unexpected(CmdError::from(writable.error()));
+  (*writable)->mark = doc::CharPropsRef(std::move(next));
+  restamp(**writable);
+  return {};
+}
+
+// Whether the paragraph at the path is one a reader sees as a paragraph of
+// its own (no deleted break joins it to another) and empty, with deleted
+// text in it.
+bool emptied_alone(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* para = document.para(story, path);
+  return para && !para->text.empty() && unseen_text(*para) && seen_first(document, story, path) == path &&
+         seen_last(document, story, path) == path;
+}
+
 }  // namespace
+
+CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
+  if (!tracking(session) || !emptied_alone(session.doc, story, path)) return {};
+  const doc::Paragraph* para = session.doc.para(story, path);
+  if (para->mark->fmt_change) return {};
+  return show_emptied(session, story, path, first_text_look(*para));
+}
 
 doc::CharProps inserted_props(Session& session) {
   doc::CharProps props = session.typing_props();
@@ -186,6 +224,9 @@ CmdResult<void> insert_text(Session& session, std::string_view text, bool typed)
 
   doc::Pos pos = session.sel.focus;
   const std::vector<std::string_view> parts = segments(text);
+  // Text going into a paragraph the reader sees empty leaves its break
+  // as the deletion of its text left it.
+  if (!parts.front().empty()) TRY(settle_emptied_mark(session, pos.story, pos.path));
   for (size_t k = 0; k < parts.size(); ++k) {
     if (k > 0) {
       auto split = split_para_as(session, pos, typed);
@@ -310,6 +351,12 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     const uint64_t from = path == start.path ? start.off : 0;
     const uint64_t to = path == end.path ? end.off : here->text.size();
 
+    // Deleting what a reader sees of a paragraph of its own leaves its
+    // break with the look of that text, as deleting the whole text does
+    // untracked.
+    std::optional<doc::CharProps> seen_look;
+    if (start.path == end.path && !unseen_text(*here)) seen_look = first_text_look(SeenPara(*here).para());
+
     std::vector<Piece> pieces;
     for (const doc::RunRange& run : here->run_ranges()) {
       if (run.range.start >= to || run.range.end <= from || run.props->del) continue;
@@ -336,6 +383,9 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
                                   props.del = revision;
                                 });
         if (!done) return std::unexpected(CmdError::from(done.error()));
+      }
+      if (seen_look && emptied_alone(document, start.story, path)) {
+        TRY(show_emptied(session, start.story, path, *seen_look));
       }
     }
 

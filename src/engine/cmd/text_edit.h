@@ -77,6 +77,14 @@ namespace brivel::engine::cmd {
 /// asks before it changes anything.
 [[nodiscard]] CmdResult<void> refuse_untracked(const Session& session, std::string_view what);
 
+/// With change tracking on, a paragraph a reader sees empty (its text all
+/// deleted, no deleted break joining it to another) that text or a
+/// formatting of its break goes into first shows the break accepting
+/// would leave it (emptied_look), as a tracked change of the break's
+/// formatting: accepting the edit then leaves the break as the edit does
+/// untracked once the deletion is accepted. Nothing otherwise.
+[[nodiscard]] CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path);
+
 /// Enter at `pos`: returns where typing continues.
 [[nodiscard]] CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);
 [[nodiscard]] CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos);

@@ -59,38 +59,13 @@ doc::CharPropsRef resolved_run(const doc::CharPropsRef& props, bool accept) {
   return fresh;
 }
 
-// The formatting of a paragraph's first run that holds more than
-// bookmark, comment and permission markers (which show no formatting, and
-// keep none in a file), else of its first run.
-doc::CharProps first_text_props(const doc::Paragraph& para) {
-  const std::vector<uint64_t> offsets = para.object_offsets();
-  const auto marker_at = [&](uint64_t k) {
-    const auto at = std::find(offsets.begin(), offsets.end(), k);
-    const auto n = static_cast<size_t>(at - offsets.begin());
-    if (at == offsets.end() || n >= para.objects.size()) return false;
-    const doc::InlineObject& o = para.objects[n];
-    return o.is<doc::InlineObject::BookmarkStart>() || o.is<doc::InlineObject::BookmarkEnd>() ||
-           o.is<doc::InlineObject::CommentStart>() || o.is<doc::InlineObject::CommentEnd>() ||
-           o.is<doc::InlineObject::PermStart>() || o.is<doc::InlineObject::PermEnd>();
-  };
-  for (const doc::RunRange& run : para.run_ranges()) {
-    bool markers = run.range.end > run.range.start;
-    for (uint64_t k = run.range.start; markers && k < run.range.end; k += doc::OBJECT_ANCHOR.size()) {
-      markers = marker_at(k);
-    }
-    if (!markers && run.range.end > run.range.start) return *run.props;
-  }
-  return para.runs.empty() ? doc::CharProps{} : *para.runs.front().props;
-}
-
 // The mark a paragraph has once an answer took its whole text away, read
 // from the paragraph before. Accepting takes away deleted text, and
-// deleting a paragraph's whole text leaves its mark with the look of that
-// text (emptied_mark), as deleting it untracked does. Rejecting takes away
-// only inserted text, and putting text into a paragraph left its mark as
-// it was: the mark stays.
+// leaves the mark as the reader sees it then (emptied_look). Rejecting
+// takes away only inserted text, and putting text into a paragraph left
+// its mark as it was: the mark stays.
 doc::CharPropsRef mark_once_emptied(const doc::Paragraph& para, bool accept) {
-  return accept ? doc::CharPropsRef(para.emptied_mark(first_text_props(para))) : para.mark;
+  return accept ? doc::CharPropsRef(emptied_look(para)) : para.mark;
 }
 
 // Makes `out`, a paragraph just made, the old one with every change of

@@ -10,6 +10,7 @@
 #include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/sections.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/table/table.h"
 #include "engine/cmd/table_draw/handlers.h"
 #include "engine/p.h"
@@ -141,7 +142,26 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
   const doc::StoryRef story = story_param(session, params);
   const std::optional<doc::Pos> hit = pages.hit(page, x0, y0, story);
   if (!hit) return std::unexpected(CmdError::failed("there's no text to put a table at there"));
-  const doc::Pos pos = session.doc.clamp(*hit);
+  doc::Pos pos = session.doc.clamp(*hit);
+  // With tracking on, a table deleted whole, which the page shows, is not
+  // there for the reader: a stroke over it draws where the reader's text
+  // stands, at the end of the paragraph before it (else the start of the
+  // one after).
+  const bool tracked = session.doc.settings.track_changes;
+  for (size_t len = 1; tracked && len < pos.path.size(); len += 3) {
+    const doc::Path table(std::vector<uint32_t>(pos.path.indices.begin(),
+                                                pos.path.indices.begin() + static_cast<ptrdiff_t>(len)));
+    const doc::Block* block = session.doc.block(pos.story, table);
+    if (!block || !unseen_table(*block)) continue;
+    const doc::Path before = seen_neighbour(session.doc, pos.story, table, Toward::Before);
+    const doc::Path after = seen_neighbour(session.doc, pos.story, table, Toward::After);
+    if (const doc::Paragraph* p = before.empty() ? nullptr : session.doc.para(pos.story, before)) {
+      pos = doc::Pos{pos.story, before, p->text.size()};
+    } else if (!after.empty() && session.doc.para(pos.story, after)) {
+      pos = doc::Pos{pos.story, after, 0};
+    }
+    break;
+  }
   if (pos.path.size() >= 4) {
     return std::unexpected(CmdError::failed("draw new tables outside a table; inside one, draw a line to split cells"));
   }
@@ -166,7 +186,10 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
 
   const std::optional<uint32_t> revision = track_new_table(session, table);
   doc::Path at = pos.path;
-  const bool split = !para->text.empty() && pos.off > 0;
+  // Split where text the reader sees stands before the caret: text all
+  // deleted there leaves the paragraph whole after the table, as at its
+  // start untracked.
+  const bool split = tracked ? !seen_text(*para, 0, pos.off).empty() : !para->text.empty() && pos.off > 0;
   if (split) {
     auto second = session.doc.split_paragraph(pos);
     if (!second) return std::unexpected(CmdError::from(second.error()));

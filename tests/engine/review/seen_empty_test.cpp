@@ -1,0 +1,142 @@
+// Editing a paragraph a reader sees empty: its whole text is deleted under
+// tracking. What goes in there, and the formatting its break shows, must
+// be what the same edit gives once those deletions are accepted.
+
+#include "harness.h"
+
+#include "engine/page_layouter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace seen_empty {
+
+using namespace answers;
+
+constexpr uint32_t DELETION = 0;
+
+// Text in the given formatting, marked deleted when asked.
+doc::Paragraph para_of(std::string_view text, doc::CharProps props, bool deleted) {
+  doc::Paragraph p;
+  if (deleted) props.del = DELETION;
+  if (!text.empty()) {
+    EXPECT_TRUE(p.insert_text(0, text, props));
+  }
+  return p;
+}
+
+doc::CharProps sized(float size) {
+  doc::CharProps p;
+  p.size = size;
+  p.size_cs = size;
+  return p;
+}
+
+// "Gone" in 22 points, deleted, over an unformatted break; then a seen
+// paragraph.
+doc::Document emptied() {
+  doc::Document d;
+  d.body.clear();
+  d.body.push_back(doc::para_block(para_of("Gone", sized(22), true)));
+  d.body.push_back(doc::para_block(para_of("after", {}, false)));
+  d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, "Bob", "2024-01-01T00:00:00Z"));
+  return d;
+}
+
+void run(Session& s, std::string_view step) {
+  const size_t eq = step.find('=');
+  const std::string id(step.substr(0, eq));
+  auto r = s.run(id, params(eq == std::string::npos ? "{}" : step.substr(eq + 1)));
+  ASSERT_TRUE(r) << id << ": " << r.error().to_string();
+}
+
+// The steps made with tracking on, then accepted and then rejected, against
+// the deletions accepted and then the steps made, and the document.
+void expect_same(const doc::Document& d, const std::vector<std::string>& steps) {
+  Session t = session_over(d);
+  t.layouter = std::make_shared<PageLayouter>();
+  t.doc.settings.track_changes = true;
+  for (const std::string& step : steps) run(t, step);
+  Session u = session_over(resolved(d, true));
+  u.layouter = std::make_shared<PageLayouter>();
+  for (const std::string& step : steps) run(u, step);
+  EXPECT_EQ(body_picture(resolved(t.doc, true)), body_picture(u.doc));
+  EXPECT_EQ(body_picture(resolved(t.doc, false)), body_picture(d));
+  const doc::Document saved = docx_round_trip(t.doc);
+  EXPECT_EQ(body_picture(resolved(saved, true)), body_picture(docx_round_trip(u.doc)));
+  EXPECT_EQ(body_picture(resolved(saved, false)), body_picture(docx_round_trip(d)));
+}
+
+const std::string AT_START = R"(caret.set={"pos":{"story":"body","path":[0],"off":0}})";
+
+// What goes in at the start of a paragraph whose 22-point text is all
+// deleted, over an unformatted break: untracked the break took the text's
+// look when the text went, and keeps it, or what a format gives it.
+TEST(SeenEmpty, TextAndFormattingThereKeepTheBreakTheDeletionLeft) {
+  const std::vector<std::vector<std::string>> cases = {
+      {AT_START, R"(text.insert={"text":"x"})"},
+      {AT_START, "text.tab"},
+      {AT_START, "format.bold"},
+      {AT_START, "format.bold", R"(text.insert={"text":"x"})"},
+      {AT_START, R"(insert.dropCap={"lines":3})"},
+  };
+  for (const std::vector<std::string>& steps : cases) {
+    std::string name;
+    for (const std::string& step : steps) name += step + "; ";
+    SCOPED_TRACE(name);
+    expect_same(emptied(), steps);
+  }
+}
+
+// A paragraph deleted whole, its break too, runs on into the next one: a
+// drop cap given there drops the first letter of that one, in a Word file
+// too.
+TEST(SeenEmpty, ADropCapOnAParagraphDeletedWholeDropsTheLetterItRunsOnTo) {
+  doc::Document d = emptied();
+  d.body[0].make_mut().para()->mark.make_mut().del = DELETION;
+  expect_same(d, {AT_START, R"(insert.dropCap={"lines":3})"});
+}
+
+// Text typed there and taken out again (one's own tracked typing goes for
+// real) leaves the paragraph empty once more: its break takes the look of
+// that text, as deleting it untracked gives it, and keeps it for what is
+// typed next.
+TEST(SeenEmpty, OnesOwnTypingTakenAwayAgainLeavesTheBreakItsLook) {
+  const std::string caps_on = "format.allCaps";
+  const std::vector<std::vector<std::string>> cases = {
+      {AT_START, caps_on, R"(text.insert={"text":"00e9"})", "text.toggleUnicode"},
+      {AT_START, caps_on, R"(text.insert={"text":"ab"})", "text.backspace", "text.backspace"},
+      {AT_START, caps_on, R"(text.insert={"text":"ab"})", "text.backspace", "text.backspace",
+       R"(text.insert={"text":"c"})"},
+  };
+  for (const std::vector<std::string>& steps : cases) {
+    std::string name;
+    for (const std::string& step : steps) name += step + "; ";
+    SCOPED_TRACE(name);
+    expect_same(emptied(), steps);
+  }
+}
+
+// A table deleted whole shows on the page under tracking, but the reader
+// does not see it: a new table drawn over it (below it, at the foot of the
+// page its paragraph left) goes where the reader's text is, as drawn on
+// the document without it.
+TEST(SeenEmpty, ATableDrawnOverATableDeletedWholeGoesWhereTheReaderSeesText) {
+  doc::Document d = emptied();
+  doc::Table t = doc::Table::make(1, 1, 100);
+  t.rows[0].props.del = DELETION;
+  doc::BlockList& cell = t.rows[0].cells[0].blocks;
+  cell.clear();
+  cell.push_back(doc::para_block(para_of("cell", {}, true)));
+  d.body.insert(d.body.begin() + 1, doc::make_block(doc::Block(std::move(t))));
+  // The paragraph after it starts a page: the stroke's start lies below
+  // the table, in the room left at the foot of the first page.
+  d.body[2].make_mut().para()->props.make_mut().page_break_before = true;
+  expect_same(d, {R"(table.draw={"page":0,"x0":100,"y0":600,"x1":300,"y1":680})"});
+}
+
+}  // namespace seen_empty
+}  // namespace brivel::engine
