@@ -165,10 +165,12 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
   table.rows[0].props.height_rule = doc::HeightRule::AtLeast;
 
   const std::optional<uint32_t> revision = track_new_table(session, table);
-  doc::Path at = pos.path;
-  const bool split = !para->text.empty() && pos.off > 0;
+  // A table inside a control keeps the text beside the control outside it.
+  const doc::Pos place = TRY(split_at_control_edges(session, pos));
+  doc::Path at = place.path;
+  const bool split = !session.doc.para(place.story, place.path)->text.empty() && place.off > 0;
   if (split) {
-    auto second = session.doc.split_paragraph(pos);
+    auto second = session.doc.split_paragraph(place);
     if (!second) return std::unexpected(CmdError::from(second.error()));
     at = second->path;
   }
@@ -180,7 +182,7 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
     return std::unexpected(CmdError::from(put.error()));
   }
   if (revision && split) {
-    if (auto marked = track_table_break(session.doc, pos.story, pos.path, at.with_last(at.last() + 1), *revision);
+    if (auto marked = track_table_break(session.doc, pos.story, place.path, at.with_last(at.last() + 1), *revision);
         !marked) {
       return std::unexpected(std::move(marked).error());
     }
