@@ -212,6 +212,36 @@ TEST(Seen, PositionsPassUnseenTextAndBreaks) {
   }
 }
 
+TEST(Seen, TheWordAtACaretIsTheOneAReaderSees) {
+  const doc::Document d = body_of({"[Gone words]|", "Closing words", "one [two ]three", "a[b]c d", "[all gone]", ""});
+  struct Case {
+    Pos caret;
+    bool with_space;
+    Pos from;
+    Pos to;
+  };
+  const std::vector<Case> cases = {
+      // A paragraph deleted whole reads on into the one its break joins.
+      {Pos::body(0, 0), false, Pos::body(1, 0), Pos::body(1, 7)},
+      {Pos::body(0, 5), true, Pos::body(1, 0), Pos::body(1, 8)},
+      {Pos::body(1, 9), false, Pos::body(1, 8), Pos::body(1, 13)},
+      // Deleted words are passed over, and a word they cut reads whole.
+      {Pos::body(2, 8), false, Pos::body(2, 8), Pos::body(2, 13)},
+      {Pos::body(2, 0), true, Pos::body(2, 0), Pos::body(2, 4)},
+      {Pos::body(3, 0), false, Pos::body(3, 0), Pos::body(3, 3)},
+      {Pos::body(3, 4), false, Pos::body(3, 4), Pos::body(3, 5)},
+      // No text to read: the caret stays.
+      {Pos::body(4, 2), false, Pos::body(4, 2), Pos::body(4, 2)},
+      {Pos::body(5, 0), true, Pos::body(5, 0), Pos::body(5, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.caret.path.to_string() << ":" << c.caret.off);
+    const auto [from, to] = cmd::seen_word(d, c.caret, c.with_space);
+    EXPECT_EQ(from, c.from);
+    EXPECT_EQ(to, c.to);
+  }
+}
+
 TEST(Seen, RangesWidenToWholeSeenParagraphs) {
   const doc::Document d = body_of({"a|", "T~", "b", "c|", "d", "e"});
   const auto [start, end] = cmd::seen_range(d, Pos::body(2, 0), Pos::body(3, 1));

@@ -1,6 +1,8 @@
 #include "doc/text/paragraph.h"
 
 #include <algorithm>
+#include <variant>
+#include <vector>
 
 namespace brivel::doc {
 
@@ -369,6 +371,25 @@ std::string Paragraph::text_without(std::vector<ByteRange> ranges) const {
 }
 
 void Paragraph::append(Paragraph other) {
+  // A control around whole paragraphs lies inside one once text is joined
+  // on beside it: one that starts the paragraph appended after text, or
+  // one that starts and ends here when text follows.
+  const auto inside = [](InlineObject::ControlStart& start) {
+    if (start.control.get()) start.control->block = false;
+  };
+  if (!text.empty() && !other.text.empty()) {
+    std::vector<InlineObject::ControlStart*> open;
+    for (InlineObject& o : objects) {
+      if (auto* start = std::get_if<InlineObject::ControlStart>(&o.value)) {
+        open.push_back(start);
+      } else if (std::holds_alternative<InlineObject::ControlEnd>(o.value) && !open.empty()) {
+        inside(*open.back());
+        open.pop_back();
+      }
+    }
+    for (InlineObject& o : other.objects)
+      if (auto* start = std::get_if<InlineObject::ControlStart>(&o.value)) inside(*start);
+  }
   text += other.text;
   for (Run& r : other.runs) runs.push_back(std::move(r));
   for (InlineObject& o : other.objects) objects.push_back(std::move(o));

@@ -3,6 +3,7 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
+#include "unicode/unicode.h"
 
 #include <algorithm>
 #include <utility>
@@ -437,6 +438,24 @@ std::string seen_text(const doc::Paragraph& para, uint64_t from, uint64_t to) {
   }
   if (covered < to) out.append(para.text, covered, to - covered);
   return out;
+}
+
+std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc::Pos& caret, bool with_space) {
+  const doc::Paragraph* here = document.para(caret.story, caret.path);
+  if (!here) return {caret, caret};
+  const doc::Pos at = unseen_text(*here) ? past_unseen(document, caret, Toward::After) : caret;
+  const doc::Paragraph* para = document.para(at.story, at.path);
+  if (!para) return {caret, caret};
+  const SeenPara seen(*para);
+  const std::string& text = seen.para().text;
+  if (text.empty()) return {caret, caret};
+  const doc::ByteRange word = seen.para().word_at(seen_text(*para, 0, at.off).size());
+  if (word.start > word.end || word.end > text.size()) return {caret, caret};
+  const uint64_t end =
+      with_space ? word.end
+                 : word.start + unicode::trim_end(std::string_view(text).substr(word.start, word.end - word.start)).size();
+  return {doc::Pos{at.story, at.path, seen.start_of(word.start)},
+          doc::Pos{at.story, at.path, end > word.start ? seen.end_of(end) : seen.start_of(word.start)}};
 }
 
 SeenText::SeenText(const doc::Document& document, const doc::Pos& pos) : m_story(pos.story) {

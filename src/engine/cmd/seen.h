@@ -43,7 +43,8 @@
 // - A paragraph's own text (SeenPara) is a copy of it without its deleted
 //   text, each seen byte mapped back to its offset: what is checked or
 //   read in it (a misspelt word, the text of a finding) is what a reader
-//   sees, and the range found is the stored one around it.
+//   sees, and the range found is the stored one around it; so is the
+//   word at a caret (seen_word).
 //
 // Nothing here looks at whether tracking is on: marks are read wherever
 // they are, and a document without any reads as it is. Callers that treat
@@ -195,6 +196,13 @@ class SeenPara {
   std::vector<Piece> m_pieces;
   uint64_t m_length;  // the paragraph's length
 };
+
+/// The word a reader sees at a caret (Paragraph::word_at on the seen text,
+/// with the white space after it when `with_space`), as a range of the
+/// paragraph it is stored in. A caret in a paragraph that shows nothing
+/// reads on past the unseen text after it, into the paragraph a deleted
+/// break joins it to. Both ends stay at the caret where there is no text.
+std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc::Pos& caret, bool with_space);
 
 /// The paragraph's text from `from` to `to` without what is deleted there.
 std::string seen_text(const doc::Paragraph& para, uint64_t from, uint64_t to);

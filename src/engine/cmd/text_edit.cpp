@@ -521,6 +521,35 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   return true;
 }
 
+CmdResult<doc::Pos> split_at_control_edges(Session& session, const doc::Pos& pos) {
+  const auto within = [&](const std::optional<doc::ControlRange>& c) {
+    return c && c->start.story == pos.story && c->start.path == pos.path && c->end.path == pos.path;
+  };
+  std::optional<doc::ControlRange> around = controls::control_around(session, pos);
+  if (!within(around)) return pos;
+  for (std::optional<doc::ControlRange> outer = controls::control_around(session, around->start); within(outer);
+       outer = controls::control_around(session, around->start)) {
+    if (outer->start == around->start && outer->end == around->end) break;
+    around = std::move(outer);
+  }
+  const doc::Paragraph* para = session.doc.para(pos.story, pos.path);
+  if (!para) return pos;
+  const std::optional<uint32_t> revision =
+      tracking(session) ? std::optional<uint32_t>(new_revision(session, doc::RevisionKind::Insert)) : std::nullopt;
+  const auto split_at = [&](uint64_t off) -> CmdResult<doc::Pos> {
+    auto split = session.doc.split_paragraph(doc::Pos{pos.story, pos.path, off});
+    if (!split) return std::unexpected(CmdError::from(split.error()));
+    const doc::Pos next = std::move(*split);
+    if (revision) TRY(track_table_break(session.doc, pos.story, pos.path, next.path, *revision));
+    return next;
+  };
+  const uint64_t after_end = around->end.off + doc::OBJECT_ANCHOR.size();
+  if (after_end < para->text.size()) TRY(split_at(after_end));
+  if (around->start.off == 0) return pos;
+  const doc::Pos second = TRY(split_at(around->start.off));
+  return doc::Pos{pos.story, second.path, pos.off - around->start.off};
+}
+
 CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed) {
   doc::Document& document = session.doc;
   const doc::Paragraph* para = document.para(pos.story, pos.path);
@@ -552,7 +581,6 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     return pos;
   }
 
-  const doc::CharPropsRef own_mark = para->mark;
   // At the end as the reader sees it: under tracking only deleted text
   // may follow, here and in the paragraphs joined on by deleted breaks.
   const bool at_end = tracking(session) ? seen_end(document, pos) : pos.off >= para->text.size();
@@ -563,7 +591,9 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   // The style whose next style a break at the end gives is the one the
   // reader sees, not that of a paragraph joined to it by deleted breaks.
   const OptString style = seen->style;
-  auto split = document.split_paragraph(pos);
+  const doc::Pos at = TRY(split_at_control_edges(session, pos));
+  const doc::CharPropsRef own_mark = document.para(at.story, at.path)->mark;
+  auto split = document.split_paragraph(at);
   if (!split) return std::unexpected(CmdError::from(split.error()));
   const doc::Pos next = std::move(*split);
 
@@ -593,7 +623,7 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     const uint32_t r = new_revision(session, doc::RevisionKind::Insert);
     // The new separator ends the first paragraph and is an insertion; the
     // one that stood there before now ends the second and keeps its marks.
-    auto first = document.para_mut(pos.story, pos.path);
+    auto first = document.para_mut(at.story, at.path);
     if (!first) return std::unexpected(CmdError::from(first.error()));
     // The new separator is no deletion, whatever the old one was marked.
     (*first)->mark.make_mut().ins = r;

@@ -85,6 +85,16 @@ namespace brivel::engine::cmd {
 /// untracked once the deletion is accepted. Nothing otherwise.
 [[nodiscard]] CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path);
 
+/// A paragraph break inside a control that runs within one paragraph
+/// would make the control span paragraphs, which a saved file can only
+/// show as a control around whole paragraphs, the text beside it taken in.
+/// So the paragraph is first split at the edges of the outermost such
+/// control around `pos`, and the text beside the control stays outside it.
+/// Under tracking each new break is an insertion and the paragraph's own
+/// break ends the last piece, so that rejecting joins the pieces again.
+/// Returns where `pos` is then: itself when no such control is around it.
+[[nodiscard]] CmdResult<doc::Pos> split_at_control_edges(Session& session, const doc::Pos& pos);
+
 /// Enter at `pos`: returns where typing continues.
 [[nodiscard]] CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool typed);
 [[nodiscard]] CmdResult<doc::Pos> split_para(Session& session, const doc::Pos& pos);

@@ -1,6 +1,7 @@
 // What first goes into a control showing its placeholder replaces the
 // placeholder, whatever command puts it there; and a control that a table
-// went into is saved holding what it held in the session, no more.
+// or a paragraph break went into is saved holding what it held in the
+// session, no more.
 
 #include "control_support.h"
 #include "doc/document/control.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace brivel::engine {
 namespace {
@@ -148,6 +152,43 @@ TEST(ControlFirstContent, AControlHoldingATableIsSavedAsItIs) {
     const std::vector<doc::ControlRange> read = reopened->control_ranges(doc::StoryRef::body());
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].control.tag, "rt");
+    EXPECT_EQ(held(*reopened, read[0]), in_session);
+    EXPECT_EQ(flat(*reopened, reopened->body), text);
+  }
+}
+
+// A paragraph break of any kind inside a control round words of one
+// paragraph leaves the words beside the control outside it, in the
+// session and once saved and opened again, which shows a control that
+// spans paragraphs only around whole ones.
+TEST(ControlFirstContent, AControlABreakGoesIntoIsSavedAsItIs) {
+  const std::vector<std::pair<std::string_view, std::string_view>> breaks = {
+      {"text.insert", R"({"text":"\r"})"},
+      {"text.insert", R"({"text":"one\rtwo\rthree"})"},
+      {"insert.blankPage", "{}"},
+      {"insert.table", R"({"rows":1,"cols":1})"},
+  };
+  for (const auto& [command, given] : breaks) {
+    SCOPED_TRACE(std::string(command) + " " + std::string(given));
+    Session s = session_of("Before middle after");
+    select(s, 0, 7, 0, 13);
+    run_ok(s, "developer.richText", R"({"tag":"rt"})");
+    select(s, 0, 13, 0, 13);
+    run_ok(s, command, given);
+    ASSERT_EQ(ranges(s).size(), 1u);
+    const std::string in_session = held(s.doc, ranges(s)[0]);
+    EXPECT_EQ(in_session.find("Before"), std::string::npos) << in_session;
+    EXPECT_EQ(in_session.find("after"), std::string::npos) << in_session;
+    EXPECT_NE(in_session.find("mid"), std::string::npos) << in_session;
+    EXPECT_NE(in_session.find("dle"), std::string::npos) << in_session;
+    const std::string text = flat(s.doc, s.doc.body);
+
+    auto saved = io::save_bytes_opts("rt.docx", s.doc, std::nullopt);
+    ASSERT_TRUE(saved) << saved.error();
+    auto reopened = io::open_bytes("rt.docx", saved->bytes);
+    ASSERT_TRUE(reopened) << reopened.error();
+    const std::vector<doc::ControlRange> read = reopened->control_ranges(doc::StoryRef::body());
+    ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(held(*reopened, read[0]), in_session);
     EXPECT_EQ(flat(*reopened, reopened->body), text);
   }

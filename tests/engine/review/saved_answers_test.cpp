@@ -313,6 +313,13 @@ TEST(SavedAnswers, ControlsInTrackedTextResolveAfterASaveAsInMemory) {
        {caret(3, 0), "select.paragraph={}", "edit.copy={}", caret(0, 0), "edit.paste={}"}},
       {"type in the inline control", {caret(1, 15), "text.insert={\"text\":\"new \"}"}},
       {"type at the start of the wrapped paragraph", {caret(3, 3), "text.insert={\"text\":\"New \"}"}},
+      // A break inside the inline control splits the paragraph at its
+      // edges too, each split an insertion.
+      {"break the paragraph in the inline control", {caret(1, 15), "text.insert={\"text\":\"\\r\"}"}},
+      {"a blank page in the inline control", {caret(1, 15), "insert.blankPage={}"}},
+      {"a table in the inline control", {caret(1, 15), "insert.table={\"rows\":2,\"cols\":2}"}},
+      {"paste paragraphs in the inline control",
+       {range(0, 6, 1, 5), "edit.copy={}", caret(1, 15), "edit.paste={}"}},
   };
   for (const auto& [name, steps] : edits) {
     Session plain = session_over(original);

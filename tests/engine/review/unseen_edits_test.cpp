@@ -290,5 +290,18 @@ TEST(UnseenEdits, DeletingAWordWhereOnlyDeletedTextIsNextDeletesTheBreak) {
   }
 }
 
+// A comment made at a caret goes round the word the reader sees there,
+// not round deleted words: in a paragraph deleted whole the caret reads
+// on into the paragraph its break joins.
+TEST(UnseenEdits, ACommentAtACaretGoesRoundTheWordTheReaderSees) {
+  const doc::Document d =
+      doc_of({doc::para_block(text_para("Math and more.", true, true)), doc::para_block(text_para("Closing words"))});
+  for (const uint64_t off : {uint64_t{0}, uint64_t{5}}) {
+    SCOPED_TRACE(testing::Message() << "caret at " << off);
+    expect_same(d, {{"caret.set", caret(0, off)}, {"review.newComment", R"({"text":"a remark"})"}},
+                {{"caret.set", caret(0, 0)}, {"review.newComment", R"({"text":"a remark"})"}});
+  }
+}
+
 }  // namespace unseen_edits
 }  // namespace brivel::engine

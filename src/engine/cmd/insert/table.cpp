@@ -50,28 +50,6 @@ json::Value path_json(const doc::Path& path) {
   return out;
 }
 
-// A table inside a control that runs within one paragraph makes the
-// control span paragraphs, which a saved file can only show as a control
-// around whole paragraphs: the paragraph is first split at the control's
-// edges, so that the text beside the control stays outside it. Returns
-// where the insertion position is then.
-[[nodiscard]] CmdResult<doc::Pos> whole_paragraph_control(Session& session, const doc::Pos& at) {
-  const std::optional<doc::ControlRange> around = controls::control_around(session, at);
-  if (!around || around->start.path != at.path || around->end.path != at.path) return at;
-  const doc::Paragraph* para = session.doc.para(at.story, at.path);
-  if (!para) return at;
-  const uint64_t after_end = around->end.off + doc::OBJECT_ANCHOR.size();
-  if (after_end < para->text.size()) {
-    if (auto split = session.doc.split_paragraph(doc::Pos{at.story, at.path, after_end}); !split) {
-      return std::unexpected(CmdError::from(split.error()));
-    }
-  }
-  if (around->start.off == 0) return at;
-  auto second = session.doc.split_paragraph(around->start);
-  if (!second) return std::unexpected(CmdError::from(second.error()));
-  return doc::Pos{at.story, second->path, at.off - around->start.off};
-}
-
 }  // namespace
 
 CmdResult<json::Value> table(Session& session, const json::Value& params) {
@@ -94,7 +72,8 @@ CmdResult<json::Value> table(Session& session, const json::Value& params) {
   // Under tracking the table is an insertion, row by row, as a pasted one.
   const std::optional<uint32_t> revision = track_new_table(session, made);
   const doc::StoryRef story = session.sel.focus.story;
-  const doc::Pos at = TRY(whole_paragraph_control(session, TRY(delete_for_insert(session))));
+  // A table inside a control keeps the text beside the control outside it.
+  const doc::Pos at = TRY(split_at_control_edges(session, TRY(delete_for_insert(session))));
   // At a paragraph's start the table goes before it; anywhere else the
   // paragraph is split and the table goes between the halves.
   doc::Path place = at.path;

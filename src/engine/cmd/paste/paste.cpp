@@ -5,6 +5,7 @@
 #include "engine/cmd/paste/paste.h"
 
 #include "base/ascii.h"
+#include "base/try.h"
 #include "doc/document/document.h"
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/moves/moves.h"
@@ -334,7 +335,10 @@ CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragm
   if (auto prepared = controls::prepare_edit(session); !prepared) return std::unexpected(std::move(prepared).error());
   auto deleted = delete_selection(session);
   if (!deleted) return std::unexpected(std::move(deleted).error());
-  const doc::Pos at = std::move(*deleted);
+  // Content that breaks the paragraph keeps the text beside a control it
+  // lands in outside that control.
+  const bool breaks = fragment.blocks.size() > 1 || (!fragment.blocks.empty() && !fragment.blocks.front().para());
+  const doc::Pos at = breaks ? TRY(split_at_control_edges(session, *deleted)) : std::move(*deleted);
   std::vector<std::string> left_out = fit_notes_to(session.doc, at.story, fragment);
 
   const bool tracking = session.doc.settings.track_changes;

@@ -7,6 +7,7 @@
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/review/rules.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -47,22 +48,6 @@ doc::Comment new_record(const Session& session, uint32_t part, std::optional<uin
   comment.part = part;
   comment.resolved = false;
   return comment;
-}
-
-// The word at a collapsed caret, without the white space after it; both
-// ends stay at the caret in an empty or missing paragraph.
-std::pair<doc::Pos, doc::Pos> word_range(const doc::Document& doc, const doc::Pos& caret) {
-  const doc::Paragraph* para = doc.para_at(caret);
-  if (!para || para->text.empty()) return {caret, caret};
-  const doc::ByteRange word = para->word_at(caret.off);
-  const std::string_view text(para->text);
-  if (word.start > word.end || word.end > text.size()) return {caret, caret};
-  const std::string_view kept = unicode::trim_end(text.substr(word.start, word.end - word.start));
-  doc::Pos start = caret;
-  doc::Pos end = caret;
-  start.off = word.start;
-  end.off = word.start + kept.size();
-  return {start, end};
 }
 
 // Tables nested deeper than this are not searched, as the model's list of
@@ -489,7 +474,8 @@ std::vector<CommentEntry> comment_list(const doc::Document& doc) {
 CmdResult<json::Value> new_comment(Session& session, const json::Value& params) {
   const std::string_view text = p::str(params, "text").value_or("");
   auto [start, end] = session.sel.ordered();
-  if (start == end) std::tie(start, end) = word_range(session.doc, start);
+  // A caret comments on the word a reader sees there.
+  if (start == end) std::tie(start, end) = seen_word(session.doc, start, false);
   // A comment's anchors never go inside a check box, which holds only its
   // symbol.
   std::tie(start, end) = controls::beside_check_boxes(session, start, end);

@@ -256,7 +256,7 @@ CmdResult<json::Value> quick_table(Session& session, const json::Value& params) 
   const std::optional<uint32_t> revision = track_new_table(session, table);
 
   const doc::StoryRef story = session.sel.focus.story;
-  const doc::Pos at = TRY(delete_for_insert(session));
+  const doc::Pos at = TRY(split_at_control_edges(session, TRY(delete_for_insert(session))));
   auto second = session.doc.split_paragraph(at);
   if (!second) return std::unexpected(CmdError::from(second.error()));
   auto inserted = session.doc.insert_block(second->story, second->path, doc::Block(std::move(table)));

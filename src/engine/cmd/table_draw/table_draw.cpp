@@ -185,13 +185,16 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
   table.rows[0].props.height_rule = doc::HeightRule::AtLeast;
 
   const std::optional<uint32_t> revision = track_new_table(session, table);
-  doc::Path at = pos.path;
+  // A table inside a control keeps the text beside the control outside it.
+  const doc::Pos place = TRY(split_at_control_edges(session, pos));
+  doc::Path at = place.path;
+  const doc::Paragraph& there = *session.doc.para(place.story, place.path);
   // Split where text the reader sees stands before the caret: text all
   // deleted there leaves the paragraph whole after the table, as at its
   // start untracked.
-  const bool split = tracked ? !seen_text(*para, 0, pos.off).empty() : !para->text.empty() && pos.off > 0;
+  const bool split = tracked ? !seen_text(there, 0, place.off).empty() : !there.text.empty() && place.off > 0;
   if (split) {
-    auto second = session.doc.split_paragraph(pos);
+    auto second = session.doc.split_paragraph(place);
     if (!second) return std::unexpected(CmdError::from(second.error()));
     at = second->path;
   }
@@ -203,7 +206,7 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
     return std::unexpected(CmdError::from(put.error()));
   }
   if (revision && split) {
-    if (auto marked = track_table_break(session.doc, pos.story, pos.path, at.with_last(at.last() + 1), *revision);
+    if (auto marked = track_table_break(session.doc, pos.story, place.path, at.with_last(at.last() + 1), *revision);
         !marked) {
       return std::unexpected(std::move(marked).error());
     }
