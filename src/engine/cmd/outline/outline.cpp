@@ -228,10 +228,13 @@ template <uint8_t Level>
 }
 
 [[nodiscard]] CmdResult<json::Value> set_levels(Session& session, std::optional<uint8_t> level) {
-  const auto [start, end] = session.sel.ordered();
-  const std::vector<doc::Path> paths = session.doc.paths_between(start, end);
+  // Every paragraph of what the reader sees as the selected paragraphs:
+  // paragraphs joined by deleted breaks take the level together, so that
+  // the one accepting leaves has it.
+  const doc::StoryRef story = session.sel.ordered().first.story;
+  const std::vector<doc::Path> paths = para::seen_changed_paths(session);
   if (paths.empty()) return std::unexpected(CmdError::failed("select paragraphs to change their level"));
-  for (const doc::Path& path : paths) TRY(para::set_heading(session, start.story, path, level));
+  for (const doc::Path& path : paths) TRY(para::set_heading(session, story, path, level));
   return sel_result(session);
 }
 
