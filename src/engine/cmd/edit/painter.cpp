@@ -27,8 +27,8 @@ bool in_one_seen_para(const doc::Document& document, const doc::Pos& start, cons
 // Lays the picked paragraph formatting on every paragraph of the seen
 // paragraphs from `start` to `end` (the ones accepting leaves among them);
 // each keeps the changes recorded on it, which tracking goes by.
-CmdResult<void> paint_paras(Session& session, const doc::Pos& start, const doc::Pos& end,
-                            const doc::ParaProps& picked) {
+[[nodiscard]] CmdResult<void> paint_paras(Session& session, const doc::Pos& start, const doc::Pos& end,
+                                          const doc::ParaProps& picked) {
   const std::vector<doc::Path> paths = seen_range_paths(session.doc, start, end);
   auto done = session.doc.format_paragraphs(start.story, paths, [&](doc::ParaProps& props) {
     doc::ParaProps painted = picked.formatting();
