@@ -1,7 +1,8 @@
 // What a command takes from tracked text is what a reader sees there: the
 // content a copy, a cut, the Clipboard pane or a Quick Part carries, the
 // formatting a replacement takes, the word a spelling suggestion replaces,
-// the runs a note reference converts with. Made with tracking on, Accept
+// the runs a note reference converts with, the paragraph a paragraph
+// command changes and the formatting the painter picks. Made with tracking on, Accept
 // All must give what the same edit gives on the document with its changes
 // accepted first, and Reject All the document as it was.
 
@@ -189,6 +190,38 @@ TEST(SeenContent, ConvertingNotesTakesTheTextThatReadsAsTheReferencesRun) {
        {at("text.insert", R"({"text":"x"})", 0, 9, 9), at("references.convertNotes", R"({"to":"endnote"})", 1, 0, 0),
         at("references.convertNotes", R"({"to":"footnote"})", 1, 0, 0)},
        false},
+  };
+  for (const Case& c : cases) expect_same(d, c);
+}
+
+// A paragraph deleted whole under tracking reads as part of the one after
+// it, whose properties it takes for the reader while keeping its own for
+// rejecting; accepting leaves the deleted one's record in place of both.
+// A paragraph command at the heading after it, or the painter over the
+// two, must change that record too, and leave each paragraph's recorded
+// change its own.
+TEST(SeenContent, AParagraphCommandAfterAParagraphDeletedWholeChangesWhatAcceptingLeaves) {
+  Session maker = session_over(doc_of({para({{"Intro"}}), para({{"Gone"}}), para({{"Closing"}}), para({{"Item"}})}));
+  run_steps(maker,
+            {caret(2, 0), R"(para.style={"style":"Heading1"})", range(2, 0, 3, 2), "para.numbering",
+             R"(review.trackChanges={"value":true})", caret(1, 1), "select.paragraph", "text.delete"},
+            "set-up");
+  const doc::Document d = maker.doc;
+  ASSERT_EQ(visible(d).size(), 3u);
+  // The reader sees "Intro", the heading "Closing" (1) and "Item".
+  const std::vector<Case> cases = {
+      {"demoted to body text", {at("outline.demoteToBody", 1, 3, 3)}},
+      {"given another level", {at("outline.level", R"({"level":2})", 1, 3, 3)}},
+      {"demoted a step", {at("para.demote", 1, 3, 3)}},
+      {"numbering restarted", {at("para.restartNumbering", 1, 3, 3)}},
+      {"a numbering value set", {at("para.setNumberingValue", R"({"value":5})", 1, 3, 3)}},
+      {"a list level up with Shift+Tab",
+       {at("para.listLevel", R"({"level":2})", 1, 3, 3), at("text.backTab", 1, 3, 3)}},
+      {"formatting cleared", {at("format.clear", 1, 3, 3)}},
+      {"the painter over the heading's start",
+       {at("format.bold", 1, 0, 5), at("edit.copyFormat", 1, 0, 5), at("edit.pasteFormat", 1, 0, 5)}},
+      {"the painter from the intro onto the heading",
+       {at("edit.copyFormat", 0, 0, 0), at("edit.pasteFormat", 1, 3, 3)}},
   };
   for (const Case& c : cases) expect_same(d, c);
 }

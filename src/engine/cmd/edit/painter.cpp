@@ -4,27 +4,60 @@
 // the word at the caret.
 
 #include "engine/cmd/edit/edit.h"
+
+#include "doc/document/document.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
 #include <utility>
+#include <vector>
 
 namespace brivel::engine::cmd::edit {
+namespace {
+
+// Whether both ends lie in one paragraph as the reader sees it: the
+// paragraphs deleted breaks join read as one.
+bool in_one_seen_para(const doc::Document& document, const doc::Pos& start, const doc::Pos& end) {
+  return start.story == end.story && document.para(start.story, start.path) && document.para(end.story, end.path) &&
+         seen_first(document, start.story, start.path) == seen_first(document, end.story, end.path);
+}
+
+// Lays the picked paragraph formatting on every paragraph of the seen
+// paragraphs from `start` to `end` (the ones accepting leaves among them);
+// each keeps the changes recorded on it, which tracking goes by.
+[[nodiscard]] CmdResult<void> paint_paras(Session& session, const doc::Pos& start, const doc::Pos& end,
+                                          const doc::ParaProps& picked) {
+  const std::vector<doc::Path> paths = seen_range_paths(session.doc, start, end);
+  auto done = session.doc.format_paragraphs(start.story, paths, [&](doc::ParaProps& props) {
+    doc::ParaProps painted = picked.formatting();
+    painted.fmt_change = std::move(props.fmt_change);
+    painted.num_change = std::move(props.num_change);
+    props = std::move(painted);
+  });
+  if (!done) return std::unexpected(CmdError::from(done.error()));
+  return {};
+}
+
+}  // namespace
 
 void painter_pick(Session& session) {
   const auto [start, end] = session.sel.ordered();
   Painter picked;
   // Nothing at the position: empty formatting, which painting then lays on.
   picked.para.emplace();
-  if (const doc::Paragraph* para = session.doc.para(start.story, start.path)) {
-    // The run holding the character right after the offset; at the end (or
-    // without runs) the paragraph mark.
+  if (session.doc.para(start.story, start.path)) {
+    // The run holding the character the reader sees right after the
+    // offset (deleted text passed over); at the end (or without runs) the
+    // paragraph mark.
+    const doc::Pos at = past_unseen(session.doc, start, Toward::After);
+    const doc::Paragraph* para = session.doc.para(at.story, at.path);
     const doc::CharProps* chars = para->mark.get();
     uint64_t run_end = 0;
     for (const doc::Run& run : para->runs) {
       run_end += run.len;
-      if (run_end > start.off) {
+      if (run_end > at.off) {
         chars = run.props.get();
         break;
       }
@@ -33,12 +66,12 @@ void painter_pick(Session& session) {
     // A few characters picked inside one paragraph carry their own
     // formatting, not their paragraph's: painting them onto a list item
     // must not take its bullet away. A caret, or a selection across
-    // paragraphs, picks the paragraph too.
-    const bool inside_one = start != end && start.story == end.story && start.path == end.path;
-    if (inside_one) {
+    // paragraphs, picks the paragraph too, as the reader sees it: the
+    // properties its first shows, without the changes recorded on them.
+    if (start != end && in_one_seen_para(session.doc, start, end)) {
       picked.para.reset();
     } else {
-      picked.para = para->props;
+      picked.para = seen_props(session.doc, start.story, start.path)->formatting();
     }
   }
   picked.sticky = false;
@@ -82,9 +115,10 @@ CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
     if (!formatted) return std::unexpected(CmdError::from(formatted.error()));
     // Within one paragraph only the characters are painted, unless the
     // selection begins at the paragraph's start.
-    if (para && !(start.story == end.story && start.path == end.path && start.off != 0)) {
-      auto paras = session.doc.format_paragraphs(start, end, [&](doc::ParaProps& props) { props = *para; });
-      if (!paras) return std::unexpected(CmdError::from(paras.error()));
+    const bool at_start = past_unseen(session.doc, start, Toward::Before) ==
+                          doc::Pos{start.story, seen_first(session.doc, start.story, start.path), 0};
+    if (para && !(in_one_seen_para(session.doc, start, end) && !at_start)) {
+      if (auto paras = paint_paras(session, start, end, *para); !paras) return std::unexpected(std::move(paras).error());
     }
   } else {
     const doc::Pos& caret = session.sel.focus;
@@ -102,8 +136,7 @@ CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
       if (!formatted) return std::unexpected(CmdError::from(formatted.error()));
     }
     if (para) {
-      auto paras = session.doc.format_paragraphs(caret, caret, [&](doc::ParaProps& props) { props = *para; });
-      if (!paras) return std::unexpected(CmdError::from(paras.error()));
+      if (auto paras = paint_paras(session, caret, caret, *para); !paras) return std::unexpected(std::move(paras).error());
     }
   }
   if (!sticky) session.painter.reset();

@@ -266,7 +266,8 @@ constexpr CommandSpec toggle_spec() {
 
 // "format.clear" (paragraphs too) and "format.resetChar" (the character
 // style kept); a column selection counts as the plain range between its
-// anchor and focus.
+// anchor and focus. The paragraphs cleared are every one of the seen
+// paragraphs there, so that the one accepting leaves is cleared.
 [[nodiscard]] CmdResult<json::Value> clear_or_reset(Session& session, bool clear) {
   const std::optional<Target> t = target(session);
   const auto empty_para = [](doc::ParaProps& p) { p = doc::ParaProps{}; };
@@ -278,14 +279,15 @@ constexpr CommandSpec toggle_spec() {
     });
     if (!chars) return std::unexpected(std::move(chars).error());
     if (clear) {
-      auto paras = session.doc.format_paragraphs(t->start, t->end, empty_para);
+      auto paras = session.doc.format_paragraphs(t->start.story, seen_range_paths(session.doc, t->start, t->end),
+                                                 empty_para);
       if (!paras) return std::unexpected(CmdError::from(paras.error()));
     }
   } else {
     session.typing = doc::CharProps{};
     if (clear) {
       const doc::Pos& caret = session.sel.focus;
-      auto paras = session.doc.format_paragraphs(caret, caret, empty_para);
+      auto paras = session.doc.format_paragraphs(caret.story, seen_range_paths(session.doc, caret, caret), empty_para);
       if (!paras) return std::unexpected(CmdError::from(paras.error()));
     }
   }

@@ -8,6 +8,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "layout/outline/outline.h"
@@ -228,9 +229,14 @@ template <uint8_t Level>
 }
 
 [[nodiscard]] CmdResult<json::Value> set_levels(Session& session, std::optional<uint8_t> level) {
-  const auto [start, end] = session.sel.ordered();
-  const std::vector<doc::Path> paths = session.doc.paths_between(start, end);
+  // The selection widened to whole paragraphs as the reader sees them:
+  // paragraphs joined by deleted breaks take the level together, so that
+  // the one accepting leaves has it. A paragraph the selection ends at the
+  // start of is in.
+  const auto [start, end] = para::seen_selection(session);
+  std::vector<doc::Path> paths = session.doc.paths_between(start, end);
   if (paths.empty()) return std::unexpected(CmdError::failed("select paragraphs to change their level"));
+  std::erase_if(paths, [&](const doc::Path& path) { return in_unseen_table(session.doc, start.story, path); });
   for (const doc::Path& path : paths) TRY(para::set_heading(session, start.story, path, level));
   return sel_result(session);
 }

@@ -154,25 +154,30 @@ CmdResult<json::Value> list_level(Session& session, const json::Value& params) {
 
 CmdResult<json::Value> restart_numbering(Session& session, const json::Value&) {
   const doc::Pos caret = session.sel.focus;
-  const doc::Paragraph* para = session.doc.para(caret.story, caret.path);
-  const auto item = para ? item_of(para->props) : std::nullopt;
+  const doc::ParaPropsRef shown = seen_props(session.doc, caret.story, caret.path);
+  const auto item = item_of(*shown);
   if (!item) return std::unexpected(CmdError::failed("not in a numbered list"));
   const uint32_t old_num = item->num;
   const std::optional<uint32_t> fresh = session.doc.numbering.restart(old_num);
   if (!fresh) return std::unexpected(CmdError::failed("bad list"));
 
   // From the caret's paragraph on in reading order, one step at a time: the
-  // walk usually ends a few paragraphs on, so the story is not listed.
-  for (std::optional<doc::Path> path = caret.path; path; path = session.doc.next_para(caret.story, *path)) {
+  // walk usually ends a few paragraphs on, so the story is not listed. A
+  // paragraph joined to the ones before it by deleted breaks reads as the
+  // first of them (which accepting leaves): the walk starts there, and
+  // goes on or stops by what each paragraph shows.
+  for (std::optional<doc::Path> path = seen_first(session.doc, caret.story, caret.path); path;
+       path = session.doc.next_para(caret.story, *path)) {
     const doc::Paragraph* now = std::as_const(session.doc).para(caret.story, *path);
     if (!now) continue;
-    const auto& numbering = now->props->numbering;
+    const auto& numbering = seen_props(session.doc, caret.story, *path)->numbering;
     if (numbering && numbering->num == old_num) {
+      if (!now->props->numbering || now->props->numbering->num != old_num) continue;
       auto target = session.doc.para_mut(caret.story, *path);
       if (!target) return std::unexpected(CmdError::from(target.error()));
       (*target)->props.make_mut().numbering->num = *fresh;
       (*target)->rev = doc::para::next_rev();
-    } else if (!numbering && !now->text.empty()) {
+    } else if (!numbering && !seen_empty(session.doc, caret.story, *path)) {
       break;
     }
   }

@@ -7,6 +7,7 @@
 #include "doc/table/table.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -45,14 +46,35 @@ doc::Path cell_block(const doc::Path& table, size_t row, size_t cell) {
   return out;
 }
 
-// Moves the list item at the caret by `delta` levels (0 to 8).
+// Whether the reader sees a list item at the caret: the paragraphs that
+// deleted breaks join read as the first of them, which accepting leaves.
+bool in_seen_list_item(const Session& s, const Pos& at) {
+  if (!s.doc.para(at.story, at.path)) return false;
+  const doc::ParaPropsRef shown = seen_props(s.doc, at.story, at.path);
+  return shown->numbering && shown->numbering->num != 0;
+}
+
+// Whether the caret stands where the paragraph the reader sees starts:
+// nothing but deleted text before it there.
+bool at_seen_start(const Session& s, const Pos& at) {
+  return past_unseen(s.doc, at, Toward::Before) == Pos{at.story, seen_first(s.doc, at.story, at.path), 0};
+}
+
+// Moves the list item the reader sees at the caret by `delta` levels (0 to
+// 8): each of its paragraphs in a list takes the level the first shows,
+// moved.
 [[nodiscard]] CmdResult<void> change_level(Session& s, const Pos& at, int delta) {
-  auto para = s.doc.para_mut(at.story, at.path);
-  if (!para) return std::unexpected(doc_error(para.error()));
-  doc::NumRef& numbering = *(*para)->props.make_mut().numbering;
-  const int level = std::clamp(static_cast<int>(numbering.level) + delta, 0, static_cast<int>(MAX_LEVEL));
-  numbering.level = static_cast<uint8_t>(level);
-  (*para)->rev = doc::para::next_rev();
+  const doc::ParaPropsRef shown = seen_props(s.doc, at.story, at.path);
+  if (!shown->numbering) return {};
+  const int level = std::clamp(static_cast<int>(shown->numbering->level) + delta, 0, static_cast<int>(MAX_LEVEL));
+  for (const doc::Path& path : seen_range_paths(s.doc, at, at)) {
+    const doc::Paragraph* now = s.doc.para(at.story, path);
+    if (!now || !now->props->numbering) continue;
+    auto para = s.doc.para_mut(at.story, path);
+    if (!para) return std::unexpected(doc_error(para.error()));
+    (*para)->props.make_mut().numbering->level = static_cast<uint8_t>(level);
+    (*para)->rev = doc::para::next_rev();
+  }
   return {};
 }
 
@@ -109,8 +131,7 @@ CmdResult<json::Value> tab(Session& s, const json::Value&) {
     return sel_result(s);
   }
   if (s.sel.is_collapsed()) {
-    const doc::Paragraph* para = s.doc.para(focus.story, focus.path);
-    if (para && focus.off == 0 && detail::is_list_item(*para)) {
+    if (at_seen_start(s, focus) && in_seen_list_item(s, focus)) {
       if (auto moved = change_level(s, focus, 1); !moved) return std::unexpected(std::move(moved).error());
       return sel_result(s);
     }
@@ -141,8 +162,7 @@ CmdResult<json::Value> back_tab(Session& s, const json::Value&) {
     s.sel = Selection::caret(Pos{focus.story, cell_block(cell->table, row, target), 0});
     return sel_result(s);
   }
-  const doc::Paragraph* para = s.doc.para(focus.story, focus.path);
-  if (para && detail::is_list_item(*para)) {
+  if (in_seen_list_item(s, focus)) {
     if (auto moved = change_level(s, focus, -1); !moved) return std::unexpected(std::move(moved).error());
     return sel_result(s);
   }

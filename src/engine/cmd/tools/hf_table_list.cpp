@@ -10,6 +10,7 @@
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -269,7 +270,11 @@ CmdResult<json::Value> set_numbering_value(Session& session, const json::Value& 
   const uint32_t value = start_number(params, "value");
   doc::Document& d = session.doc;
   const doc::Pos caret = session.sel.focus;
-  const doc::Paragraph* para = d.para(caret.story, caret.path);
+  // The item the reader sees there: paragraphs joined by deleted breaks
+  // read as the first of them, which accepting leaves, and the move starts
+  // there.
+  const doc::Path first = seen_first(d, caret.story, caret.path);
+  const doc::Paragraph* para = d.para(caret.story, first);
   if (!para || !para->props->numbering || para->props->numbering->num == 0) {
     return std::unexpected(CmdError::failed("not in a numbered list"));
   }
@@ -288,7 +293,7 @@ CmdResult<json::Value> set_numbering_value(Session& session, const json::Value& 
   doc::BlockList* blocks = d.story_mut(caret.story);
   if (!blocks) return std::unexpected(CmdError::failed("not in a numbered list"));
   ListMove move{old_num, *new_num, {}};
-  move.blocks(*blocks, caret.path.indices, 0);
+  move.blocks(*blocks, first.indices, 0);
   return sel_result(session);
 }
 
