@@ -26,8 +26,7 @@
 // default keeps the suite quick); BRIVEL_REVIEW_COMMANDS_SEED=s replays one
 // seed; BRIVEL_REVIEW_COMMANDS_SKIP=k starts after the first k sequences
 // (to share a long run between processes);
-// BRIVEL_REVIEW_COMMANDS_FIXTURE=name one fixture (the document with
-// changes pending, "pending", runs only so or with the known faults);
+// BRIVEL_REVIEW_COMMANDS_FIXTURE=name one fixture;
 // BRIVEL_REVIEW_COMMANDS_ONLY=id sequences of that command alone;
 // BRIVEL_REVIEW_COMMANDS_KNOWN=1 brings in the commands whose faults are
 // known and being mended (each names its fault below);
@@ -1279,9 +1278,6 @@ TEST(ReviewCommands, RandomCommandsResolveToTheEditsAndToTheOriginal) {
   std::map<std::string, size_t> by_command;
   for (const Fixture& fixture : fixtures()) {
     if (!only_fixture.empty() && fixture.name != only_fixture) continue;
-    // Over changes pending, a few edits still go wrong now and then:
-    // that document comes in on request, or with the known faults.
-    if (fixture.name == "pending" && only_fixture.empty() && !env_on("BRIVEL_REVIEW_COMMANDS_KNOWN")) continue;
     const uint64_t skip = env_number("BRIVEL_REVIEW_COMMANDS_SKIP", 0);
     for (uint64_t n = skip + 1; n <= skip + seeds.count; ++n) {
       const uint64_t seed = seeds.seed(n, [&](uint64_t k) { return k * 15485863 + fixture.name.size(); });
