@@ -174,10 +174,25 @@ std::vector<Case> cases() {
              around(p({{"First."}}), p({{"Ann's", del(ANN_DEL)}, {" Bob's", del(BOB_DEL)}}, del(BOB_DEL)), Next::Table));
        },
        "First.|Keep.|[table]|After.", "First.|Keep.|Ann's Bob's|[table]|After."},
+      {"typed text inserted and deleted, then deleted text with the break, a table next",
+       [] {
+         return document_of(around(p({{"First."}}),
+                                   p({{"Typed", both(ANN_INS, BOB_DEL)}, {" gone", del(ANN_DEL)}}, del(ANN_DEL)),
+                                   Next::Table));
+       },
+       "First.|Keep.|[table]|After.", "First.|Keep.| gone|[table]|After."},
+      {"a paragraph typed by one author and deleted by another, a table next",
+       [] {
+         return document_of(
+             around(p({{"First."}}), p({{"Typed", both(ANN_INS, BOB_DEL)}}, both(ANN_INS, BOB_DEL)), Next::Table));
+       },
+       "First.|Keep.|[table]|After.", "First.|Keep.|[table]|After."},
       {"typed text, then text moved in with the break, a table next", typed_then_moved_in(Next::Table),
        "Keep.|New moved|[table]|After.", "Was here.|Keep.|[table]|After."},
       {"typed text, then text moved in with the break, a paragraph next", typed_then_moved_in(Next::Para),
        "Keep.|New moved|Next.", "Was here.|Keep.|Next."},
+      {"typed text, then text moved in with the break, a table deleted whole next",
+       typed_then_moved_in(Next::DeletedTable), "Keep.|New moved|Next.", "Was here.|Keep.|[table]|Next."},
       {"typed text, then text moved in with the break, at the end", typed_then_moved_in(Next::Nothing),
        "Keep.|New moved", "Was here.|Keep."},
       // The edit that showed it: two paragraphs joined by a tracked
