@@ -40,6 +40,20 @@ bool removed_by(const doc::Table& table, bool accept) {
          std::ranges::all_of(table.rows, [&](const doc::Row& row) { return removed_by(row.props, accept); });
 }
 
+bool defer_removed_break(const doc::Paragraph& para, bool accept, doc::CharProps& mark) {
+  const std::vector<doc::RunRange> runs = para.run_ranges();
+  const auto last = std::ranges::find_if(runs.rbegin(), runs.rend(),
+                                         [](const doc::RunRange& run) { return run.range.end > run.range.start; });
+  if (last == runs.rend()) return false;
+  const bool all_go = std::ranges::all_of(runs, [&](const doc::RunRange& run) {
+    return run.range.end == run.range.start || removed_by(*run.props, accept);
+  });
+  if (!all_go) return false;
+  mark.ins = last->props->ins;
+  mark.del = last->props->del;
+  return true;
+}
+
 bool unseen_table(const doc::Block& block) {
   const doc::Table* table = block.table();
   return table && !table->rows.empty() &&

@@ -11,7 +11,10 @@
 // - An answer removes a mark's content: accepting removes what is
 //   deleted, rejecting what is inserted, and either removes what was
 //   inserted and deleted again (removed_by). A table goes with the last of
-//   its rows.
+//   its rows. A break an answer removes where nothing follows to join it
+//   to goes with the paragraph's text when the rest of that text is due
+//   to go the same way (defer_removed_break), so that answering changes
+//   one by one in any order gives what answering them all at once gives.
 // - Unseen: text marked deleted; a paragraph deleted whole (its text and
 //   its break); a table deleted whole (every row marked deleted, which
 //   goes once accepted), and whatever is inside it.
@@ -82,6 +85,15 @@ bool removed_by(const doc::CharProps& marks, bool accept);
 bool removed_by(const doc::RowProps& marks, bool accept);
 /// Whether answering removes every row of the table, and so the table.
 bool removed_by(const doc::Table& table, bool accept);
+/// Where an answer removes a paragraph's break that cannot go yet (no
+/// paragraph follows to join it to, and text is left, so the paragraph
+/// cannot go whole either): whether the break goes later, with that text.
+/// It does when all of the text is text that answering it the same way
+/// removes; `mark` then takes the insertion and deletion of the text's
+/// last run, so that answering the rest one by one removes the break with
+/// the last of the text, as answering everything at once does. False, with
+/// `mark` untouched, when it does not: the break stays.
+bool defer_removed_break(const doc::Paragraph& para, bool accept, doc::CharProps& mark);
 
 /// A table deleted whole: every row marked deleted.
 bool unseen_table(const doc::Block& block);

@@ -297,7 +297,21 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
     return true;
   }
   const doc::Paragraph* para = doc.para(story, path);
-  if (!para || !para->text.empty() || para->section || path.empty()) return false;
+  if (!para || path.empty()) return false;
+  if (!para->text.empty()) {
+    // Text is left that the paragraph cannot go without. When it is all
+    // due to go the same way, the break goes later with the last of it,
+    // as it goes when every change is answered at once; cleared now, an
+    // empty paragraph would stay behind.
+    doc::CharProps mark = *para->mark;
+    if (!defer_removed_break(*para, accept, mark)) return false;
+    auto changed = doc.para_mut(story, path);
+    if (!changed) return std::unexpected(CmdError::from(changed.error()));
+    (*changed)->mark.make_mut() = std::move(mark);
+    (*changed)->rev = doc::para::next_rev();
+    return true;
+  }
+  if (para->section) return false;
   const bool before_table = doc.block(story, path.with_last(path.last() + 1)) != nullptr;
   const doc::Block* previous = path.last() > 0 ? doc.block(story, path.with_last(path.last() - 1)) : nullptr;
   // The last paragraph of a cell or story stays when nothing but a table

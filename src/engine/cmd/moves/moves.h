@@ -55,8 +55,10 @@ void para_paths_in(const doc::BlockList& blocks, const doc::Path& prefix, std::v
 /// paragraph is joined with the next one; where the next block is a table,
 /// or nothing follows a paragraph in its list, a paragraph left empty goes
 /// whole (one without a section break, that leaves a paragraph before it
-/// or something after it), since only the change made it. False when the
-/// mark stays: the caller clears its marks. The joined paragraph keeps this
+/// or something after it), since only the change made it; one with text
+/// left that is all due to go the same way keeps the mark, marked to go
+/// with the last of that text (defer_removed_break). False when the mark
+/// stays: the caller clears its marks. The joined paragraph keeps this
 /// paragraph's properties. Tables that the same answer (`accept`) removes
 /// row by row, standing between this paragraph and the next, are passed
 /// over: the paragraph is put past them and joined there.

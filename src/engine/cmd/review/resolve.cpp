@@ -495,6 +495,11 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
     });
   };
   std::optional<At> at;
+  // The selection spans a change whose last piece is the mark of the
+  // paragraph it ends in (no block follows that mark to end the change
+  // at: a table, the end of the list): answered as a range, the range
+  // takes that mark with it, as answering the change whole does.
+  bool mark_at_end = false;
   if (!collapsed) {
     // A selection that spans one change exactly answers it whole (with its
     // pieces elsewhere, as the walk selects it); when any other change lies
@@ -522,6 +527,12 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
             start.story.is_body() ? &near : nullptr)) {
       return std::move(*done);
     }
+    mark_at_end = std::ranges::any_of(near, [&](const ChangeGroup& g) {
+      return g.change.start == start && g.change.end == end &&
+             std::ranges::any_of(g.pieces, [&](const ChangePiece& piece) {
+               return piece.part == ChangePiece::Part::Mark && piece.path == end.path;
+             });
+    });
   }
   if (collapsed) {
     const uint64_t o = start.off;
@@ -604,8 +615,10 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
     }
   }
   const doc::Path caret_path = start.path;
-  const auto names =
-      moves::names_in(doc, start, end, at == At::Mark ? std::optional<doc::Path>(caret_path) : std::nullopt);
+  const auto names = moves::names_in(doc, start, end,
+                                     at == At::Mark   ? std::optional<doc::Path>(caret_path)
+                                     : mark_at_end ? std::optional<doc::Path>(end.path)
+                                                   : std::nullopt);
   const std::vector<doc::Path> paths = doc.paths_between(start, end);
   // Offsets of the paragraphs before the end are taken before anything
   // changes: a join only ever touches paragraphs already resolved.
@@ -617,7 +630,7 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
     const bool last = k + 1 == paths.size();
     const uint64_t from = first ? start.off : 0;
     const uint64_t to = last ? end.off : para->text.size();
-    const bool include_mark = !last || (at == At::Mark && path == caret_path);
+    const bool include_mark = !last || (at == At::Mark && path == caret_path) || mark_at_end;
     const bool include_para = collapsed ? at == At::Para && path == caret_path : !(last && to <= from);
     if (auto done = resolve_para(doc, start.story, path, from, to, include_mark, include_para, accept); !done) {
       return std::unexpected(std::move(done).error());
