@@ -86,11 +86,11 @@ doc::CharProps Session::typing_props() const {
   const doc::Paragraph* para = doc.para(sel.focus.story, sel.focus.path);
   if (!para) return doc::CharProps{};
   const uint64_t caret = sel.focus.off;
-  // Under tracking, a paragraph whose text is all deleted reads empty:
-  // typing takes the look its break shows, as in an empty paragraph.
-  if (doc.settings.track_changes && !para->text.empty() && cmd::unseen_text(*para) &&
-      cmd::seen_empty(doc, sel.focus.story, sel.focus.path)) {
-    const doc::CharProps look = cmd::emptied_look(*para);
+  // Under tracking, a paragraph whose text is all deleted reads empty, as
+  // do paragraphs joined by deleted breaks holding none: typing takes the
+  // look the break accepting keeps shows, as in an empty paragraph.
+  if (doc.settings.track_changes && cmd::reads_emptied(doc, sel.focus.story, sel.focus.path)) {
+    const doc::CharProps look = cmd::emptied_look(doc, sel.focus.story, sel.focus.path);
     return look.link ? look.unlinked() : look;
   }
   if (caret == 0) {

@@ -147,6 +147,12 @@ bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::P
   }
 }
 
+bool reads_emptied(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* para = document.para(story, path);
+  if (!para || !seen_empty(document, story, path)) return false;
+  return !para->text.empty() || seen_first(document, story, path) != seen_last(document, story, path);
+}
+
 bool seen_end(const doc::Document& document, const doc::Pos& pos) {
   const doc::Paragraph* para = document.para(pos.story, pos.path);
   if (!para) return true;
@@ -182,6 +188,23 @@ doc::CharProps first_text_look(const doc::Paragraph& para) {
 doc::CharProps emptied_look(const doc::Paragraph& para) {
   if (para.mark->fmt_change) return *para.mark;
   return para.emptied_mark(first_text_look(para));
+}
+
+doc::CharProps emptied_look(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* last = document.para(story, seen_last(document, story, path));
+  if (!last) return {};
+  return last->text.empty() ? *last->mark : emptied_look(*last);
+}
+
+std::optional<doc::CharProps> seen_text_look(const doc::Document& document, doc::StoryRef story,
+                                             const doc::Path& path) {
+  for (doc::Path at = seen_first(document, story, path);;) {
+    const doc::Paragraph* para = document.para(story, at);
+    if (!para) return std::nullopt;
+    if (!unseen_text(*para)) return first_text_look(SeenPara(*para).para());
+    if (!joined_to_next(document, story, at)) return std::nullopt;
+    at = seen_neighbour(document, story, at, Toward::After);
+  }
 }
 
 namespace {

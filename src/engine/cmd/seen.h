@@ -26,8 +26,9 @@
 //   text is the text of them all that is not deleted: it reads empty when
 //   all of that is deleted (seen_empty), and a position is at its end when
 //   only deleted text follows (seen_end). The break of one that reads
-//   empty shows what accepting leaves it (emptied_look): the look of the
-//   text deleted from it, as deleting that text untracked leaves a break.
+//   empty shows what accepting leaves it (emptied_look): that of its last
+//   paragraph, with the look of the text deleted from it, as deleting that
+//   text untracked leaves a break (seen_text_look).
 // - The block the reader sees before or after one (seen_neighbour,
 //   seen_index) is the nearest one in the same list past any number of
 //   tables deleted whole, and, when asked, of paragraphs deleted whole.
@@ -129,6 +130,11 @@ doc::Path seen_last(const doc::Document& document, doc::StoryRef story, const do
 doc::ParaPropsRef seen_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// Whether the seen paragraph holding the one at the path reads empty.
 bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// Whether the paragraph at the path is part of a seen paragraph that
+/// reads empty where it is not simply an empty paragraph: it holds deleted
+/// text, or deleted breaks join it to others. Accepting may then leave it
+/// another break than its own (emptied_look).
+bool reads_emptied(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// Whether only unseen text follows the position in its seen paragraph.
 bool seen_end(const doc::Document& document, const doc::Pos& pos);
 
@@ -141,6 +147,17 @@ doc::CharProps first_text_look(const doc::Paragraph& para);
 /// (Paragraph::emptied_mark). A break whose own formatting is a recorded
 /// change keeps it: an edit made it so while the text read as gone.
 doc::CharProps emptied_look(const doc::Paragraph& para);
+/// The break of the seen paragraph holding the one at the path, reading
+/// empty, once accepted: the deleted breaks go with the paragraphs before
+/// them, so it is the last one's, as emptied_look gives it (as it stands
+/// where that one holds no text).
+doc::CharProps emptied_look(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// The look deleting the whole text of the seen paragraph holding the one
+/// at the path gives its break untracked: that of its first seen text (of
+/// the first of its paragraphs holding any, without what is deleted).
+/// None when it reads empty.
+std::optional<doc::CharProps> seen_text_look(const doc::Document& document, doc::StoryRef story,
+                                             const doc::Path& path);
 
 /// Whether the range from `start` to `end` holds the whole text of the
 /// seen paragraph holding the one at the path: nothing seen of it lies

@@ -141,15 +141,15 @@ std::optional<doc::PropChange<T>> change_record(Session& session, const std::opt
 // when the text in `text_look` is deleted from it untracked, as a tracked
 // change of its formatting that rejecting gives back. It is recorded too
 // where the look stays but accepting would read another one from the
-// deleted text.
+// deleted text (a paragraph without text keeps its break as it is).
 [[nodiscard]] CmdResult<void> show_emptied(Session& session, doc::StoryRef story, const doc::Path& path,
                                            const doc::CharProps& text_look) {
   const doc::Paragraph* para = session.doc.para(story, path);
   if (!para) return {};
   doc::CharProps next = para->emptied_mark(text_look);
   doc::CharProps old = para->mark->formatting();
-  const bool changed = next.formatting() != old ||
-                       (!para->mark->fmt_change && emptied_look(*para).formatting() != next.formatting());
+  const bool changed = next.formatting() != old || (!para->mark->fmt_change && !para->text.empty() &&
+                                                    emptied_look(*para).formatting() != next.formatting());
   next.fmt_change = change_record(session, para->mark->fmt_change, changed, std::move(old));
   if (next == *para->mark) return {};
   auto writable = session.doc.para_mut(story, path);
@@ -159,22 +159,11 @@ std::optional<doc::PropChange<T>> change_record(Session& session, const std::opt
   return {};
 }
 
-// Whether the paragraph at the path is one a reader sees as a paragraph of
-// its own (no deleted break joins it to another) and empty, with deleted
-// text in it.
-bool emptied_alone(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
-  const doc::Paragraph* para = document.para(story, path);
-  return para && !para->text.empty() && unseen_text(*para) && seen_first(document, story, path) == path &&
-         seen_last(document, story, path) == path;
-}
-
 }  // namespace
 
 CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
-  if (!tracking(session) || !emptied_alone(session.doc, story, path)) return {};
-  const doc::Paragraph* para = session.doc.para(story, path);
-  if (para->mark->fmt_change) return {};
-  return show_emptied(session, story, path, first_text_look(*para));
+  if (!tracking(session) || !reads_emptied(session.doc, story, path)) return {};
+  return show_emptied(session, story, path, emptied_look(session.doc, story, path));
 }
 
 doc::CharProps inserted_props(Session& session) {
@@ -334,6 +323,15 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   }
   const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
                                                           : doc::ParaPropsRef();
+  // Taking all a reader sees from the start of the paragraph the range
+  // starts in to the end of the one it ends in leaves one that reads
+  // empty. Untracked the join keeps the end one's break, which deleting
+  // its text gave the look of its first text: the break accepting keeps
+  // shows that, whatever paragraphs and deleted breaks lie between.
+  std::optional<doc::CharProps> seen_look;
+  if (start_whole && in_list(start.path, end.path) && seen_end(document, end)) {
+    seen_look = seen_text_look(document, end.story, end.path);
+  }
   // The anchors deleting untracked keeps: a control's, a comment's or a
   // bookmark's whose partner lies outside the range.
   std::vector<std::pair<doc::Path, uint64_t>> kept_anchors = doc::kept_comment_anchors(document, start, end, true);
@@ -350,12 +348,6 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     if (!here) continue;
     const uint64_t from = path == start.path ? start.off : 0;
     const uint64_t to = path == end.path ? end.off : here->text.size();
-
-    // Deleting what a reader sees of a paragraph of its own leaves its
-    // break with the look of that text, as deleting the whole text does
-    // untracked.
-    std::optional<doc::CharProps> seen_look;
-    if (start.path == end.path && !unseen_text(*here)) seen_look = first_text_look(SeenPara(*here).para());
 
     std::vector<Piece> pieces;
     for (const doc::RunRange& run : here->run_ranges()) {
@@ -383,9 +375,6 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
                                   props.del = revision;
                                 });
         if (!done) return std::unexpected(CmdError::from(done.error()));
-      }
-      if (seen_look && emptied_alone(document, start.story, path)) {
-        TRY(show_emptied(session, start.story, path, *seen_look));
       }
     }
 
@@ -497,6 +486,9 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       return std::unexpected(std::move(taken).error());
     }
   }
+  if (seen_look && seen_empty(document, start.story, start.path)) {
+    TRY(show_emptied(session, start.story, seen_last(document, start.story, start.path), *seen_look));
+  }
   return start;
 }
 
@@ -581,6 +573,10 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     return pos;
   }
 
+  // Both halves of a paragraph the reader sees empty end with the break
+  // the deletion of its text left it, as Enter in an empty one gives.
+  TRY(settle_emptied_mark(session, pos.story, pos.path));
+  para = document.para(pos.story, pos.path);
   // At the end as the reader sees it: under tracking only deleted text
   // may follow, here and in the paragraphs joined on by deleted breaks.
   const bool at_end = tracking(session) ? seen_end(document, pos) : pos.off >= para->text.size();

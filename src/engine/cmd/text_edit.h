@@ -77,12 +77,13 @@ namespace brivel::engine::cmd {
 /// asks before it changes anything.
 [[nodiscard]] CmdResult<void> refuse_untracked(const Session& session, std::string_view what);
 
-/// With change tracking on, a paragraph a reader sees empty (its text all
-/// deleted, no deleted break joining it to another) that text or a
-/// formatting of its break goes into first shows the break accepting
-/// would leave it (emptied_look), as a tracked change of the break's
-/// formatting: accepting the edit then leaves the break as the edit does
-/// untracked once the deletion is accepted. Nothing otherwise.
+/// With change tracking on, a paragraph of a seen paragraph a reader sees
+/// empty (reads_emptied) that text, a break or a formatting of its break
+/// goes into first shows on its break the one accepting would leave the
+/// seen paragraph (emptied_look), as a tracked change of the break's
+/// formatting: accepting the edit, which keeps this paragraph's break,
+/// then leaves it as the edit does untracked once the deletions are
+/// accepted. Nothing otherwise.
 [[nodiscard]] CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path);
 
 /// A paragraph break inside a control that runs within one paragraph
