@@ -8,6 +8,7 @@
 
 #include "harness.h"
 
+#include "doc/table/table.h"
 #include "engine/p.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,42 @@ TEST(SeenContent, TheWordAtACaretIsTheWordAReaderSees) {
       {&cut, {"a word selected before deleted text, then bolded", {at("select.word", 0, 2, 2), Step{"format.bold"}}}},
       {&cut, {"the painter onto a word cut by deleted text",
               {at("edit.copyFormat", 1, 1, 1), at("edit.pasteFormat", 0, 2, 2)}}},
+  };
+  for (const auto& [d, c] : cases) expect_same_saved(*d, c);
+}
+
+// A list the reader sees: "Intro", then the items "A" and "X" joined by
+// A's deleted break (the item shows A's properties), "B" and "C"; X is
+// no item of its own. Or the items "A", "B" and "C" with a table deleted
+// whole between A and B. A command that goes by list membership or by a
+// paragraph's own properties must go by the paragraph the reader sees.
+TEST(SeenContent, AListCommandGoesByTheItemsAReaderSees) {
+  const auto made = [](const Steps& tracked) {
+    Session maker = session_over(doc_of({para({{"Intro"}}), para({{"A"}}), para({{"X"}}), para({{"B"}}), para({{"C"}})}));
+    run_steps(maker, {range(1, 0, 4, 1), "para.numbering", caret(2, 0), "para.numbering"}, "the list");
+    run_steps(maker, tracked, "the tracked edit");
+    return maker.doc;
+  };
+  const doc::Document joined = made({R"(review.trackChanges={"value":true})", range(1, 1, 2, 0), "text.delete"});
+  ASSERT_EQ(visible(joined).size(), 4u);
+  // X put back in the list, and a table deleted whole put between A and X.
+  doc::Document tabled = made({caret(2, 0), "para.numbering"});
+  {
+    doc::Table t = doc::Table::make(1, 1, 100);
+    t.rows[0].props.del = 1;
+    doc::BlockList& cell = t.rows[0].cells[0].blocks;
+    cell.clear();
+    cell.push_back(doc::para_block(para({{"cell", del(1)}})));
+    tabled.body.insert(tabled.body.begin() + 2, doc::make_block(doc::Block(std::move(t))));
+  }
+  ASSERT_EQ(visible(tabled).size(), 5u);
+  const std::vector<std::pair<const doc::Document*, Case>> cases = {
+      {&joined, {"a numbering value set at the joined item", {at("para.setNumberingValue", R"({"value":5})", 1, 1, 1)}}},
+      {&joined, {"indented", {at("para.indent", 1, 1, 1)}}},
+      {&joined, {"outdented after indenting", {at("para.indent", 1, 1, 1), at("para.outdent", 1, 1, 1)}}},
+      {&tabled, {"a numbering value set before a table deleted whole",
+                 {at("para.setNumberingValue", R"({"value":5})", 1, 1, 1)}}},
+      {&tabled, {"numbering restarted before a table deleted whole", {at("para.restartNumbering", 1, 1, 1)}}},
   };
   for (const auto& [d, c] : cases) expect_same_saved(*d, c);
 }
