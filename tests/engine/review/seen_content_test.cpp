@@ -296,8 +296,22 @@ TEST(SeenContent, TheWordAtACaretIsTheWordAReaderSees) {
       {&cut, {"a word selected before deleted text, then bolded", {at("select.word", 0, 2, 2), Step{"format.bold"}}}},
       {&cut, {"the painter onto a word cut by deleted text",
               {at("edit.copyFormat", 1, 1, 1), at("edit.pasteFormat", 0, 2, 2)}}},
+      {&cut, {"the word before the caret deleted, deleted text inside it", {at("text.deleteWordBack", 0, 4, 4)}}},
+      {&cut, {"the word after the caret deleted, deleted text inside it", {at("text.deleteWordForward", 0, 0, 0)}}},
+      {&cut, {"the word after the caret deleted from its middle", {at("text.deleteWordForward", 0, 1, 1)}}},
   };
   for (const auto& [d, c] : cases) expect_same_saved(*d, c);
+}
+
+// The thesaurus looks up the word a reader sees at the caret.
+TEST(SeenContent, TheThesaurusLooksUpTheWordAReaderSees) {
+  Session s = session_over(doc_of({para({{"Math", del(1)}}, del(1)), para({{"old", del(1)}, {"big day"}})}));
+  for (const doc::Pos& caret : {doc::Pos::body(1, 3), doc::Pos::body(1, 5), doc::Pos::body(0, 2)}) {
+    s.sel = Selection::caret(caret);
+    auto found = s.run("review.thesaurus", params("{}"));
+    ASSERT_TRUE(found) << found.error().to_string();
+    EXPECT_EQ(p::str(*found, "word").value_or(""), "big") << caret.off;
+  }
 }
 
 // A list the reader sees: "Intro", then the items "A" and "X" joined by
