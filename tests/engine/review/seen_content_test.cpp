@@ -10,6 +10,7 @@
 
 #include "doc/table/table.h"
 #include "engine/p.h"
+#include "json/codec.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,30 @@ TEST(SeenContent, TheWordAtACaretIsTheWordAReaderSees) {
   for (const auto& [d, c] : cases) expect_same_saved(*d, c);
 }
 
+// Update Style to Match Selection redefines the style of the paragraph a
+// reader sees at the selection, after the look a reader sees there.
+TEST(SeenContent, UpdatingAStyleToMatchTakesTheParagraphAReaderSees) {
+  Session maker = session_over(doc_of({para({{"Intro"}}), para({{"Heading"}}), para({{"joined"}})}));
+  run_steps(maker,
+            {caret(1, 0), R"(para.style={"style":"Heading1"})", R"(review.trackChanges={"value":true})",
+             range(1, 7, 2, 0), "text.delete"},
+            "set-up");
+  const doc::Document d = maker.doc;
+  ASSERT_EQ(visible(d).size(), 2u);
+  // The reader sees the heading "Headingjoined"; the caret stands in "joined".
+  const Case c{"bolded, then its style updated", {at("format.bold", 1, 7, 13), at("styles.updateToMatch", 1, 9, 9)}};
+  Sessions s(d);
+  ASSERT_EQ(s.run(c), "");
+  for (const char* id : {"Heading1", "Normal"}) {
+    const doc::Style* u = s.untracked.doc.styles->get(id);
+    const doc::Style* t = s.tracked.doc.styles->get(id);
+    ASSERT_TRUE(u && t) << id;
+    EXPECT_EQ(json::to_compact(t->chr), json::to_compact(u->chr)) << id;
+    EXPECT_EQ(json::to_compact(t->para), json::to_compact(u->para)) << id;
+  }
+  EXPECT_EQ(body_picture(resolved(s.tracked.doc, true)), body_picture(s.untracked.doc));
+}
+
 // The thesaurus looks up the word a reader sees at the caret.
 TEST(SeenContent, TheThesaurusLooksUpTheWordAReaderSees) {
   Session s = session_over(doc_of({para({{"Math", del(1)}}, del(1)), para({{"old", del(1)}, {"big day"}})}));
@@ -343,6 +368,7 @@ TEST(SeenContent, AListCommandGoesByTheItemsAReaderSees) {
       {&joined, {"a numbering value set at the joined item", {at("para.setNumberingValue", R"({"value":5})", 1, 1, 1)}}},
       {&joined, {"indented", {at("para.indent", 1, 1, 1)}}},
       {&joined, {"outdented after indenting", {at("para.indent", 1, 1, 1), at("para.outdent", 1, 1, 1)}}},
+      {&joined, {"the definition of the list at the caret read in the joined paragraph", {at("list.get", 1, 2, 2)}}},
       {&tabled, {"a numbering value set before a table deleted whole",
                  {at("para.setNumberingValue", R"({"value":5})", 1, 1, 1)}}},
       {&tabled, {"numbering restarted before a table deleted whole", {at("para.restartNumbering", 1, 1, 1)}}},
