@@ -495,6 +495,13 @@ std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc
           doc::Pos{at.story, at.path, end > word.start ? seen.end_of(end) : seen.start_of(word.start)}};
 }
 
+uint64_t seen_word_edge(const doc::Paragraph& para, uint64_t off, Toward side) {
+  const SeenPara seen(para);
+  const uint64_t at = seen_text(para, 0, off).size();
+  if (side == Toward::Before) return seen.start_of(seen.para().word_start(at));
+  return seen.end_of(seen.para().word_end(at));
+}
+
 SeenText::SeenText(const doc::Document& document, const doc::Pos& pos) : m_story(pos.story) {
   const doc::Paragraph* para = document.para(pos.story, pos.path);
   if (!para) {

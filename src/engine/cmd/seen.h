@@ -48,7 +48,8 @@
 //   text, each seen byte mapped back to its offset: what is checked or
 //   read in it (a misspelt word, the text of a finding) is what a reader
 //   sees, and the range found is the stored one around it; so is the
-//   word at a caret (seen_word).
+//   word at a caret (seen_word) and the word before or after one
+//   (seen_word_edge).
 //
 // Nothing here looks at whether tracking is on: marks are read wherever
 // they are, and a document without any reads as it is. Callers that treat
@@ -232,6 +233,12 @@ class SeenPara {
 /// reads on past the unseen text after it, into the paragraph a deleted
 /// break joins it to. Both ends stay at the caret where there is no text.
 std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc::Pos& caret, bool with_space);
+
+/// Where the word before offset `off` starts (Toward::Before), or the word
+/// after it ends with the spaces after it (Toward::After), as a reader sees
+/// the paragraph (Paragraph::word_start and word_end on its seen text): an
+/// offset of the paragraph. What deleting a word takes.
+uint64_t seen_word_edge(const doc::Paragraph& para, uint64_t off, Toward side);
 
 /// The paragraph's text from `from` to `to` without what is deleted there.
 std::string seen_text(const doc::Paragraph& para, uint64_t from, uint64_t to);

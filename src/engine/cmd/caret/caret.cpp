@@ -12,6 +12,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/caret/steps.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
@@ -362,10 +363,7 @@ std::pair<doc::Pos, doc::Pos> unit_range(const Session& session, const doc::Pos&
   if (!para) return {pos, pos};
   const auto at = [&](uint64_t off) { return doc::Pos{pos.story, pos.path, off}; };
   switch (unit) {
-    case Unit::Word: {
-      const doc::ByteRange range = para->word_at(pos.off);
-      return {at(range.start), at(range.end)};
-    }
+    case Unit::Word: return seen_word(session.doc, pos, true);
     case Unit::Sentence: {
       const doc::ByteRange range = para->sentence_at(pos.off);
       return {at(range.start), at(range.end)};

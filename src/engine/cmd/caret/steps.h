@@ -31,7 +31,7 @@ doc::Pos para_down(const Session& session, const doc::Pos& pos);
 enum class Unit : uint8_t { Word, Sentence, Paragraph };
 
 /// The unit around the position as (start, end); (pos, pos) without a
-/// paragraph. A paragraph ends at the next one's start when that one sits
+/// paragraph. The word is the one a reader sees there (seen_word). A paragraph ends at the next one's start when that one sits
 /// in the same block list (the same cell, or both top-level).
 std::pair<doc::Pos, doc::Pos> unit_range(const Session& session, const doc::Pos& pos, Unit unit);
 

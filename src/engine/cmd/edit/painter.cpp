@@ -122,12 +122,9 @@ CmdResult<json::Value> paste_format(Session& session, const json::Value&) {
     }
   } else {
     const doc::Pos& caret = session.sel.focus;
-    if (const doc::Paragraph* target = session.doc.para(caret.story, caret.path)) {
-      const doc::ByteRange word = target->word_at(caret.off);
-      doc::Pos from = caret;
-      doc::Pos to = caret;
-      from.off = word.start;
-      to.off = word.end;
+    if (session.doc.para(caret.story, caret.path)) {
+      // The word a reader sees at the caret, with the space after it.
+      const auto [from, to] = seen_word(session.doc, caret, true);
       const doc::CharProps painted = chars.formatting();
       auto formatted = session.doc.format_range(from, to, [&](doc::CharProps& props) {
         props = props.cleared();

@@ -371,25 +371,18 @@ std::optional<Target> target(const Session& session) {
   const auto [start, end] = session.sel.ordered();
   if (start != end) return Target{start, end};
   const doc::Paragraph* para = session.doc.para(start.story, start.path);
-  if (!para) return std::nullopt;
-  const std::string& text = para->text;
-  const uint64_t off = start.off;
-  if (off == 0 || off >= text.size() || !para->is_boundary(off)) return std::nullopt;
+  if (!para || !para->is_boundary(start.off)) return std::nullopt;
+  // The characters either side of the caret are the ones a reader sees
+  // there, deleted text passed over, and so is the word.
+  const SeenPara seen(*para);
+  const std::string& text = seen.para().text;
+  const uint64_t off = seen_text(*para, 0, start.off).size();
+  if (off == 0 || off >= text.size()) return std::nullopt;
   const char32_t before = unicode::decode_utf8_before(text, off).cp;
   const char32_t after = unicode::decode_utf8(text, off).cp;
   if (!word_char(before) || !word_char(after)) return std::nullopt;
-  const doc::ByteRange word = para->word_at(off);
-  uint64_t word_end = word.end;
-  while (word_end > word.start) {
-    const unicode::Decoded last = unicode::decode_utf8_before(text, word_end);
-    if (!unicode::is_white_space(last.cp)) break;
-    word_end -= last.len;
-  }
-  doc::Pos from = start;
-  doc::Pos to = start;
-  from.off = word.start;
-  to.off = word_end;
-  return Target{from, to};
+  auto [from, to] = seen_word(session.doc, start, false);
+  return Target{std::move(from), std::move(to)};
 }
 
 std::vector<std::pair<doc::Pos, doc::Pos>> column_rows(const Session& session) {

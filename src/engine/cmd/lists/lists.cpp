@@ -7,6 +7,7 @@
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/para/para.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "json/value.h"
@@ -173,10 +174,11 @@ std::array<doc::Level, 9> levels_of(const doc::Document& doc, uint32_t num) {
 }
 
 std::optional<uint32_t> caret_list(const Session& session) {
-  const doc::Paragraph* para = session.doc.para(session.sel.focus.story, session.sel.focus.path);
-  if (!para) return std::nullopt;
-  std::optional<doc::NumRef> numbering = para->props->numbering;
-  if (!numbering) numbering = session.doc.styles->resolve_para_in(para->props, nullptr).numbering;
+  const doc::Pos& focus = session.sel.focus;
+  if (!session.doc.para(focus.story, focus.path)) return std::nullopt;
+  const doc::ParaPropsRef props = seen_props(session.doc, focus.story, focus.path);
+  std::optional<doc::NumRef> numbering = props->numbering;
+  if (!numbering) numbering = session.doc.styles->resolve_para_in(props, nullptr).numbering;
   if (!numbering || numbering->num == 0) return std::nullopt;
   return numbering->num;
 }

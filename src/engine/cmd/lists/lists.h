@@ -50,8 +50,8 @@ doc::Level default_level(size_t index);
 /// The nine levels of a list as they take effect, without start overrides;
 /// defaults where the list gives none.
 std::array<doc::Level, 9> levels_of(const doc::Document& doc, uint32_t num);
-/// The list of the caret's paragraph: its own numbering, else its style's;
-/// nothing outside lists (num 0 included).
+/// The list of the paragraph a reader sees at the caret (seen_props): its
+/// own numbering, else its style's; nothing outside lists (num 0 included).
 std::optional<uint32_t> caret_list(const Session& session);
 
 }  // namespace brivel::engine::cmd::lists

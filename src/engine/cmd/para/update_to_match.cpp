@@ -14,6 +14,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "json/codec.h"
@@ -116,7 +117,10 @@ CmdResult<json::Value> update_to_match(Session& session, const json::Value& para
   const auto [start, end] = session.sel.ordered();
   const doc::Paragraph* first = session.doc.para(start.story, start.path);
   if (!first) return sel_result(session);
-  const std::string para_style = first->props->style.value_or(std::string(doc::DEFAULT_PARA_STYLE));
+  // The paragraph a reader sees there shows the properties of the first
+  // of the paragraphs deleted breaks join to it.
+  const doc::ParaPropsRef shown = seen_props(session.doc, start.story, start.path);
+  const std::string para_style = shown->style.value_or(std::string(doc::DEFAULT_PARA_STYLE));
 
   // Taken after the lookup, which may add a built-in style to the sheet.
   const std::string id = TRY(target_id(session, params, para_style));
@@ -139,7 +143,7 @@ CmdResult<json::Value> update_to_match(Session& session, const json::Value& para
   doc::CharProps direct_chars = at_start.formatting();
   direct_chars.style.reset();
   effective_chars.overlay(direct_chars);
-  doc::ParaProps direct_para = first->props->formatting();
+  doc::ParaProps direct_para = shown->formatting();
   direct_para.style.reset();
   direct_para.numbering.reset();
   effective_para.overlay(direct_para);
@@ -159,7 +163,7 @@ CmdResult<json::Value> update_to_match(Session& session, const json::Value& para
 
   if (paragraph_style) {
     const auto strip_chars = [&](doc::CharProps& c) { c = strip_matching(c, effective_chars); };
-    for (const doc::Path& path : session.doc.paths_between(start, end)) {
+    for (const doc::Path& path : seen_range_paths(session.doc, start, end)) {
       auto para = session.doc.para_mut(start.story, path);
       if (!para) return std::unexpected(CmdError::from(para.error()));
       doc::Paragraph& p = **para;

@@ -6,6 +6,7 @@
 #include "doc/document/plain_text.h"
 #include "engine/cmd/objects/objects.h"
 #include "engine/cmd/review/count_memo.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/page_layout.h"
 #include "engine/session.h"
@@ -316,14 +317,11 @@ CmdResult<json::Value> thesaurus(Session& session, const json::Value& params) {
   if (const auto given = p::str(params, "word")) {
     word = unicode::to_lower(*given);
   } else {
-    const doc::Paragraph* para = session.doc.para_at(session.sel.focus);
-    if (!para) return std::unexpected(CmdError::failed("no word"));
-    const doc::ByteRange range = para->word_at(session.sel.focus.off);
-    std::string_view piece;
-    if (range.start <= range.end && range.end <= para->text.size() && para->is_boundary(range.start) &&
-        para->is_boundary(range.end)) {
-      piece = std::string_view(para->text).substr(range.start, range.end - range.start);
-    }
+    if (!session.doc.para_at(session.sel.focus)) return std::unexpected(CmdError::failed("no word"));
+    // The word a reader sees at the caret, without its deleted text.
+    const auto [from, to] = seen_word(session.doc, session.sel.focus, false);
+    const doc::Paragraph* para = session.doc.para_at(from);
+    const std::string piece = para && from.path == to.path ? seen_text(*para, from.off, to.off) : std::string();
     word = unicode::to_lower(unicode::trim(piece));
   }
   json::Value list = json::Value::array();

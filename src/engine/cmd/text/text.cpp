@@ -409,7 +409,7 @@ CmdResult<json::Value> delete_forward(Session& s, const json::Value&) {
 }
 
 // Under tracking the word deleted is the one the reader sees next to the
-// caret, past the deleted text there; where none is seen before or after
+// caret, past the deleted text there and without the deleted text in it; where none is seen before or after
 // the caret in its paragraph, the key deletes the break as Backspace or
 // Delete does.
 CmdResult<json::Value> delete_word_back(Session& s, const json::Value& params) {
@@ -420,7 +420,9 @@ CmdResult<json::Value> delete_word_back(Session& s, const json::Value& params) {
     s.unchanged = true;
     return sel_result(s);
   }
-  s.sel = Selection{Pos{at.story, at.path, para->word_start(at.off)}, at};
+  const uint64_t start = s.doc.settings.track_changes ? seen_word_edge(*para, at.off, Toward::Before)
+                                                      : para->word_start(at.off);
+  s.sel = Selection{Pos{at.story, at.path, start}, at};
   return delete_and_restore(s);
 }
 
@@ -434,7 +436,8 @@ CmdResult<json::Value> delete_word_fwd(Session& s, const json::Value& params) {
     s.unchanged = true;
     return sel_result(s);
   }
-  s.sel = Selection{at, Pos{at.story, at.path, para->word_end(at.off)}};
+  const uint64_t end = tracked ? seen_word_edge(*para, at.off, Toward::After) : para->word_end(at.off);
+  s.sel = Selection{at, Pos{at.story, at.path, end}};
   return delete_and_restore(s);
 }
 

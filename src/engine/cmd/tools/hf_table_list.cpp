@@ -80,6 +80,10 @@ void restamp(doc::BlockList& blocks) {
 // from one list instance to another, up to the first paragraph outside the
 // old one. Only the paragraphs moved (and the tables holding them) are
 // taken for change.
+// Membership goes by what a reader sees: tables deleted whole are passed
+// over, and a paragraph a deleted break joins to the ones before it reads
+// as the first of them, with its properties (seen_props); it moves too
+// when it is an item itself, and is otherwise left as it is.
 struct ListMove {
   uint32_t old_num;
   uint32_t new_num;
@@ -89,9 +93,7 @@ struct ListMove {
   // different records costs a bounded search per item.
   std::vector<std::pair<doc::ParaPropsRef, doc::ParaPropsRef>> moves_made;
 
-  bool member(const doc::Paragraph& para) const {
-    return para.props->numbering && para.props->numbering->num == old_num;
-  }
+  bool member(const doc::ParaProps& props) const { return props.numbering && props.numbering->num == old_num; }
 
   doc::ParaPropsRef moved(const doc::ParaPropsRef& props) {
     constexpr size_t KEPT = 16;
@@ -123,7 +125,8 @@ struct ListMove {
     if (depth > doc::MAX_WALK_DEPTH) return true;
     for (size_t i = from.empty() ? 0 : from[0]; i < list.size(); ++i) {
       const std::span<const uint32_t> inner = !from.empty() && i == from[0] ? from.subspan(1) : std::span<const uint32_t>{};
-      if (const doc::Paragraph* para = list[i]->para()) return member(*para);
+      if (unseen_table(*list[i])) continue;
+      if (const doc::Paragraph* para = list[i]->para()) return member(*para->props);
       if (const doc::Table* table = list[i]->table()) {
         const size_t r0 = inner.size() >= 2 ? inner[0] : 0;
         for (size_t r = r0; r < table->rows.size(); ++r) {
@@ -146,6 +149,7 @@ struct ListMove {
     if (depth > doc::MAX_WALK_DEPTH) return false;
     for (size_t i = from.empty() ? 0 : from[0]; i < list.size(); ++i) {
       if (list[i]->para()) return true;
+      if (unseen_table(*list[i])) continue;
       if (const doc::Table* table = list[i]->table()) {
         for (const doc::Row& row : table->rows) {
           for (const doc::Cell& cell : row.cells) {
@@ -166,13 +170,21 @@ struct ListMove {
     if (depth > doc::MAX_WALK_DEPTH) return true;
     using Walk = doc::BlockList::Walk;
     bool go_on = true;
+    // The properties the paragraph the walk is in shows, and whether the
+    // last paragraph's deleted break joins it to the next one.
+    doc::ParaPropsRef shown;
+    bool joined = false;
     list.replace_from(from.empty() ? 0 : from[0],
                       [&](size_t i, const Arc<doc::Block>& block, std::optional<Arc<doc::Block>>& replacement) {
+                        if (unseen_table(*block)) return Walk::Next;
                         if (const doc::Paragraph* para = block->para()) {
-                          if (!member(*para)) {
+                          if (!joined) shown = para->props;
+                          joined = para->mark->del.has_value();
+                          if (!member(*shown)) {
                             go_on = false;
                             return Walk::Stop;
                           }
+                          if (!member(*para->props)) return Walk::Next;
                           // Copied straight into its new record.
                           Arc<doc::Block> fresh = Arc<doc::Block>::make(*block);
                           doc::Paragraph& changed = *fresh.make_mut().para();
@@ -180,6 +192,7 @@ struct ListMove {
                           changed.rev = doc::para::next_rev();
                           replacement = std::move(fresh);
                         } else if (block->is_table()) {
+                          joined = false;
                           const std::span<const uint32_t> inner =
                               !from.empty() && i == from[0] ? from.subspan(1) : std::span<const uint32_t>{};
                           Arc<doc::Block> holder = block;
