@@ -9,10 +9,17 @@
 #include "docx/write/sdt.h"
 #include "docx/write/story.h"
 #include "docx/xml/writer.h"
+#include "json/codec.h"
+#include "read_support.h"
+#include "support/commands.h"
+#include "support/temp_dir.h"
 #include "write_support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace brivel::docx {
@@ -348,6 +355,172 @@ TEST(WriteControls, ReadBackEqual) {
     EXPECT_EQ(got->rows[r].controls, want->rows[r].controls) << r;
     for (size_t c = 0; c < 2; ++c) EXPECT_EQ(got->rows[r].cells[c].controls, want->rows[r].cells[c].controls) << r;
   }
+}
+
+// ------------------------------------------------------------ marker looks
+
+doc::CharProps bold() {
+  doc::CharProps p;
+  p.bold = true;
+  return p;
+}
+doc::CharProps italic() {
+  doc::CharProps p;
+  p.italic = true;
+  return p;
+}
+
+// A paragraph of pieces, each its text ("@" anchors the next object) in its
+// own formatting.
+doc::Paragraph pieces(const std::vector<std::pair<std::string_view, doc::CharProps>>& parts,
+                      std::vector<InlineObject> objects) {
+  doc::Paragraph p;
+  for (const auto& [text, props] : parts) {
+    const size_t from = p.text.size();
+    for (const char c : text) {
+      if (c == '@')
+        p.text += OBJ;
+      else
+        p.text += c;
+    }
+    p.runs.push_back({p.text.size() - from, props});
+  }
+  p.objects = std::move(objects);
+  return p;
+}
+
+std::string document_xml(const doc::Document& d) { return test::part_text(test::parts_of(d), "word/document.xml"); }
+
+// The runs of a paragraph joined, as "len:json" items.
+std::string runs_shape(doc::Paragraph p) {
+  p.normalize();
+  std::string out;
+  for (const doc::Run& r : p.runs) out += std::to_string(r.len) + ":" + json::to_compact(*r.props) + " ";
+  return out;
+}
+
+struct MarkerCase {
+  const char* label;
+  doc::Paragraph para;
+  // Whether the control's own run properties and its end properties are
+  // written.
+  bool start_rpr;
+  bool end_pr;
+};
+
+std::vector<MarkerCase> marker_cases() {
+  doc::ContentControl inline_c;
+  inline_c.tag = "c";
+  doc::ContentControl block = block_control();
+  block.tag = "b";
+  doc::CharProps plain;
+  return {
+      {"plain markers around bold text",
+       pieces({{"Say @", plain}, {"bold", bold()}, {"@ now", plain}}, {start_of(inline_c), end_of()}), true, true},
+      {"markers that look like their text", pieces({{"Say @bold@ now", plain}}, {start_of(inline_c), end_of()}),
+       false, false},
+      {"italic markers around plain text",
+       pieces({{"Say ", plain}, {"@", italic()}, {"text", plain}, {"@", italic()}, {" now", plain}},
+              {start_of(inline_c), end_of()}),
+       true, true},
+      {"an empty control with bold markers", pieces({{"a", plain}, {"@@", bold()}, {"b", plain}}, {start_of(inline_c), end_of()}),
+       true, false},
+      // A range marker is read without formatting: an end after it that has
+      // none needs no word of its own.
+      {"a plain end after a bookmark",
+       pieces({{"@@", plain}, {"bold", bold()}, {"@@", plain}},
+              {InlineObject(InlineObject::BookmarkStart{"m"}), start_of(inline_c),
+               InlineObject(InlineObject::BookmarkEnd{"m"}), end_of()}),
+       true, false},
+      {"a plain end after a nested bold end",
+       pieces({{"@@", plain}, {"x@", bold()}, {"@", plain}}, {start_of(inline_c), start_of(inline_c), end_of(), end_of()}),
+       true, true},
+      {"plain markers around a bold paragraph",
+       pieces({{"@", plain}, {"Bold paragraph", bold()}, {"@", plain}}, {start_of(block), end_of()}), true, true},
+      {"a block control's markers like its text", pieces({{"@Plain paragraph@", plain}}, {start_of(block), end_of()}),
+       false, false},
+  };
+}
+
+// A control's markers may look otherwise than the text beside them (text
+// of another look pasted at the edge of the control's content): the file
+// says their looks where a reader would take others, and they read back as
+// they were.
+TEST(WriteControls, MarkersReadBackWithTheirOwnLooks) {
+  for (const MarkerCase& c : marker_cases()) {
+    SCOPED_TRACE(c.label);
+    doc::Document d;
+    d.body = list_of({c.para});
+    const std::string xml = document_xml(d);
+    EXPECT_EQ(xml.find("<w:sdtPr><w:rPr") != std::string::npos, c.start_rpr) << xml;
+    EXPECT_EQ(xml.find("<w:sdtEndPr>") != std::string::npos, c.end_pr) << xml;
+    auto bytes = write::write_as(d, Flavor::Document);
+    ASSERT_TRUE(bytes);
+    auto back = read::read(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    ASSERT_EQ(back->body.size(), 1u);
+    const doc::Paragraph& got = *back->body[0]->para();
+    EXPECT_EQ(got.text, c.para.text);
+    EXPECT_EQ(runs_shape(got), runs_shape(c.para));
+    // Saved again, the file says the same.
+    EXPECT_EQ(document_xml(*back), xml);
+  }
+}
+
+// A file's own run and end properties of a control are put back as they
+// came while the markers look as they made them look; an end whose look
+// has changed since is written from the model.
+TEST(WriteControls, AFilesOwnMarkerPropertiesStayWhileTheMarkersKeepTheirLooks) {
+  const std::string sdt =
+      "<w:p><w:sdt><w:sdtPr><w:rPr><w:b w:val=\"1\"/></w:rPr><w:tag w:val=\"t\"/></w:sdtPr>"
+      "<w:sdtEndPr><w:rPr><w:i w:val=\"true\"/></w:rPr></w:sdtEndPr><w:sdtContent><w:r><w:t>x</w:t></w:r>"
+      "</w:sdtContent></w:sdt></w:p>";
+  const std::vector<uint8_t> file = test::package_of({
+      {"_rels/.rels", test::ROOT_RELS},
+      {"word/document.xml", test::part("w:document", "<w:body>" + sdt + "</w:body>")},
+  });
+  auto read_back = read::read(file);
+  ASSERT_TRUE(read_back) << read_back.error().to_string();
+  doc::Document d = std::move(*read_back);
+  doc::Paragraph& p = *d.body[0].make_mut().para();
+  p.normalize();
+  ASSERT_EQ(p.text, std::string(OBJ) + "x" + std::string(OBJ));
+  EXPECT_EQ(runs_shape(p), runs_shape(pieces({{"@", bold()}, {"x", {}}, {"@", italic()}}, {})));
+  const std::string xml = document_xml(d);
+  EXPECT_NE(xml.find("<w:sdtPr><w:rPr><w:b w:val=\"1\"/></w:rPr>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:sdtEndPr><w:rPr><w:i w:val=\"true\"/></w:rPr></w:sdtEndPr>"), std::string::npos) << xml;
+
+  // The end made plain, like the text before it: its properties go.
+  ASSERT_EQ(p.runs.size(), 3u);
+  p.runs.back().props = doc::CharProps{};
+  const std::string changed = document_xml(d);
+  EXPECT_EQ(changed.find("<w:sdtEndPr>"), std::string::npos) << changed;
+  EXPECT_NE(changed.find("<w:sdtPr><w:rPr><w:b w:val=\"1\"/></w:rPr>"), std::string::npos) << changed;
+}
+
+TEST(WriteControls, LibreOfficeOpensMarkersWithLooksOfTheirOwn) {
+  if (!::brivel::test::succeeds("command -v soffice")) GTEST_SKIP() << "needs LibreOffice (soffice) to open the file";
+  doc::Document d;
+  std::vector<doc::Block> blocks;
+  for (const MarkerCase& c : marker_cases()) blocks.emplace_back(c.para);
+  d.body = list_of(std::move(blocks));
+  auto bytes = write::write_as(d, Flavor::Document);
+  ASSERT_TRUE(bytes);
+  ::brivel::test::TempDir dir("controls-looks-lo");
+  const std::filesystem::path saved = dir.path() / "looks.docx";
+  std::ofstream(saved, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  const std::string profile = "file://" + (dir.path() / "lo-profile").string();
+  // A hang is cut off and reported instead of stalling the run.
+  const std::string status = ::brivel::test::command_output(
+      "timeout -k 10 300 soffice -env:UserInstallation='" + profile + "' --headless --convert-to txt:Text --outdir '" +
+      dir.path().string() + "' '" + saved.string() + "' >/dev/null 2>&1; echo $?");
+  EXPECT_EQ(status, "0\n") << "LibreOffice failed opening the file";
+  std::ifstream text(dir.path() / "looks.txt");
+  ASSERT_TRUE(text) << "LibreOffice wrote no text of the file";
+  const std::string got((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+  for (const char* want : {"Say bold now", "Say text now", "Bold paragraph", "Plain paragraph"})
+    EXPECT_NE(got.find(want), std::string::npos) << want << " in:\n" << got;
 }
 
 }  // namespace controls_test

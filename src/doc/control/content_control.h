@@ -203,6 +203,13 @@ struct ContentControl {
   std::string rpr_xml;
   std::vector<std::string> extra;
   std::string end_pr_xml;
+  /// Prints of the looks that the kept run properties gave the start
+  /// marker, and those in the kept end-of-control properties the end
+  /// marker, when they were read; none when there were none. The writer
+  /// puts the kept markup back only while its marker still looks that way.
+  /// Notes of the read: neither compared nor kept in the JSON form.
+  std::optional<uint64_t> start_look_print;
+  std::optional<uint64_t> end_look_print;
 
   /// A new control of the given kind with the kind's placeholder text
   /// ("Type here.", "Pick an option.", "Pick a date." or none) and every

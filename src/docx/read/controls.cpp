@@ -4,6 +4,8 @@
 
 #include "docx/read/reader.h"
 
+#include "docx/kept_control.h"
+
 #include <limits>
 
 namespace brivel::docx::read {
@@ -49,13 +51,41 @@ void take_whole_marks(const doc::Paragraph& p, doc::CharProps& marker) {
   marker.del = del;
 }
 
+// The run properties of the first run below an element (none when that
+// run has none, or there is no run): those of the controls inside it are
+// no run's.
+std::optional<const El*> first_run(const El& el, uint32_t depth) {
+  if (depth > story::MAX_DEPTH) return std::nullopt;
+  for (const El& child : el.els()) {
+    if (child.name == "w:r") return child.child("w:rPr");
+    if (child.name == "w:sdtPr" || child.name == "w:sdtEndPr") continue;
+    if (const auto found = first_run(child, depth + 1)) return found;
+  }
+  return std::nullopt;
+}
+
+const El* first_run_rpr(const El& el) { return first_run(el, 0).value_or(nullptr); }
+
 }  // namespace
 
 void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc::BlockList& out, uint32_t depth) {
   const El* content = sdt.child("w:sdtContent");
   if (!content) return;
-  doc::ContentControl control = sdt::sdt_pr(sdt.child("w:sdtPr"), true);
-  control.end_pr_xml = sdt::sdt_end_pr(sdt.child("w:sdtEndPr"));
+  const El* sdt_pr = sdt.child("w:sdtPr");
+  doc::ContentControl control = sdt::sdt_pr(sdt_pr, true);
+  const El* end_pr = sdt.child("w:sdtEndPr");
+  control.end_pr_xml = sdt::sdt_end_pr(end_pr);
+  const El* start_rpr = sdt_pr ? sdt_pr->child("w:rPr") : nullptr;
+  const El* end_rpr = end_pr ? end_pr->child("w:rPr") : nullptr;
+  std::optional<doc::CharProps> start_look, end_look;
+  if (start_rpr) {
+    start_look = props.rpr(*start_rpr);
+    control.start_look_print = look_print(*start_look);
+  }
+  if (end_rpr) {
+    end_look = props.rpr(*end_rpr);
+    if (!control.end_pr_xml.empty()) control.end_look_print = look_print(*end_look);
+  }
   doc::BlockList covered;
   read_blocks(ctx, *content, rels, covered, depth + 1);
   if (is_toc_gallery(control)) {
@@ -77,18 +107,19 @@ void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc:
         first_props = r.props;
         break;
       }
-    doc::CharProps props = *first_props;
-    take_whole_marks(*p, props);
+    doc::CharProps start_props = start_look ? *start_look : *first_props;
+    take_whole_marks(*p, start_props);
     (void)p->insert_object(0, doc::InlineObject::ControlStart{Box<doc::ContentControl>(std::move(control))},
-                           doc::CharPropsPool::share(std::move(props)));
+                           doc::CharPropsPool::share(std::move(start_props)));
   }
   doc::Block& last = covered.back().make_mut();
   if (doc::Table* t = last.table()) {
     if (t->controls.close < std::numeric_limits<uint32_t>::max()) ++t->controls.close;
   } else if (doc::Paragraph* p = last.para()) {
-    doc::CharProps props = p->runs.empty() ? *p->mark : *p->runs.back().props;
-    take_whole_marks(*p, props);
-    (void)p->insert_object(p->text.size(), doc::InlineObject::ControlEnd{}, doc::CharPropsPool::share(std::move(props)));
+    doc::CharProps end_props = end_look ? *end_look : p->runs.empty() ? *p->mark : *p->runs.back().props;
+    take_whole_marks(*p, end_props);
+    (void)p->insert_object(p->text.size(), doc::InlineObject::ControlEnd{},
+                           doc::CharPropsPool::share(std::move(end_props)));
   }
   for (auto& b : covered) out.push_back(std::move(b));
 }
@@ -97,10 +128,22 @@ void Reader::read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& r
                              uint32_t depth) {
   const El* content = sdt.child("w:sdtContent");
   if (!content) return;
-  doc::ContentControl control = sdt::sdt_pr(sdt.child("w:sdtPr"), false);
-  control.end_pr_xml = sdt::sdt_end_pr(sdt.child("w:sdtEndPr"));
-  const El* rpr = content->find("w:rPr");
+  const El* sdt_pr = sdt.child("w:sdtPr");
+  doc::ContentControl control = sdt::sdt_pr(sdt_pr, false);
+  const El* end_pr = sdt.child("w:sdtEndPr");
+  control.end_pr_xml = sdt::sdt_end_pr(end_pr);
+  const El* start_rpr = sdt_pr ? sdt_pr->child("w:rPr") : nullptr;
+  const El* end_rpr = end_pr ? end_pr->child("w:rPr") : nullptr;
+  std::optional<doc::CharProps> end_look;
+  if (end_rpr) {
+    end_look = run_props(*end_rpr, rc);
+    if (!control.end_pr_xml.empty()) control.end_look_print = look_print(*end_look);
+  }
+  // The start looks as its own properties say, or else like the first run
+  // of the content.
+  const El* rpr = start_rpr ? start_rpr : first_run_rpr(*content);
   const doc::CharProps marker_props = rpr ? run_props(*rpr, rc) : run_props_none(rc);
+  if (start_rpr) control.start_look_print = look_print(marker_props);
   const size_t start = pb.text.size();
   const bool placeholder = control.showing_placeholder;
   pb.push_obj(doc::InlineObject::ControlStart{Box<doc::ContentControl>(std::move(control))}, marker_props);
@@ -113,10 +156,11 @@ void Reader::read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& r
     if (start_obj)
       start_obj->control->placeholder_text = story::placeholder_of(without_anchors(std::string_view(pb.text).substr(start)));
   }
-  // The end looks like the text before it, but is inserted or deleted only
-  // with the control: by the changes around the w:sdt, not by those of its
-  // content (typing into a control inserts no control).
-  doc::CharProps end_props = pb.runs.empty() ? marker_props : *pb.runs.back().props;
+  // The end looks as its own properties say, or else like the text before
+  // it, but is inserted or deleted only with the control: by the changes
+  // around the w:sdt, not by those of its content (typing into a control
+  // inserts no control).
+  doc::CharProps end_props = end_look ? *end_look : pb.runs.empty() ? marker_props : *pb.runs.back().props;
   end_props.ins = marker_props.ins;
   end_props.del = marker_props.del;
   pb.push_obj(doc::InlineObject::ControlEnd{}, end_props);

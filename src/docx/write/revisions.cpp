@@ -73,7 +73,8 @@ void Writer::rev_close(W& w, const doc::CharProps& props) {
   }
 }
 
-size_t Writer::sdt_open(W& w, const doc::ContentControl& control, const doc::CharProps& props) {
+size_t Writer::sdt_open(W& w, const doc::ContentControl& control, const doc::CharProps& props,
+                        const sdt::Replaced& replaced) {
   if (const Moves moved = moves_of(props); !moved.empty()) move_ranges(w, moved);
   size_t opened = 0;
   for (const auto& [index, ins] : {std::pair{props.ins, true}, std::pair{props.del, false}}) {
@@ -82,7 +83,7 @@ size_t Writer::sdt_open(W& w, const doc::ContentControl& control, const doc::Cha
     around_sdt.emplace_back(*index, ins);
     ++opened;
   }
-  sdt::open(w, control, warnings);
+  sdt::open(w, control, warnings, replaced);
   return opened;
 }
 

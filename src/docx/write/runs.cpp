@@ -7,6 +7,7 @@
 #include "docx/write/embed.h"
 
 #include "doc/document/document.h"
+#include "docx/kept_control.h"
 #include "docx/uris.h"
 #include "docx/write/rels.h"
 #include "docx/write/sdt.h"
@@ -127,6 +128,35 @@ std::vector<Piece> pieces_of(const doc::Paragraph& p) {
 
 bool same_props(const doc::CharProps* a, const doc::CharProps* b) { return a == b || *a == *b; }
 
+bool is_control_marker(const Piece& piece) {
+  return piece.kind == PieceKind::Object && (piece.object->is<doc::InlineObject::ControlStart>() ||
+                                             piece.object->is<doc::InlineObject::ControlEnd>());
+}
+
+// The properties a reader gives what is written for a piece, as the text
+// before an end marker: range markers are written without a run and read
+// with none; everything else with those of its run.
+doc::CharProps read_props(const Piece& piece) {
+  using IO = doc::InlineObject;
+  if (piece.kind == PieceKind::Object) {
+    const IO& o = *piece.object;
+    if (o.is<IO::BookmarkStart>() || o.is<IO::BookmarkEnd>() || o.is<IO::CommentStart>() ||
+        o.is<IO::CommentEnd>() || o.is<IO::PermStart>() || o.is<IO::PermEnd>())
+      return {};
+  }
+  return *piece.props;
+}
+
+// Whether a piece is written as a run of its own properties (range
+// markers and equations are not).
+bool writes_run(const Piece& piece) {
+  using IO = doc::InlineObject;
+  if (piece.kind != PieceKind::Object) return true;
+  const IO& o = *piece.object;
+  return !(o.is<IO::BookmarkStart>() || o.is<IO::BookmarkEnd>() || o.is<IO::CommentStart>() ||
+           o.is<IO::CommentEnd>() || o.is<IO::PermStart>() || o.is<IO::PermEnd>() || o.is<IO::Equation>());
+}
+
 }  // namespace
 
 bool Writer::is_deleted(const doc::CharProps& props) const {
@@ -134,6 +164,71 @@ bool Writer::is_deleted(const doc::CharProps& props) const {
   if (!usable(*props.del)) return true;
   const doc::Revision& r = doc.revisions[*props.del];
   return r.kind != doc::RevisionKind::Format && !r.move_name;
+}
+
+std::optional<std::string> Writer::marker_pr(const doc::ContentControl& control, bool end,
+                                             const doc::CharProps& marker, const doc::CharProps& inferred) {
+  const doc::CharProps look = marker_look(marker);
+  const bool as_inferred = marker_look(inferred) == look;
+  const std::string& kept = end ? control.end_pr_xml : control.rpr_xml;
+  bool kept_rpr = false;
+  if (!kept.empty())
+    if (const auto el = sdt::parse_kept_el(kept)) kept_rpr = end ? el->child("w:rPr") != nullptr : el->name == "w:rPr";
+  const std::optional<uint64_t>& print = end ? control.end_look_print : control.start_look_print;
+  // A kept look with a tracked formatting change is written anew: its
+  // revision takes an id of this save.
+  if (kept_rpr ? print == look_print(look) && !look.fmt_change : as_inferred) return std::nullopt;
+  if (as_inferred) return std::string();
+  W props;
+  props.buf.clear();
+  rpr(props, look);
+  std::string rpr_xml = props.buf.empty() ? std::string("<w:rPr/>") : std::move(props.buf);
+  return end ? "<w:sdtEndPr>" + rpr_xml + "</w:sdtEndPr>" : rpr_xml;
+}
+
+sdt::Replaced Writer::block_looks(const doc::BlockList& blocks, const doc::ContentControl& control,
+                                  const sdt::Plan& plan, const sdt::Plan::Markers& at) {
+  // A reader puts the markers of the block-level controls at the edges of
+  // their paragraphs, those of the controls inside first, and gives each
+  // the properties of what stands next to it there: the marker of the
+  // control inside, or the paragraph's first (last) run, or its mark.
+  const auto looks = [&](const sdt::MarkerAt& marker, bool end) -> std::optional<std::string> {
+    const doc::Paragraph* p = marker.block < blocks.size() ? blocks[marker.block]->para() : nullptr;
+    if (!p) return std::nullopt;
+    const std::vector<Piece> pieces = pieces_of(*p);
+    const std::vector<uint64_t> inline_offs = plan.inline_in(marker.block);
+    const auto block_marker = [&](const Piece& piece) {
+      return is_control_marker(piece) && !std::binary_search(inline_offs.begin(), inline_offs.end(), piece.off);
+    };
+    const auto same_kind = [&](const Piece& piece) {
+      return block_marker(piece) && piece.object->is<doc::InlineObject::ControlEnd>() == end;
+    };
+    size_t own = pieces.size();
+    for (size_t k = 0; k < pieces.size() && own == pieces.size(); ++k)
+      if (same_kind(pieces[k]) && pieces[k].off == marker.off) own = k;
+    if (own == pieces.size()) return std::nullopt;
+    const doc::CharProps& props = *pieces[own].props;
+    if (end) {
+      for (size_t k = own; k > 0; --k)
+        if (same_kind(pieces[k - 1])) return marker_pr(control, true, props, *pieces[k - 1].props);
+      for (size_t k = pieces.size(); k > 0; --k)
+        if (!block_marker(pieces[k - 1])) return marker_pr(control, true, props, read_props(pieces[k - 1]));
+      // An empty paragraph: the end follows the start of the innermost
+      // control.
+      for (size_t k = own; k > 0; --k)
+        if (block_marker(pieces[k - 1])) return marker_pr(control, true, props, *pieces[k - 1].props);
+      return marker_pr(control, true, props, *p->mark);
+    }
+    for (size_t k = own + 1; k < pieces.size(); ++k)
+      if (same_kind(pieces[k])) return marker_pr(control, false, props, *pieces[k].props);
+    for (const Piece& piece : pieces)
+      if (!block_marker(piece)) return marker_pr(control, false, props, read_props(piece));
+    return marker_pr(control, false, props, *p->mark);
+  };
+  sdt::Replaced out;
+  if (at.start) out.rpr = looks(*at.start, false);
+  if (at.end) out.end_pr = looks(*at.end, true);
+  return out;
 }
 
 void Writer::rpr(W& w, const doc::CharProps& props) {
@@ -247,6 +342,38 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
   inline_controls.clear();
   const std::vector<Piece> pieces = pieces_of(p);
 
+  const auto written_marker = [&](const Piece& piece) {
+    return is_control_marker(piece) && std::binary_search(controls.begin(), controls.end(), piece.off);
+  };
+  // What replaces the kept markup of the inline control whose start is
+  // piece `start`. A reader gives its start the properties of the first
+  // run inside (none when there is none), and its end those of what is
+  // written just before it.
+  const auto inline_looks = [&](size_t start) {
+    const doc::ContentControl& control = *pieces[start].object->as<doc::InlineObject::ControlStart>()->control;
+    const doc::CharProps& start_props = *pieces[start].props;
+    sdt::Replaced out;
+    size_t open = 0;
+    std::optional<doc::CharProps> first_run;
+    for (size_t k = start + 1; k < pieces.size(); ++k) {
+      if (!is_control_marker(pieces[k])) {
+        if (!first_run && writes_run(pieces[k])) first_run = *pieces[k].props;
+        continue;
+      }
+      if (!written_marker(pieces[k])) continue;
+      if (pieces[k].object->is<doc::InlineObject::ControlStart>()) {
+        ++open;
+      } else if (open > 0) {
+        --open;
+      } else {
+        const doc::CharProps& look = marker_look(start_props);
+        out.rpr = marker_pr(control, false, start_props, first_run.value_or(doc::CharProps{}));
+        out.end_pr = marker_pr(control, true, *pieces[k].props, k == start + 1 ? look : read_props(pieces[k - 1]));
+        break;
+      }
+    }
+    return out;
+  };
   // Per open inline w:sdt, the change elements opened around it.
   std::vector<size_t> opened_around;
   const std::string* link = nullptr;  // of the open w:hyperlink
@@ -261,7 +388,7 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
       if (std::binary_search(controls.begin(), controls.end(), piece.off)) {
         close_link();
         if (const auto* start = piece.object->as<doc::InlineObject::ControlStart>()) {
-          opened_around.push_back(sdt_open(w, *start->control, *piece.props));
+          opened_around.push_back(sdt_open(w, *start->control, *piece.props, inline_looks(i)));
         } else {
           sdt_close(w, opened_around.empty() ? 0 : opened_around.back());
           if (!opened_around.empty()) opened_around.pop_back();

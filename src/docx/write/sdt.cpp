@@ -203,6 +203,13 @@ Plan plan(const doc::BlockList& blocks) {
     if (p.mode == Mode::Block) {
       if (p.first < blocks.size() && p.control) plan.opens[p.first].push_back(p.control);
       if (p.last < blocks.size()) ++plan.closes[p.last];
+      if (p.control) {
+        Plan::Markers& markers = plan.block_markers[p.control];
+        if (const auto* start = events[p.open].as<doc::ControlEvent::InlineStart>())
+          markers.start = MarkerAt{start->block, start->off};
+        if (const auto* end = events[p.close].as<doc::ControlEvent::Close>(); end && end->off)
+          markers.end = MarkerAt{end->block, *end->off};
+      }
     } else {
       const auto* start = events[p.open].as<doc::ControlEvent::InlineStart>();
       const auto* end = events[p.close].as<doc::ControlEvent::Close>();
@@ -213,7 +220,7 @@ Plan plan(const doc::BlockList& blocks) {
   return plan;
 }
 
-void open(W& w, const doc::ContentControl& control, std::vector<std::string>& warnings) {
+void open(W& w, const doc::ContentControl& control, std::vector<std::string>& warnings, const Replaced& replaced) {
   const auto kept = [&](std::string_view markup, std::string_view what,
                         std::optional<std::string_view> expected) -> std::optional<Kept> {
     if (markup.empty()) return std::nullopt;
@@ -229,7 +236,7 @@ void open(W& w, const doc::ContentControl& control, std::vector<std::string>& wa
   };
   w.open("w:sdt");
   w.open("w:sdtPr");
-  if (const auto rpr = kept(control.rpr_xml, "run property", "w:rPr")) w.raw(rpr->xml);
+  if (const auto rpr = kept(replaced.rpr ? *replaced.rpr : control.rpr_xml, "run property", "w:rPr")) w.raw(rpr->xml);
   if (!control.title.empty()) w.val("w:alias", control.title);
   if (!control.tag.empty()) w.val("w:tag", control.tag);
   if (control.id) w.val("w:id", std::to_string(*control.id));
@@ -258,7 +265,8 @@ void open(W& w, const doc::ContentControl& control, std::vector<std::string>& wa
   kind_element(w, control.kind);
   for (const Kept& el : after) w.raw(el.xml);
   w.close("w:sdtPr");
-  if (const auto end_pr = kept(control.end_pr_xml, "end property", "w:sdtEndPr")) w.raw(end_pr->xml);
+  if (const auto end = kept(replaced.end_pr ? *replaced.end_pr : control.end_pr_xml, "end property", "w:sdtEndPr"))
+    w.raw(end->xml);
   w.open("w:sdtContent");
 }
 

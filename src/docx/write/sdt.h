@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +28,12 @@ class W;
 
 namespace brivel::docx::write::sdt {
 
+/// Where a control's marker stands: its block and byte offset.
+struct MarkerAt {
+  size_t block = 0;
+  uint64_t off = 0;
+};
+
 /// Where the controls of one block list are written.
 struct Plan {
   /// Per block: the controls whose w:sdt opens before it, outermost first.
@@ -35,6 +42,13 @@ struct Plan {
   std::vector<uint32_t> closes;
   /// (block, byte offset) of the markers written as inline w:sdt ends.
   std::set<std::pair<size_t, uint64_t>> inline_markers;
+  /// The markers of the block-level controls that open or close in a
+  /// paragraph.
+  struct Markers {
+    std::optional<MarkerAt> start;
+    std::optional<MarkerAt> end;
+  };
+  std::map<const doc::ContentControl*, Markers> block_markers;
 
   /// Whether a block-level control is open at block `i`.
   bool covers(size_t i) const;
@@ -45,10 +59,19 @@ struct Plan {
 /// The plan of a block list; an empty plan when it holds no controls.
 Plan plan(const doc::BlockList& blocks);
 
+/// Markup written in place of a control's kept run properties and end
+/// properties, each when given (empty: none).
+struct Replaced {
+  std::optional<std::string> rpr;
+  std::optional<std::string> end_pr;
+};
+
 /// Opens w:sdt with its complete w:sdtPr and the end properties, and opens
 /// w:sdtContent. Kept markup that is not one element of the expected kind
 /// is left out, with a message appended to `warnings`.
-void open(W& w, const doc::ContentControl& control, std::vector<std::string>& warnings);
+void open(W& w, const doc::ContentControl& control, std::vector<std::string>& warnings,
+          const Replaced& replaced = {});
+
 /// Closes w:sdtContent and w:sdt.
 void close(W& w);
 

@@ -181,7 +181,11 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
   bool captured = false;
   for (size_t u = 0; u < list.size(); ++u) {
     const doc::Block& block = *list[u];
-    for (const doc::ContentControl* control : controls.opens[u]) sdt::open(w, *control, warnings);
+    for (const doc::ContentControl* control : controls.opens[u]) {
+      const auto at = controls.block_markers.find(control);
+      sdt::open(w, *control, warnings,
+                at == controls.block_markers.end() ? sdt::Replaced{} : block_looks(list, *control, controls, at->second));
+    }
     if (toc) {
       if (u == toc_start) w.raw(TOC_SDT_START);
       if (u == toc_first && toc_entries) toc_capture = true;

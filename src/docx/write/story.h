@@ -14,6 +14,7 @@
 
 #include "doc/document/box_budget.h"
 #include "docx/write/props.h"
+#include "docx/write/sdt.h"
 #include "docx/kept_picture.h"
 
 #include <array>
@@ -313,8 +314,20 @@ class Writer {
   /// closed with them, so that answering the change after a save takes or
   /// keeps the control as it does in memory.
   /// Gives the number of elements opened around it, for sdt_close.
-  size_t sdt_open(W& w, const doc::ContentControl& control, const doc::CharProps& props);
+  /// `replaced`: markup in place of the kept one (see sdt::open).
+  size_t sdt_open(W& w, const doc::ContentControl& control, const doc::CharProps& props,
+                  const sdt::Replaced& replaced);
   void sdt_close(W& w, size_t opened);
+  /// The markup to write in place of a control's kept run properties and
+  /// end properties, so that a reader gives its markers the looks they have
+  /// (see kept_control.h); none for each while the kept markup still does.
+  /// For a block-level control whose markers stand at `at` of `blocks`.
+  sdt::Replaced block_looks(const doc::BlockList& blocks, const doc::ContentControl& control,
+                            const sdt::Plan& plan, const sdt::Plan::Markers& at);
+  /// The same for one marker of the look `marker`, where a reader would
+  /// give one without a look of its own `inferred`.
+  std::optional<std::string> marker_pr(const doc::ContentControl& control, bool end, const doc::CharProps& marker,
+                                       const doc::CharProps& inferred);
   void rpr_change(W& w, const doc::PropChange<doc::CharProps>& change);
   Moves moves_of(const doc::CharProps& props) const;
   void move_ranges(W& w, const Moves& wanted);

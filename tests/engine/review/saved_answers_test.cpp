@@ -41,6 +41,14 @@ void picture_of(const doc::BlockList& blocks, std::string& out, int depth) {
       // Runs split where a change once stood read the same once joined.
       doc::Paragraph plain = *p;
       plain.normalize();
+      // A control's markers show their looks in the runs; the markup a file
+      // said them in depends on the text beside them when it was saved.
+      for (doc::InlineObject& o : plain.objects) {
+        if (auto* start = o.as<doc::InlineObject::ControlStart>()) {
+          start->control->rpr_xml.clear();
+          start->control->end_pr_xml.clear();
+        }
+      }
       std::string json;
       json::Writer w(json, json::Writer::Style::Compact);
       w.begin_object();
@@ -320,6 +328,16 @@ TEST(SavedAnswers, ControlsInTrackedTextResolveAfterASaveAsInMemory) {
       {"a table in the inline control", {caret(1, 15), "insert.table={\"rows\":2,\"cols\":2}"}},
       {"paste paragraphs in the inline control",
        {range(0, 6, 1, 5), "edit.copy={}", caret(1, 15), "edit.paste={}"}},
+      // Text of another look pasted just before a control's end marker: the
+      // end keeps its own look, which the text before it no longer shows.
+      {"paste over the inline control's end",
+       {range(2, 25, 2, 37), "edit.copy={}", range(1, 22, 1, 28), "edit.paste={}"}},
+      {"paste placeholder text at the end of the inline control",
+       {range(2, 25, 2, 37), "edit.copy={}", caret(1, 22), "edit.paste={}"}},
+      {"paste placeholder text at the end of the wrapped paragraph",
+       {range(2, 25, 2, 37), "edit.copy={}", caret(3, 25), "edit.paste={}"}},
+      {"paste placeholder text at the start of the inline control",
+       {range(2, 25, 2, 37), "edit.copy={}", caret(1, 13), "edit.paste={}"}},
   };
   for (const auto& [name, steps] : edits) {
     Session plain = session_over(original);
