@@ -1,0 +1,119 @@
+#pragma once
+// Two documents compared whole, as the JSON document file holds them:
+// every story, note, comment, header and footer, section, table, cell,
+// equation, field, style, list definition and setting. The tests of tracked
+// edits hold Accept All to the untracked edit and Reject All to the
+// original with it, so that nothing a change touches is left unseen.
+//
+// What no answer can give back is never compared: who made a change and
+// when, the numbers that tie marks to the table of recorded changes, the
+// file's own properties, and the Track Changes switch itself. A test may
+// leave out more top-level members of the file by name, for edits that a
+// word processor makes outside tracking (a style's definition, a comment's
+// text): it names them where it decides so, never here.
+
+#include "doc/document/document.h"
+#include "json/codec.h"
+#include "json/value.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brivel::engine::answers {
+
+/// Keys left out wherever they stand.
+inline constexpr std::string_view UNCOMPARED_KEYS[] = {"author", "date", "revision", "rsid"};
+
+/// Top-level members of the document file left out of every comparison:
+/// the file's own properties (saved times, last author), the table of
+/// recorded changes (an answered change may leave its record behind,
+/// pointed at by nothing) and, in the settings, the Track Changes switch.
+inline constexpr std::string_view UNCOMPARED_MEMBERS[] = {"core", "revisions"};
+inline constexpr std::string_view UNCOMPARED_SETTINGS[] = {"trackChanges"};
+
+namespace whole_detail {
+
+template <size_t N>
+bool listed(const std::string_view (&list)[N], std::string_view key) {
+  return std::find(std::begin(list), std::end(list), key) != std::end(list);
+}
+
+inline std::string shown(const json::Value* v) {
+  if (!v) return "(nothing)";
+  std::string text = v->to_compact();
+  if (text.size() > 600) text = text.substr(0, 600) + "…";
+  return text;
+}
+
+inline std::string difference(const json::Value* a, const json::Value* b, const std::string& path) {
+  const json::Value null;
+  const json::Value& x = a ? *a : null;
+  const json::Value& y = b ? *b : null;
+  if (x.is_object() && y.is_object()) {
+    const json::Object& ox = *x.as_object();
+    const json::Object& oy = *y.as_object();
+    auto ix = ox.begin();
+    auto iy = oy.begin();
+    // Both are sorted by key: walk them side by side.
+    while (ix != ox.end() || iy != oy.end()) {
+      const bool take_x = iy == oy.end() || (ix != ox.end() && ix->first <= iy->first);
+      const bool take_y = ix == ox.end() || (iy != oy.end() && iy->first <= ix->first);
+      const std::string& key = take_x ? ix->first : iy->first;
+      if (!listed(UNCOMPARED_KEYS, key) && !(path == ".settings" && listed(UNCOMPARED_SETTINGS, key))) {
+        std::string d = difference(take_x ? &ix->second : nullptr, take_y ? &iy->second : nullptr, path + "." + key);
+        if (!d.empty()) return d;
+      }
+      if (take_x) ++ix;
+      if (take_y) ++iy;
+    }
+    return "";
+  }
+  if (x.is_array() && y.is_array()) {
+    const json::Array& ax = *x.as_array();
+    const json::Array& ay = *y.as_array();
+    for (size_t k = 0; k < std::min(ax.size(), ay.size()); ++k) {
+      std::string d = difference(&ax[k], &ay[k], fmt::format("{}[{}]", path, k));
+      if (!d.empty()) return d;
+    }
+    if (ax.size() != ay.size()) {
+      const size_t k = std::min(ax.size(), ay.size());
+      return fmt::format("{}: {} items against {}; the first apart: {} against {}", path, ax.size(), ay.size(),
+                         shown(k < ax.size() ? &ax[k] : nullptr), shown(k < ay.size() ? &ay[k] : nullptr));
+    }
+    return "";
+  }
+  if (x == y) return "";
+  return fmt::format("{}: {} against {}", path.empty() ? "." : path, shown(a), shown(b));
+}
+
+}  // namespace whole_detail
+
+/// The document as the JSON document file holds it, less the members left
+/// out of every comparison and those named in `left_out`.
+inline json::Value whole_value(const doc::Document& d, std::span<const std::string_view> left_out = {}) {
+  json::Value v = json::Codec<doc::Document>::to_value(d);
+  if (json::Object* o = v.as_object()) {
+    erase_if(*o, [&](const auto& member) {
+      return whole_detail::listed(UNCOMPARED_MEMBERS, member.first) ||
+             std::find(left_out.begin(), left_out.end(), member.first) != left_out.end();
+    });
+  }
+  return v;
+}
+
+/// Empty when the two documents are the same as the document file holds
+/// them (but for what is left out), else the first place where they part,
+/// as a path into the file ("body[3].runs[1].props.bold"), with both
+/// values.
+inline std::string whole_difference(const doc::Document& got, const doc::Document& want,
+                                    std::span<const std::string_view> left_out = {}) {
+  const json::Value a = whole_value(got, left_out);
+  const json::Value b = whole_value(want, left_out);
+  return whole_detail::difference(&a, &b, "");
+}
+
+}  // namespace brivel::engine::answers
