@@ -358,7 +358,7 @@ TEST(EmbeddedObjects, AnObjectWithoutVmlReadsItsDrawing) {
       CHART_URI + "\"><c:chart xmlns:c=\"" + CHART_URI +
       "\" r:id=\"rIdC\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:object>";
   const Read r = read_body(wrap_run(drawing), {{"rIdC", rel_od("chart") + " charts/chart1.xml"}},
-                           {{"word/charts/chart1.xml", "<c:chartSpace/>"}});
+                           {{"word/charts/chart1.xml", "<c:chartSpace xmlns:c=\"" + CHART_URI + "\"/>"}});
   const auto objs = objects_of(r.doc);
   ASSERT_EQ(objs.size(), 1u);
   const auto* g = objs[0]->as<IO::Graphic>();
@@ -378,7 +378,7 @@ TEST(EmbeddedObjects, PartTreesAndTheirFaults) {
     std::string body = frame;
     body.replace(body.find("\"ID\""), 4, "\"" + id + "\"");
     return read_body(body, {{"rIdC", rel_od("chart") + " charts/chart1.xml"}},
-                     {{"word/charts/chart1.xml", "<c:chartSpace/>"},
+                     {{"word/charts/chart1.xml", "<c:chartSpace xmlns:c=\"" + CHART_URI + "\"/>"},
                       {"word/charts/_rels/chart1.xml.rels", std::move(chart_rels)},
                       {"word/embeddings/book.xlsx", "PK"}},
                      std::move(external));
@@ -445,7 +445,7 @@ TEST(EmbeddedObjects, OnePartServesTwoCharts) {
     body += "<w:p><w:r><w:drawing><wp:inline xmlns:wp=\"" + std::string(uri::NS_WP) +
             "\"><wp:extent cx=\"12700\" cy=\"12700\"/><a:graphic><a:graphicData uri=\"" + CHART_URI +
             "\"><c:chart xmlns:c=\"" + CHART_URI + "\" r:id=\"rIdC\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
-  const Read r = read_body(body, {{"rIdC", rel_od("chart") + " charts/chart1.xml"}}, {{"word/charts/chart1.xml", "<c:x/>"}});
+  const Read r = read_body(body, {{"rIdC", rel_od("chart") + " charts/chart1.xml"}}, {{"word/charts/chart1.xml", "<c:x xmlns:c=\"urn:c\"/>"}});
   const auto objs = objects_of(r.doc);
   ASSERT_EQ(objs.size(), 2u);
   for (const IO* o : objs) EXPECT_EQ((*o->as<IO::Graphic>()->graphic->embedded)->rels.at(0).rel_target, "word/charts/chart1.xml");
@@ -459,7 +459,7 @@ TEST(EmbeddedObjects, HostileCountsAreCut) {
     for (int k = 0; k < 1'100; ++k) many.push_back({"rId" + std::to_string(k), rel_od("x") + " http://e/" + std::to_string(k)});
     std::vector<std::string> external;
     for (const auto& [id, rest] : many) external.push_back(id);
-    std::vector<std::pair<std::string, std::string>> parts = {{"word/charts/chart1.xml", "<c:x/>"},
+    std::vector<std::pair<std::string, std::string>> parts = {{"word/charts/chart1.xml", "<c:x xmlns:c=\"urn:c\"/>"},
                                                               {"word/charts/_rels/chart1.xml.rels", rels(many, external)}};
     const std::string body = wrap_run("<w:object><v:shape><v:imagedata r:id=\"rIdP\"/></v:shape><o:OLEObject r:id=\"rIdC\"/></w:object>");
     const Read r = read_body(body, {{"rIdP", rel_od("image") + " media/p.png"}, {"rIdC", rel_od("chart") + " charts/chart1.xml"}},

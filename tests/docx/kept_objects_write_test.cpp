@@ -147,7 +147,7 @@ TEST(KeptWriterNames, UnsafeNamesAreReplacedAndSaid) {
 
   // Through a whole save: the archive holds no such entry.
   doc::Document doc;
-  keep(doc, {{"word/charts/chart1.xml", CT_CHART, "<c:x/>", {{"rIdB", PKG_REL, "word/../../evil.bin", false}}},
+  keep(doc, {{"word/charts/chart1.xml", CT_CHART, "<c:x xmlns:c=\"urn:c\"/>", {{"rIdB", PKG_REL, "word/../../evil.bin", false}}},
              {"word/../../evil.bin", "application/octet-stream", "EVIL", {}}});
   set_body(doc, {chart_object(chart_markup())});
   write::WriteReport report;
@@ -183,7 +183,7 @@ TEST(KeptWriterCopies, TreeCostCountsEachReachablePartOnce) {
 TEST(KeptWriterCopies, TwoObjectsOnOneChartGetTheirOwnCopiesWhileTheBudgetLasts) {
   for (const bool budget : {true, false}) {
     doc::Document d;
-    keep(d, {{"word/charts/chart1.xml", CT_CHART, "<c:x/>", {{"rIdB", PKG_REL, "word/embeddings/book.xlsx", false},
+    keep(d, {{"word/charts/chart1.xml", CT_CHART, "<c:x xmlns:c=\"urn:c\"/>", {{"rIdB", PKG_REL, "word/embeddings/book.xlsx", false},
                                                             {"rIdL", PKG_REL, "file:///linked.xlsx", true}}},
              {"word/embeddings/book.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "PK", {}}});
     set_body(d, {chart_object(chart_markup()), chart_object(chart_markup())});
@@ -200,7 +200,7 @@ TEST(KeptWriterCopies, TwoObjectsOnOneChartGetTheirOwnCopiesWhileTheBudgetLasts)
                                                  "word/charts/chart1_2.xml", "word/embeddings/book_2.xlsx"}));
       EXPECT_NE(*first, *second);
       EXPECT_EQ(w.embed->parts[2].rels.xml().find("book_2.xlsx") != std::string::npos, true);
-      EXPECT_EQ(w.embed->copy_budget, EmbedWriter::COPY_BUDGET - (2 * 4096 + 8));
+      EXPECT_EQ(w.embed->copy_budget, EmbedWriter::COPY_BUDGET - (2 * 4096 + 24));
     } else {
       EXPECT_EQ(names.size(), 2u);
       EXPECT_EQ(*first, *second);
@@ -213,7 +213,7 @@ TEST(KeptWriterCopies, TwoObjectsOnOneChartGetTheirOwnCopiesWhileTheBudgetLasts)
 
 TEST(KeptWriterCopies, BudgetsAndMissingPartsLeaveObjectsOut) {
   doc::Document d;
-  keep(d, {{"word/charts/chart1.xml", CT_CHART, "<c:x/>", {}}});
+  keep(d, {{"word/charts/chart1.xml", CT_CHART, "<c:x xmlns:c=\"urn:c\"/>", {}}});
   write::Writer w(d);
   write::PartRels rels;
   const auto markup = chart_markup();
@@ -243,7 +243,8 @@ TEST(KeptWriterCopies, BudgetsAndMissingPartsLeaveObjectsOut) {
 }
 
 TEST(KeptWriterCopies, OnlyDiagramDataHasItsRelIdsPatched) {
-  const std::string data = "<dgm:dataModel><dsp:dataModelExt relId=\"rId7\"/><x relId=\"rId8\"/></dgm:dataModel>";
+  const std::string data = "<dgm:dataModel xmlns:dgm=\"urn:dgm\" xmlns:dsp=\"urn:dsp\"><dsp:dataModelExt relId=\"rId7\"/>"
+                           "<x relId=\"rId8\"/></dgm:dataModel>";
   doc::Document d;
   keep(d, {{"word/diagrams/data1.xml", "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml", data, {}},
            {"word/diagrams/drawing1.xml", "application/vnd.ms-office.drawingml.diagramDrawing+xml", data, {}}});
@@ -261,7 +262,8 @@ TEST(KeptWriterCopies, OnlyDiagramDataHasItsRelIdsPatched) {
   EXPECT_NE(out->find("r:dm=\"rId2\""), std::string::npos);
   ASSERT_EQ(w.embed->parts.size(), 2u);
   EXPECT_EQ(test::text_of(w.embed->parts[0].bytes),
-            "<dgm:dataModel><dsp:dataModelExt relId=\"rId3\"/><x relId=\"rId8\"/></dgm:dataModel>");
+            "<dgm:dataModel xmlns:dgm=\"urn:dgm\" xmlns:dsp=\"urn:dsp\"><dsp:dataModelExt relId=\"rId3\"/>"
+            "<x relId=\"rId8\"/></dgm:dataModel>");
   EXPECT_EQ(test::text_of(w.embed->parts[1].bytes), data);
 
   const std::unordered_map<std::string, std::string> map = {{"a", "b"}};

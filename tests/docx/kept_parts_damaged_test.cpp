@@ -1,8 +1,9 @@
 // A part the reader passes over as unreadable never travels into the file
 // we write: whatever the kept parts of the file read (theme, font table,
 // custom XML, settings, web settings, glossary) held, cut short, empty or
-// not UTF-8, every XML part of the package we write is well-formed, to our
-// strict test, to xmllint and to LibreOffice (each peer skipped when it is
+// not UTF-8, using a prefix it does not declare, every XML part of the
+// package we write is well-formed and namespace-well-formed, to our strict
+// test, to xmllint and to LibreOffice (each peer skipped when it is
 // missing).
 
 #include "doc/document/document.h"
@@ -134,6 +135,25 @@ const std::vector<Damage> DAMAGES = {
               "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;\">]>" +
               t.substr(at);
      }},
+    // A prefix used and never declared (as mc:Ignorable without its
+    // xmlns:mc): plain XML tools read the part, office programs refuse it.
+    {"undeclared prefix",
+     [](const std::string& t) {
+       std::string out = t;
+       const size_t root = t.find('<', t.find("?>") + 2);
+       out.insert(t.find_first_of(" />", root + 1), " zq:Ignorable=\"w14\"");
+       return out;
+     }},
+    // A reference in an attribute value to an entity XML does not define.
+    {"entity in a value",
+     [](const std::string& t) {
+       std::string out = t;
+       out.insert(t.rfind("=\"") + 2, "&undefined;");
+       return out;
+     }},
+    // Cut inside a character: the lenient parser keeps the text before it.
+    {"cut inside a character",
+     [](const std::string& t) { return t.substr(0, t.find('>', t.size() / 2) + 1) + "\xE6\x9D"; }},
     // Broken XML declarations, which the tree parser reads past.
     {"version 1)0",
      [](const std::string& t) {

@@ -7,6 +7,7 @@
 #include "docx/docx.h"
 #include "docx/package/package.h"
 #include "docx/read/reader.h"
+#include "docx/write/write.h"
 #include "read_support.h"
 #include "support.h"
 
@@ -136,6 +137,127 @@ TEST(ReadCutParts, TheMainDocumentSaysHowMuchWasReadAndKeepsIt) {
                             " paragraphs); what follows it is left out"))
         << w;
     EXPECT_EQ(doc->body.size(), read);
+  }
+}
+
+// A cut inside a character (most byte offsets in CJK text are) is a cut
+// like any other: the text up to the last whole character is read and the
+// cut said; in the notes too, which keep the notes before it.
+TEST(ReadCutParts, ACutInsideACharacterKeepsTheTextBeforeIt) {
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80!";
+  const std::string document = part("w:document", "<w:body><w:p><w:r><w:t>Start</w:t></w:r></w:p><w:p><w:r><w:t>" +
+                                                       text + "</w:t></w:r></w:p></w:body>");
+  const std::string notes = part("w:footnotes", R"(<w:footnote w:id="1"><w:p><w:r><w:t>first</w:t></w:r></w:p></w:footnote>)"
+                                                R"(<w:footnote w:id="2"><w:p><w:r><w:t>)" + text +
+                                                    "</w:t></w:r></w:p></w:footnote>");
+  for (const bool in_notes : {false, true}) {
+    const std::string& whole = in_notes ? notes : document;
+    const size_t at = whole.find(text);
+    for (size_t k = 1; k < text.size(); ++k) {
+      // Only offsets inside a character.
+      if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) continue;
+      size_t lead = k;
+      while ((static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+      SCOPED_TRACE(std::string(in_notes ? "notes" : "document") + " cut after byte " + std::to_string(k));
+      const std::string cut = whole.substr(0, at + k);
+      ReadReport report;
+      const auto doc = read_with_password(
+          package_of(in_notes ? document : cut, {{"rId1", rel_od("footnotes") + " footnotes.xml"}},
+                     {{"word/footnotes.xml", in_notes ? cut : notes}}),
+          std::nullopt, &report);
+      ASSERT_TRUE(doc) << doc.error().to_string();
+      const std::string part_name = in_notes ? "word/footnotes.xml" : "word/document.xml";
+      ASSERT_EQ(report.warnings.size(), 1u) << ::testing::PrintToString(report.warnings);
+      EXPECT_TRUE(report.warnings[0].starts_with("docx: " + part_name +
+                                                 " is malformed XML (the part ends with the element w:t open at line 2"))
+          << report.warnings[0];
+      if (!in_notes) {
+        ASSERT_EQ(doc->body.size(), 2u);
+        EXPECT_EQ(doc->body[1]->para()->text, text.substr(0, lead));
+      } else {
+        std::vector<std::string> texts;
+        for (const auto& [id, p] : doc->parts)
+          if (p.kind == doc::PartKind::Footnote && !p.blocks.empty() && p.blocks[0]->para())
+            texts.push_back(p.blocks[0]->para()->text);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "first"), texts.end()) << ::testing::PrintToString(texts);
+        EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                               [&](const std::string& t) { return t.ends_with(text.substr(0, lead)); }),
+                  texts.end())
+            << ::testing::PrintToString(texts);
+      }
+    }
+  }
+}
+
+// The main document refuses the whole file when its markup cannot be
+// read; the message names the part, as those of the other parts do, and
+// places a fault by its offset in the part.
+TEST(ReadCutParts, RefusalsOfTheMainDocumentNameIt) {
+  struct Row {
+    std::string document;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"", "malformed XML: word/document.xml: no root element"},
+      {"<?xml version=\"1.0\"?>\n<!-- nothing -->", "malformed XML: word/document.xml: no root element"},
+      {part("w:document", "<w:body><w:p><w:r><w:t>a\xFF" "b</w:t></w:r></w:p></w:body>"),
+       "malformed XML: word/document.xml: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index "},
+      {part("w:document", "<w:body><w:p>a & b</w:p></w:body>"), "malformed XML: word/document.xml: unterminated reference at line "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.document);
+    const auto doc = read_with_password(package_of(row.document, {}, {}), std::nullopt, nullptr);
+    ASSERT_FALSE(doc);
+    EXPECT_TRUE(doc.error().to_string().starts_with(row.message)) << doc.error().to_string();
+  }
+  // The offset is the byte's in the part.
+  const std::string bad = part("w:document", "<w:body><w:p><w:r><w:t>a\xFF" "b</w:t></w:r></w:p></w:body>");
+  const auto doc = read_with_password(package_of(bad, {}, {}), std::nullopt, nullptr);
+  ASSERT_FALSE(doc);
+  EXPECT_TRUE(doc.error().to_string().ends_with("from index " + std::to_string(bad.find('\xFF'))))
+      << doc.error().to_string();
+}
+
+// A reference in an attribute value reads as one in text: an entity XML
+// does not define, or one a document type declares, stands for nothing
+// and is said as left out; it is never written back as text.
+TEST(ReadCutParts, ReferencesInAttributeValuesReadAsInText) {
+  const std::string doctype = "<!DOCTYPE w:document [<!ENTITY s \"Heading1\">]>";
+  const auto with_doctype = [&](const std::string& text) {
+    const size_t decl_end = text.find("?>") + 2;
+    return text.substr(0, decl_end) + doctype + text.substr(decl_end);
+  };
+  const auto styled = [](const std::string& value, const std::string& text) {
+    return part("w:document", R"(<w:body><w:p><w:pPr><w:pStyle w:val=")" + value +
+                                  R"("/></w:pPr><w:r><w:t>)" + text + "</w:t></w:r></w:p></w:body>");
+  };
+  struct Row {
+    std::string label;
+    std::string document;
+    std::string said;
+  };
+  const std::vector<Row> rows = {
+      {"undefined", styled("&foo;", "Text"),
+       "docx: word/document.xml refers to 1 entity that XML does not define; it is left out"},
+      {"undefined, in a value and in text", styled("&foo;", "Te&bar;xt"),
+       "docx: word/document.xml refers to 2 entities that XML does not define; they are left out"},
+      {"declared", with_doctype(styled("&s;", "Text")),
+       "docx: the document type declaration of word/document.xml is passed over: 1 reference to the entities declared "
+       "is left out, since entities are never expanded"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ReadReport report;
+    const auto doc = read_with_password(package_of(row.document, {}, {}), std::nullopt, &report);
+    ASSERT_TRUE(doc) << doc.error().to_string();
+    EXPECT_EQ(report.warnings, std::vector<std::string>{row.said});
+    EXPECT_EQ(doc->body[0]->para()->text, "Text");
+    const auto written = write::write_as(*doc, Flavor::Document);
+    ASSERT_TRUE(written) << written.error().to_string();
+    const auto out = Package::open(*written);
+    ASSERT_TRUE(out);
+    const std::string main = test::text_of(*out->get("word/document.xml"));
+    EXPECT_EQ(main.find("&amp;"), std::string::npos) << main;
   }
 }
 

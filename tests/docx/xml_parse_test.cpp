@@ -145,8 +145,10 @@ TEST(XmlParse, AttributeValuesAreNormalised) {
   run_table({
       {"<a v=\"x&#10;y\" w=\"x\ny\" q=\"p\r\nq\" t=\"1&amp;2&lt;\"/>",
        R"(a[v="x\ny" w="x y" q="p q" t="1&2<"])"},
-      // A value whose normalisation fails is kept as written.
-      {"<a z=\"a&bogus;b\tc\" y=\"&#0;\" u=\"x&y\"/>", R"(a[z="a&bogus;b\tc" y="&#0;" u="x&y"])"},
+      // References read as in text: one to an entity XML does not define
+      // and a character reference to no character stand for nothing; a
+      // value with a "&" that begins no reference is kept as written.
+      {"<a z=\"a&bogus;b\tc\" y=\"&#0;\" u=\"x&y\" s=\"&s;\"/>", R"(a[z="ab c" y="" u="x&y" s=""])"},
       {"<a v=\"\xff\" \xff=\"1\"/>", "a[v=\"\xEF\xBF\xBD\" \xEF\xBF\xBD=\"1\"]"},
       {"<a b c=\"1\" d=2 e='3' =4 f = \"5\"/>", R"(a[c="1" e="3" f="5"])"},
       {R"(<a x="1" x="2"/>)", R"(a[x="1" x="2"])"},
@@ -179,7 +181,7 @@ TEST(XmlParse, DeclaredEntitiesAreNeverExpanded) {
  <!ENTITY lol2 "&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;">
  <!ENTITY lol3 "&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;">
 ]><lolz a="&lol3;">&lol3;</lolz>)",
-       R"(lolz[a="&lol3;"])"},
+       R"(lolz[a=""])"},
   });
 }
 
@@ -195,6 +197,10 @@ TEST(XmlParse, InputCutInsideMarkupReadsUpToTheCut) {
       {"<a></a", "a"},
       {"<a>x<b>y &am", "a(\"x\",b(\"y \"))"},
       {"<a><b c=\"1\"><d e=\"", "a(b[c=\"1\"])"},
+      // Cut inside a character: the text up to the last whole one.
+      {"<a>ab\xe2\x82", "a(\"ab\")"},
+      {"<a><b>\xc3\xa9\xc3", "a(b(\"\xc3\xa9\"))"},
+      {"<a><b>\xf0", "a(b)"},
   });
   struct Row {
     const char* input;
@@ -202,7 +208,8 @@ TEST(XmlParse, InputCutInsideMarkupReadsUpToTheCut) {
   };
   for (const Row& row : {Row{"<a>\n<b>text", "the part ends with the element b open at line 2, column 8"},
                          Row{"<a>\n<b>text</b><c x=", "the part ends with the element a open at line 2, column 12"},
-                         Row{"<a><b/>", "the part ends with the element a open at line 1, column 8"}}) {
+                         Row{"<a><b/>", "the part ends with the element a open at line 1, column 8"},
+                         Row{"<a>\n<b>\xe6\x9d\xb1\xe4", "the part ends with the element b open at line 2, column 6"}}) {
     xml::Leniency noted;
     ASSERT_TRUE(xml::parse_noting(row.input, noted)) << row.input;
     EXPECT_TRUE(noted.cut) << row.input;
@@ -213,6 +220,27 @@ TEST(XmlParse, InputCutInsideMarkupReadsUpToTheCut) {
   EXPECT_FALSE(whole.cut);
   EXPECT_TRUE(whole.doctype);
   EXPECT_EQ(whole.unknown_entities, 1u);
+  // References in attribute values count as those in text do, each
+  // time, whether or not the tag is read again.
+  xml::Leniency values;
+  ASSERT_TRUE(xml::parse_noting(R"(<a><b v="&x;"/><b v="&x;"/><c w="&amp;&#0;" u="&y;&z;">&q;</c></a>)", values));
+  EXPECT_EQ(values.unknown_entities, 5u);
+}
+
+// An attribute whose prefix is not declared is read by its local name,
+// and noted by its element, so that markup kept to be written again can
+// be told apart from markup that lost nothing.
+TEST(XmlParse, UndeclaredAttributePrefixesAreNoted) {
+  xml::Leniency noted;
+  const auto root = xml::parse_noting(
+      R"(<v:r xmlns:v="urn:schemas-microsoft-com:vml" zz:b="1" v:c="2" d="3"><v:s zz:b="1" zz:b="2" q:e="4"/></v:r>)",
+      noted);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->attr("b"), "1");
+  EXPECT_EQ(noted.undeclared_attributes, (std::vector<std::string>{"v:r b", "v:s b", "v:s e"}));
+  xml::Leniency none;
+  ASSERT_TRUE(xml::parse_noting(R"(<a xmlns:p="urn:p" p:b="1" xml:space="preserve"/>)", none));
+  EXPECT_TRUE(none.undeclared_attributes.empty());
 }
 
 TEST(XmlParse, MalformedInputFailsWithTheParsersDescription) {
@@ -230,11 +258,13 @@ TEST(XmlParse, MalformedInputFailsWithTheParsersDescription) {
       {"<?xml version=\"1.0\"?><!-- only --><?pi?>", "Xml: malformed XML: no root element"},
       {"", "Xml: malformed XML: no root element"},
       {" \n ", "Xml: malformed XML: no root element"},
-      {"<a>\xff</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 0"},
-      {"<a>ab\xe2\x82</a>", "Xml: malformed XML: cannot decode input using UTF-8: incomplete utf-8 byte sequence from index 2"},
-      {"<a>\xe2\x82x</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 2 bytes from index 0"},
-      {"<a>\xf0\x90\x80</a>", "Xml: malformed XML: cannot decode input using UTF-8: incomplete utf-8 byte sequence from index 0"},
-      {"<a>&\xff;</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 0"},
+      // Indexes count from the part's start.
+      {"<a>\xff</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 3"},
+      {"<a>ab\xe2\x82</a>", "Xml: malformed XML: cannot decode input using UTF-8: incomplete utf-8 byte sequence from index 5"},
+      {"<a>\xe2\x82x</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 2 bytes from index 3"},
+      {"<a>\xf0\x90\x80</a>", "Xml: malformed XML: cannot decode input using UTF-8: incomplete utf-8 byte sequence from index 3"},
+      {"<a>&\xff;</a>", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 4"},
+      {"<a>\n<b>\xff\xfe</b>\xc3", "Xml: malformed XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 7"},
   });
 }
 

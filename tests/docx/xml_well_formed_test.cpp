@@ -93,6 +93,30 @@ TEST(XmlWellFormed, TableOfParts) {
   }
 }
 
+// Every prefix is declared where it is used, as namespace-aware readers
+// (office programs among them) demand; kept markup, written into a part
+// that declares its prefixes, is not held to it.
+TEST(XmlWellFormed, PrefixesAreDeclaredWhereTheyAreUsed) {
+  const std::vector<Case> cases = {
+      {R"(<w:fonts xmlns:w="urn:w" xmlns:mc="urn:mc" mc:Ignorable="w"><w:font w:name="A"/></w:fonts>)", {}},
+      {R"(<a xml:space="preserve"><b xmlns:p="urn:p"><p:c p:d="1"/></b></a>)", {}},
+      {R"(<a xmlns="urn:d"><b c="1"/></a>)", {}},
+      {R"(<w:fonts xmlns:w="urn:w" mc:Ignorable="w14"/>)",
+       "the prefix mc of the attribute mc:Ignorable, which the part does not declare, at line 1, column 1"},
+      {"<a>\n <zz:b/></a>", "the prefix zz of the element zz:b, which the part does not declare, at line 2, column 2"},
+      // A declaration holds for its element and what it holds, no further.
+      {R"(<a><b xmlns:p="urn:p"/><p:c/></a>)",
+       "the prefix p of the element p:c, which the part does not declare, at line 1, column 24"},
+      {R"(<a><b xmlns:p="urn:p"></b><c p:d="1"/></a>)",
+       "the prefix p of the attribute p:d, which the part does not declare, at line 1, column 27"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(well_formed_error(test::bytes_of(c.input)), c.fault);
+  }
+  EXPECT_EQ(markup_error(R"(<v:rect o:spid="1"><v:fill/></v:rect>)"), std::nullopt);
+}
+
 TEST(XmlWellFormed, Utf16AfterItsByteOrderMark) {
   const auto utf16 = [](std::u16string_view text, bool big_endian) {
     std::vector<uint8_t> out = big_endian ? std::vector<uint8_t>{0xFE, 0xFF} : std::vector<uint8_t>{0xFF, 0xFE};

@@ -37,6 +37,7 @@ std::expected<void, DocxError> Reader::plan_comments(std::string_view part, cons
   if (!*root) return {};
   comments_root = std::move(**root);
   comments_part = std::string(part);
+  comments_undeclared = std::move(noted.undeclared_attributes);
 
   std::map<std::string, size_t, std::less<>> para_ids;
   std::set<uint32_t> used;
@@ -94,6 +95,7 @@ std::expected<void, DocxError> Reader::plan_comments(std::string_view part, cons
 
 void Reader::read_comments() {
   if (!comments_root) return;
+  const ReadingPart reading(*this, comments_undeclared);
   const Rels rels = rels_of(comments_part);
   doc::CommentMap comments;
   std::set<uint32_t> dropped;

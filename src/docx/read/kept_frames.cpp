@@ -11,6 +11,10 @@
 #include "docx/kept_frame.h"
 #include "docx/xml/well_formed.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace brivel::docx::read {
 
 namespace {
@@ -50,6 +54,24 @@ const El* unnamespaced(const El& el, uint32_t depth) {
   for (const El& c : el.els())
     if (const El* found = unnamespaced(c, depth + 1)) return found;
   return nullptr;
+}
+
+// The first element of the markup holding an attribute that the part
+// holds with an undeclared prefix on an element of that name: (element,
+// attribute).
+std::optional<std::pair<std::string, std::string>> undeclared_attribute(const El& el,
+                                                                        const std::vector<std::string>& undeclared,
+                                                                        uint32_t depth) {
+  if (depth > MAX_SCAN_DEPTH) return std::nullopt;
+  for (const Attr& attr : el.attrs) {
+    if (attr.name.find(':') != std::string::npos) continue;
+    const std::string key = el.name + " " + attr.name;
+    if (std::find(undeclared.begin(), undeclared.end(), key) != undeclared.end())
+      return std::pair{el.name, attr.name};
+  }
+  for (const El& c : el.els())
+    if (auto found = undeclared_attribute(c, undeclared, depth + 1)) return found;
+  return std::nullopt;
 }
 
 doc::FrameKept& kept_of(doc::Float& fl) {
@@ -102,11 +124,17 @@ bool Reader::markup_sound(std::string_view xml, std::string_view what) {
 }
 
 bool Reader::names_sound(const El& markup, std::string_view what) {
-  const El* lost = unnamespaced(markup, 0);
-  if (!lost) return true;
-  warn_report("docx: the markup of " + std::string(what) + " is not well-formed XML (the element " + lost->name +
-              " has a prefix the part does not declare); it is written from what was read of it");
-  return false;
+  const auto said = [&](const std::string& name) {
+    warn_report("docx: the markup of " + std::string(what) + " is not well-formed XML (" + name +
+                " has a prefix the part does not declare); it is written from what was read of it");
+    return false;
+  };
+  if (const El* lost = unnamespaced(markup, 0)) return said("the element " + lost->name);
+  if (undeclared_here && !undeclared_here->empty()) {
+    if (const auto lost = undeclared_attribute(markup, *undeclared_here, 0))
+      return said("the attribute " + lost->second + " of " + lost->first);
+  }
+  return true;
 }
 
 void Reader::seal_kept_frames() {

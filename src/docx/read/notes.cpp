@@ -43,12 +43,15 @@ std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool fo
   // MAX_PART_BYTES, so the 32-bit offsets of the items hold all of it.)
   xml::Flat notes;
   std::vector<uint32_t> starts;
+  std::vector<std::string> undeclared;
   {
     xml::SplitParser parser(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), {}, "");
     if (auto root = parser.root(); !root) return std::unexpected(root.error());
     while (const auto piece = TRY(parser.next_flat())) starts.push_back(append_piece(notes, piece->flat));
     say_read_past(part, parser.leniency(), footnotes ? "footnotes" : "endnotes");
+    undeclared = parser.leniency().undeclared_attributes;
   }
+  const ReadingPart reading(*this, undeclared);
   const Rels rels = rels_of(part);
   for (const uint32_t note : starts) read_note(notes, note, rels, footnotes);
   return {};

@@ -529,6 +529,19 @@ void Reader::pass_over(const El& story) {
   count_objects(story, passed);
 }
 
+namespace {
+
+// A fault of the main part's markup, which refuses the whole file, names
+// the part as the faults of the other parts do.
+DocxError in_main_part(const DocxError& error, std::string_view part) {
+  while (part.starts_with('/')) part.remove_prefix(1);
+  if (error.kind() == DocxError::Kind::Xml) return DocxError::xml(std::string(part) + ": " + error.detail());
+  if (error.kind() == DocxError::Kind::Limit) return DocxError::limit(std::string(part) + ": " + error.detail());
+  return error;
+}
+
+}  // namespace
+
 std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadReport* report) {
   const uint64_t cuts_before = xml::cuts_in_this_thread();
   // Runs and paragraphs of equal formatting share one record (PB::push_run,
@@ -555,7 +568,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   xml::SplitParser main(std::string_view(reinterpret_cast<const char*>(main_bytes->data()), main_bytes->size()), {},
                         "w:body");
   const auto root = main.root();
-  if (!root) return std::unexpected(root.error());
+  if (!root) return std::unexpected(in_main_part(root.error(), main_name));
   if (root->name != "w:document") return std::unexpected(DocxError::not_word("root element is " + root->name));
 
   Reader r(pkg, main_name);
@@ -622,7 +635,8 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   r.read_comments();
   r.read_bibliography(Reader::custom_xml_names(pkg, root_rels, main_rels));
 
-  if (auto done = r.read_body(main, main_rels); !done) return std::unexpected(done.error());
+  const Reader::ReadingPart reading_main(r, main.leniency().undeclared_attributes);
+  if (auto done = r.read_body(main, main_rels); !done) return std::unexpected(in_main_part(done.error(), main_name));
   // Every story is read now, so every text box of a chain and every
   // connector end is known.
   r.link_text_boxes();

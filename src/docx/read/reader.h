@@ -189,6 +189,8 @@ class Reader {
   };
   std::optional<El> comments_root;
   std::string comments_part;
+  // The attributes the comments part holds with undeclared prefixes.
+  std::vector<std::string> comments_undeclared;
   std::vector<PlannedComment> planned_comments;
   /// Permission `w:id` to permission id.
   std::map<std::string, uint32_t, std::less<>> perm_ids;
@@ -439,9 +441,10 @@ class Reader {
   /// (the lenient parser read past a fault), says so and the object is
   /// written from what was read of it.
   bool markup_sound(std::string_view xml, std::string_view what);
-  /// Whether every element of kept markup is in a namespace; an element
-  /// whose prefix the part does not declare lost it when parsed, and the
-  /// markup is then said and not kept, as `markup_sound` does.
+  /// Whether every element and attribute of kept markup has the prefix it
+  /// was written with; an element or attribute whose prefix the part does
+  /// not declare lost it when parsed, and the markup is then said and not
+  /// kept, as `markup_sound` does.
   bool names_sound(const El& markup, std::string_view what);
   /// Keeps a drawing's name on the object.
   static void keep_name(doc::InlineObject& object, std::string_view name);
@@ -450,6 +453,24 @@ class Reader {
   void seal_kept_frames();
   /// Whether any fallback was kept.
   bool fallbacks_seen = false;
+  /// The attributes the story part being read holds with a prefix it does
+  /// not declare ("v:rect b"), by which kept markup is checked; none when
+  /// nothing is being read.
+  const std::vector<std::string>* undeclared_here = nullptr;
+  /// Points `undeclared_here` at a part's list while a story of it is read.
+  class ReadingPart {
+   public:
+    ReadingPart(Reader& r, const std::vector<std::string>& undeclared) : m_r(r), m_before(r.undeclared_here) {
+      r.undeclared_here = &undeclared;
+    }
+    ~ReadingPart() { m_r.undeclared_here = m_before; }
+    ReadingPart(const ReadingPart&) = delete;
+    ReadingPart& operator=(const ReadingPart&) = delete;
+
+   private:
+    Reader& m_r;
+    const std::vector<std::string>* m_before;
+  };
 
   // ------------------------------------ sections, notes, comments, sources
   // (sections.cpp, notes.cpp, comments.cpp, sources.cpp)

@@ -206,6 +206,7 @@ void Reader::read_story_part(uint32_t id, const std::string& name) {
     return;
   }
   say_read_past(name, noted, doc.parts.at(id).kind == doc::PartKind::Footer ? "footer" : "header");
+  const ReadingPart reading(*this, noted.undeclared_attributes);
   const Rels part_rels = rels_of(name);
   ++story_part_depth;
   StoryCtx ctx;

@@ -196,6 +196,11 @@ class TreeBuilder {
 
   // Elements of a cut subtree still open (0: not in one).
   size_t skipping = 0;
+  // References to entities XML does not define met in attribute values
+  // since the count was last taken; each stands for nothing, as in text.
+  size_t unknown_entities = 0;
+  // Attributes read with an undeclared prefix since they were last taken.
+  std::vector<std::string> undeclared;
 
  private:
   // An element outside the pieces: the root, a child of the root, or any
@@ -368,12 +373,15 @@ class TreeBuilder {
       Flat::Item item{Flat::Kind::Attr, 0, static_cast<uint32_t>(flat.chars.size()), 0, 0, 0};
       m_ns.attr_name(raw.name, flat.chars);
       item.len = static_cast<uint32_t>(flat.chars.size() - item.off);
+      note_undeclared(raw.name, flat.name(at), std::string_view(flat.chars).substr(item.off, item.len));
       item.value_off = static_cast<uint32_t>(flat.chars.size());
       append_value(raw.value, flat.chars);
       item.value_len = static_cast<uint32_t>(flat.chars.size() - item.value_off);
       flat.items.push_back(item);
     }
-    if (entry && !declares) {
+    // A tag whose values lost a reference is read afresh each time, so
+    // that each loss is counted.
+    if (entry && !declares && unknown_entities == 0) {
       const std::string_view tag(ev.name.data(),
                                  static_cast<size_t>(ev.content.data() + ev.content.size() - ev.name.data()));
       remember_tag(*entry, tag, at);
@@ -444,7 +452,7 @@ class TreeBuilder {
       out.append(value);
     } else if (value.find_first_of("&\t\n\r") == std::string_view::npos && valid_utf8(value)) {
       out.append(value);
-    } else if (normalize_attr_value(value, m_scratch)) {
+    } else if (normalize_attr_value(value, m_scratch, &unknown_entities)) {
       out.append(m_scratch);
     } else {
       out.append(lossy(value));
@@ -461,9 +469,18 @@ class TreeBuilder {
     for (size_t i = 0; i < m_raw.size(); ++i) {
       Attr& attr = el.attrs[i];
       m_ns.attr_name(m_raw[i].name, attr.name);
+      note_undeclared(m_raw[i].name, el.name, attr.name);
       attr.value.clear();
       append_value(m_raw[i].value, attr.value);
     }
+  }
+
+  // A prefixed attribute that came out with no prefix: its prefix is not
+  // declared (a declared one always gives a prefix, "?" at the least).
+  void note_undeclared(std::string_view raw, std::string_view element, std::string_view name) {
+    if (raw.find(':') == std::string_view::npos || name.find(':') != std::string_view::npos) [[likely]]
+      return;
+    if (undeclared.size() < Leniency::MAX_UNDECLARED) undeclared.push_back(std::string(element) + " " + std::string(name));
   }
 
   NsScope m_ns;
@@ -512,8 +529,30 @@ enum class Step { Go, Done };
 
 // Feeds one event to the tree, applying the limits. Inlined into the
 // loops that read events, so the common events cost no call of their own.
+// Text that is not UTF-8. A part cut inside a character (the input ends
+// in the first byte or bytes of one) keeps the text before it, and the
+// cut is noted at the end as any other; any other fault fails the part,
+// its place counted from the part's start.
+// Where a piece of the input starts in it (0 for text from elsewhere).
+size_t offset_in(std::string_view piece, std::string_view input) {
+  const auto at = reinterpret_cast<uintptr_t>(piece.data());
+  const auto start = reinterpret_cast<uintptr_t>(input.data());
+  return at >= start && at + piece.size() <= start + input.size() ? at - start : 0;
+}
+
+[[gnu::noinline]] std::expected<void, DocxError> ill_formed_text(std::string_view content, std::string_view input,
+                                                                  TreeBuilder& tree) {
+  const size_t offset = offset_in(content, input);
+  const size_t whole = whole_characters(content);
+  if (whole < content.size() && offset + content.size() == input.size()) {
+    if (whole > 0) tree.text(content.substr(0, whole));
+    return {};
+  }
+  return std::unexpected(decode_error(*utf8_error(content, offset)));
+}
+
 [[nodiscard, gnu::always_inline]] inline std::expected<Step, DocxError> feed(const Event& ev, TreeBuilder& tree, size_t& elements, size_t max_elements,
-                                    std::string& scratch, Leniency& noted) {
+                                    std::string& scratch, Leniency& noted, std::string_view input) {
   switch (ev.kind) {
     case EventKind::Start:
     case EventKind::Empty:
@@ -528,6 +567,16 @@ enum class Step { Go, Done };
         break;
       }
       tree.start(ev, ev.kind == EventKind::Empty);
+      if (tree.unknown_entities || !tree.undeclared.empty()) [[unlikely]] {
+        noted.unknown_entities += tree.unknown_entities;
+        tree.unknown_entities = 0;
+        for (std::string& name : tree.undeclared) {
+          auto& list = noted.undeclared_attributes;
+          if (list.size() < Leniency::MAX_UNDECLARED && std::find(list.begin(), list.end(), name) == list.end())
+            list.push_back(std::move(name));
+        }
+        tree.undeclared.clear();
+      }
       break;
     case EventKind::End:
       if (tree.skipping) [[unlikely]] {
@@ -540,7 +589,10 @@ enum class Step { Go, Done };
     case EventKind::Text:
       if (tree.skipping) [[unlikely]] break;
       if (tree.open_count() == 0) break;
-      if (!valid_utf8(ev.content)) return std::unexpected(decode_error(*utf8_error(ev.content)));
+      if (!valid_utf8(ev.content)) [[unlikely]] {
+        TRY(ill_formed_text(ev.content, input, tree));
+        break;
+      }
       tree.text(ev.content);
       break;
     case EventKind::CData:
@@ -550,7 +602,7 @@ enum class Step { Go, Done };
       tree.text(scratch);
       break;
     case EventKind::Ref:
-      if (auto error = utf8_error(ev.name)) return std::unexpected(decode_error(*error));
+      if (auto error = utf8_error(ev.name, offset_in(ev.name, input))) return std::unexpected(decode_error(*error));
       if (tree.skipping || tree.open_count() == 0) break;
       scratch.clear();
       if (resolve_reference(ev.name, scratch)) tree.text(scratch);
@@ -619,7 +671,7 @@ namespace {
   for (;;) {
     const Event ev = TRY(next_event(parser, tree, end_at));
     if (ev.kind == EventKind::Eof) note_end(tree, text, end_at, noted);
-    if (TRY(feed(ev, tree, elements, max_elements, scratch, noted)) == Step::Done) return std::move(*tree.root());
+    if (TRY(feed(ev, tree, elements, max_elements, scratch, noted, text)) == Step::Done) return std::move(*tree.root());
   }
 }
 
@@ -667,7 +719,7 @@ struct SplitParser::State {
     while (!done && !tree.ready() && !(until_root && tree.open_root())) {
       const Event ev = TRY(next_event(parser, tree, end_at));
       if (ev.kind == EventKind::Eof) note_end(tree, text, end_at, noted);
-      if (TRY(feed(ev, tree, elements, max_elements, scratch, noted)) == Step::Done) done = true;
+      if (TRY(feed(ev, tree, elements, max_elements, scratch, noted, text)) == Step::Done) done = true;
     }
     return {};
   }

@@ -58,6 +58,13 @@ struct Leniency {
   /// References to entities XML does not define (those a document type
   /// declares, or none), each read as nothing.
   size_t unknown_entities = 0;
+  /// Attributes whose prefix the part does not declare, read by their local
+  /// name alone: "element attribute" by normalised names ("v:rect b"), each
+  /// once, the first MAX_UNDECLARED of them. Nothing is lost where the
+  /// reader reads the attribute; markup kept to be written again would
+  /// change, so keeping it says so.
+  std::vector<std::string> undeclared_attributes;
+  static constexpr size_t MAX_UNDECLARED = 16;
 
   bool any() const { return cut || doctype || unknown_entities > 0; }
   /// The cut as a fault: "the part ends with the element w:t open at line

@@ -211,7 +211,20 @@ bool resolve_reference(std::string_view body, std::string& out) {
   return true;
 }
 
-bool normalize_attr_value(std::string_view raw, std::string& out) {
+namespace {
+
+// Whether a reference body is a name (and so the reference well-formed,
+// whatever it stands for).
+bool reference_name(std::string_view body) {
+  if (body.empty()) return false;
+  return std::none_of(body.begin(), body.end(), [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '&' || c == '<' || c == '"' || c == '\'';
+  });
+}
+
+}  // namespace
+
+bool normalize_attr_value(std::string_view raw, std::string& out, size_t* unknown_entities) {
   if (!valid_utf8(raw)) return false;
   out.clear();
   out.reserve(raw.size());
@@ -225,7 +238,11 @@ bool normalize_attr_value(std::string_view raw, std::string& out) {
     } else if (c == '&') {
       const size_t semi = raw.find(';', i + 1);
       if (semi == std::string_view::npos) return false;
-      if (!resolve_reference(raw.substr(i + 1, semi - i - 1), out)) return false;
+      const std::string_view body = raw.substr(i + 1, semi - i - 1);
+      if (!resolve_reference(body, out)) {
+        if (!unknown_entities || !reference_name(body)) return false;
+        if (!body.starts_with('#')) ++*unknown_entities;
+      }
       i = semi;
     } else {
       out.push_back(c);

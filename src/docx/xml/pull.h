@@ -110,7 +110,10 @@ bool resolve_reference(std::string_view body, std::string& out);
 /// Attribute-value normalisation for CDATA attributes: tab, line feed,
 /// carriage return and CR LF become one space; references are replaced.
 /// False (and `out` unspecified) on an unknown entity, a malformed or
-/// unresolvable reference, or ill-formed UTF-8.
-bool normalize_attr_value(std::string_view raw, std::string& out);
+/// unresolvable reference, or ill-formed UTF-8. With `unknown_entities`,
+/// references are read as in text instead: one to an entity XML does not
+/// define stands for nothing and is counted there, and a character
+/// reference that resolves to no character stands for nothing.
+bool normalize_attr_value(std::string_view raw, std::string& out, size_t* unknown_entities = nullptr);
 
 }  // namespace brivel::docx::xml

@@ -65,11 +65,16 @@ Fault first_fault(std::string_view s) {
 
 bool valid_utf8(std::string_view s) { return first_fault(s).at == std::string_view::npos; }
 
-std::optional<std::string> utf8_error(std::string_view s) {
+size_t whole_characters(std::string_view s) {
+  const Fault f = first_fault(s);
+  return f.at != std::string_view::npos && f.len == 0 ? f.at : s.size();
+}
+
+std::optional<std::string> utf8_error(std::string_view s, size_t base) {
   const Fault f = first_fault(s);
   if (f.at == std::string_view::npos) return std::nullopt;
-  if (f.len == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(f.at);
-  return "invalid utf-8 sequence of " + std::to_string(f.len) + " bytes from index " + std::to_string(f.at);
+  if (f.len == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(base + f.at);
+  return "invalid utf-8 sequence of " + std::to_string(f.len) + " bytes from index " + std::to_string(base + f.at);
 }
 
 void append_lossy(std::string& out, std::string_view s) {

@@ -11,12 +11,17 @@ namespace brivel::docx::xml {
 
 /// Nothing when `s` is well-formed UTF-8; otherwise the description of the
 /// first fault: "invalid utf-8 sequence of {n} bytes from index {i}" or
-/// "incomplete utf-8 byte sequence from index {i}" (indexes within `s`).
-std::optional<std::string> utf8_error(std::string_view s);
+/// "incomplete utf-8 byte sequence from index {i}" (indexes within `s`,
+/// plus `base` where `s` is a piece of a larger text).
+std::optional<std::string> utf8_error(std::string_view s, size_t base = 0);
 
 /// Whether `s` is well-formed UTF-8 (`utf8_error` gives nothing), without
 /// making a description.
 bool valid_utf8(std::string_view s);
+
+/// The length of `s` less the incomplete character it ends in, when that
+/// is its first fault; else the whole length.
+size_t whole_characters(std::string_view s);
 
 /// Appends `s`, each maximal ill-formed subpart replaced by U+FFFD.
 void append_lossy(std::string& out, std::string_view s);

@@ -87,9 +87,16 @@ bool valid_name(std::string_view name) {
   return std::all_of(name.begin() + 1, name.end(), [](char c) { return name_char(static_cast<unsigned char>(c)); });
 }
 
+// The prefix of a qualified name ("w" of "w:p"), empty when it has none.
+std::string_view prefix_of(std::string_view name) {
+  const size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
+}
+
 class Checker {
  public:
-  Checker(std::string_view text, bool utf16) : m_text(text), m_utf16(utf16), m_parser(text) {}
+  Checker(std::string_view text, bool utf16, bool prefixes)
+      : m_text(text), m_utf16(utf16), m_prefixes(prefixes), m_parser(text) {}
 
   std::optional<std::string> run() {
     for (;;) {
@@ -152,6 +159,7 @@ class Checker {
                           (m_open.empty() ? std::string("an open element") : "the open element " + lossy(m_open.back())),
                       start);
         m_open.pop_back();
+        while (!m_declared.empty() && m_declared.back().depth > m_open.size()) m_declared.pop_back();
         return std::nullopt;
       }
       case EventKind::Eof:
@@ -236,13 +244,22 @@ class Checker {
     return resolve_reference(body, scratch);
   }
 
-  // A start or empty tag: its name and attributes. Prefixes are not
-  // checked against their declarations: XML tools read a part with an
-  // undeclared prefix, and Word never writes one.
+  // Whether a prefix is bound where the element just read stands: by its
+  // own declarations or those of the elements around it ("xml" always is).
+  bool declared(std::string_view prefix) const {
+    if (prefix.empty() || prefix == "xml") return true;
+    return std::any_of(m_declared.begin(), m_declared.end(), [&](const Declared& d) { return d.prefix == prefix; });
+  }
+
+  // A start or empty tag: its name and attributes. With prefixes checked,
+  // each prefix of the element's and its attributes' names must be
+  // declared: a namespace-aware reader (every office program) refuses the
+  // part otherwise, though plain XML tools read it.
   std::optional<std::string> element(const Event& ev, size_t start) {
     if (!valid_name(ev.name)) return fail("a malformed element name", start);
     const std::string_view t = ev.content;
     std::vector<std::string_view> names;
+    const size_t depth = m_open.size() + 1;
     size_t i = 0;
     while (i < t.size()) {
       const size_t space_start = i;
@@ -269,17 +286,42 @@ class Checker {
           return fail("a \"&\" that begins no reference in the value of " + lossy(name), start);
       }
       names.push_back(name);
+      if (m_prefixes && name.starts_with("xmlns:")) m_declared.push_back({name.substr(6), depth});
     }
     std::sort(names.begin(), names.end());
     if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
       return fail("the attribute " + lossy(*twice) + " given twice", start);
-    if (ev.kind == EventKind::Start) m_open.push_back(ev.name);
+    if (m_prefixes) {
+      const auto undeclared = [&](std::string_view name, std::string_view what) {
+        return fail("the prefix " + lossy(prefix_of(name)) + " of " + std::string(what) + lossy(name) +
+                        ", which the part does not declare,",
+                    start);
+      };
+      if (!declared(prefix_of(ev.name))) return undeclared(ev.name, "the element ");
+      for (const std::string_view name : names) {
+        if (name == "xmlns" || name.starts_with("xmlns:")) continue;
+        if (!declared(prefix_of(name))) return undeclared(name, "the attribute ");
+      }
+    }
+    if (ev.kind == EventKind::Start) {
+      m_open.push_back(ev.name);
+    } else {
+      while (!m_declared.empty() && m_declared.back().depth == depth) m_declared.pop_back();
+    }
     return std::nullopt;
   }
 
+  struct Declared {
+    std::string_view prefix;
+    // The nesting of the element that declares it (the root is 1).
+    size_t depth;
+  };
+
   std::string_view m_text;
   bool m_utf16;
+  bool m_prefixes;
   PullParser m_parser;
+  std::vector<Declared> m_declared;
   size_t m_events = 0;
   bool m_root_seen = false;
   std::vector<std::string_view> m_open;
@@ -287,7 +329,9 @@ class Checker {
 
 }  // namespace
 
-std::optional<std::string> well_formed_error(std::span<const uint8_t> bytes) {
+namespace {
+
+std::optional<std::string> check(std::span<const uint8_t> bytes, bool prefixes) {
   std::string decoded;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   bool utf16 = false;
@@ -302,8 +346,12 @@ std::optional<std::string> well_formed_error(std::span<const uint8_t> bytes) {
   }
   if (auto fault = utf8_error(text)) return "text that is not UTF-8 (" + *fault + ")";
   if (auto fault = bad_char(text)) return fault;
-  return Checker(text, utf16).run();
+  return Checker(text, utf16, prefixes).run();
 }
+
+}  // namespace
+
+std::optional<std::string> well_formed_error(std::span<const uint8_t> bytes) { return check(bytes, true); }
 
 std::optional<std::string> markup_error(std::string_view markup) {
   // Its pieces under one root; a declaration or a document type inside
@@ -313,7 +361,9 @@ std::optional<std::string> markup_error(std::string_view markup) {
   whole += "<f>";
   whole += markup;
   whole += "</f>";
-  auto fault = well_formed_error(std::span(reinterpret_cast<const uint8_t*>(whole.data()), whole.size()));
+  // The tree it was written from holds no declarations: the part it goes
+  // into declares the prefixes.
+  auto fault = check(std::span(reinterpret_cast<const uint8_t*>(whole.data()), whole.size()), false);
   if (!fault) return std::nullopt;
   if (const size_t place = fault->rfind(" at line "); place != std::string::npos) fault->resize(place);
   while (!fault->empty() && fault->back() == ',') fault->pop_back();

@@ -8,8 +8,8 @@
 // element, every element closed by an end tag of its name, attributes quoted
 // and unique, references that resolve, only characters
 // XML may hold, in UTF-8 or in UTF-16 after its byte-order mark, an XML
-// declaration exactly as XML allows it, and no document type declaration
-// (a package part may not hold one).
+// declaration exactly as XML allows it, no document type declaration (a
+// package part may not hold one), and every prefix declared where it is used.
 
 #include <cstdint>
 #include <optional>
@@ -26,7 +26,8 @@ std::optional<std::string> well_formed_error(std::span<const uint8_t> bytes);
 
 /// The same test for a piece of markup kept from a part and written into
 /// one again (one or more elements with text between them): nothing when it
-/// is well-formed, else the first fault without its place.
+/// is well-formed, else the first fault without its place. Its prefixes are
+/// not checked: the part it goes into declares them.
 std::optional<std::string> markup_error(std::string_view markup);
 
 /// Whether a part is XML by its content type ("...xml", "...+xml") or, when
