@@ -480,7 +480,7 @@ TEST(CliDamagedParts, RefusalsNameTheFile) {
   const std::pair<fs::path, std::string> refused[] = {
       {garbage, "not a valid zip package: no end of central directory record"},
       {main_damaged, "damaged part: word/document.xml: CRC mismatch"},
-      {main_malformed, "malformed XML: unterminated reference at line 3, column 1"},
+      {main_malformed, "malformed XML: word/document.xml: unterminated reference at line 3, column 1"},
       // Only the main document too large refuses the file.
       {main_large, "limit exceeded: part word/document.xml declares 314572800 bytes"},
   };
