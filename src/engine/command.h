@@ -65,16 +65,17 @@ enum class Tracking : uint8_t {
 
 /// What a word processor changes outside tracking, so that no tracked
 /// change records it and Reject All leaves it as it is:
-/// - Definitions: style, list and theme definitions (a definition has no
-///   tracked form; text formatted with one records its own change);
+/// - Definitions: style, list and theme definitions and the template
+///   they come from (a definition has no tracked form; text formatted with
+///   one records its own change);
 /// - Comments: comments, their replies, text and state, and their ranges;
 /// - Bookmarks: bookmarks, bibliography sources, a field's lock and shown
 ///   code, a content control's own properties;
-/// - Settings: the document's settings and properties (page colour and
-///   borders, hyphenation, protection, the citation style, the mail-merge
-///   preview);
-/// - HeadersFooters: headers, footers and note options as parts (made,
-///   removed, placed; the watermark lives in the header);
+/// - Settings: the document's settings and properties (page colour, the
+///   watermark, hyphenation, note numbering, protection, the citation
+///   style, the mail-merge preview);
+/// - HeadersFooters: headers and footers as parts (made, removed, opened
+///   for editing, given a page number);
 /// - Objects: an object's own formatting (size, place, wrapping, fill,
 ///   picture adjustments, chart and SmartArt content);
 /// - Answers: answering tracked changes and switching tracking itself;

@@ -193,7 +193,7 @@ const std::array<CommandSpec, 12> SPECS = {{
      always, cross_ref, true, RECORDED},
     {"references.noteOptions", "Footnote and Endnote", "References › Footnotes", "",
      R"~({"kind"?: "footnote|endnote", "pos"?: "pageBottom|beneathText" (footnotes) | "sectEnd|docEnd" (endnotes), "numFmt"?: "decimal|lowerRoman|upperRoman|lowerLetter|upperLetter|…", "numStart"?: 1-32767, "numRestart"?: "continuous|eachSect|eachPage" (each page: footnotes only), "scope"?: "document|section", "footnoteFormat"?: …, "endnoteFormat"?: …} — no settings: the options in effect at the caret)~",
-     always, references::note_options, true, outside(Untracked::HeadersFooters)},
+     always, references::note_options, true, outside(Untracked::Settings)},
     {"references.researcher", "Researcher", "References › Research", "", "{}", always, researcher, false},
 }};
 

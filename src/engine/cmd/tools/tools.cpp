@@ -71,7 +71,7 @@ const std::array<CommandSpec, 42> SPECS = {{
     {"hf.next", "Next Section", "Header & Footer › Navigation", "", "{}", always, hf_next, false},
     {"hf.previous", "Previous Section", "Header & Footer › Navigation", "", "{}", always, hf_previous, false},
     {"hf.position", "Header/Footer Position", "Header & Footer › Position", "",
-     R"~({"header"?: pt, "footer"?: pt})~", always, hf_position, true, outside(Untracked::HeadersFooters)},
+     R"~({"header"?: pt, "footer"?: pt})~", always, hf_position, true, RECORDED},
     {"table.cellMargins", "Cell Margins", "Table Layout › Alignment", "",
      R"~({"top"?, "left"?, "bottom"?, "right"? (pt)})~", always, cell_margins, true, RECORDED},
     {"table.borderPainter", "Border Painter", "Table Design › Borders", "", "{}", always, border_painter, true, RECORDED},
