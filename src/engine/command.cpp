@@ -1,5 +1,7 @@
 #include "engine/command.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fmt/format.h>
 
 namespace brivel::engine {
@@ -16,7 +18,32 @@ std::string CmdError::to_string() const {
 
 std::optional<std::string_view> always(const Session&) { return std::nullopt; }
 
+std::optional<std::string> misdeclared_tracking(std::span<const CommandSpec> specs) {
+  for (const CommandSpec& spec : specs) {
+    const TrackingRule& rule = spec.tracking;
+    if (spec.mutates && rule.kind == Tracking::Unsaid) {
+      return fmt::format("`{}` changes the document but does not say how it behaves under Track Changes", spec.id);
+    }
+    if (!spec.mutates && rule.kind != Tracking::Unsaid) {
+      return fmt::format("`{}` changes nothing yet says how it behaves under Track Changes", spec.id);
+    }
+    if (rule.kind == Tracking::Refused && rule.what.empty()) {
+      return fmt::format("`{}` is refused under Track Changes without saying what can't be tracked", spec.id);
+    }
+    if ((rule.kind == Tracking::Outside) != (rule.outside != Untracked::None)) {
+      return fmt::format("`{}` names what it changes outside tracking only when it is made outside tracking", spec.id);
+    }
+  }
+  return std::nullopt;
+}
+
 Registry::Registry(std::vector<CommandSpec> specs) : m_specs(std::move(specs)) {
+  // A command that does not say how it behaves under tracking would make
+  // changes no reviewer could reject: the table is not built without it.
+  if (const std::optional<std::string> wrong = misdeclared_tracking(m_specs)) {
+    std::fprintf(stderr, "command table: %s\n", wrong->c_str());
+    std::abort();
+  }
   m_index.reserve(m_specs.size());
   for (size_t k = 0; k < m_specs.size(); ++k) m_index.insert_or_assign(m_specs[k].id, k);
 }

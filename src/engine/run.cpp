@@ -7,6 +7,7 @@
 #include "engine/cmd/outline/outline.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/protect/protect.h"
+#include "engine/cmd/text_edit.h"
 
 #include <exception>
 #include <fmt/format.h>
@@ -100,6 +101,13 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
     // setting is switched on after the snapshot, so that a command that
     // fails leaves it as it was.
     force_tracking = doc.settings.protection && *doc.settings.protection == "trackedChanges";
+    // A command the table declares refused under tracking is refused here,
+    // before anything of it is made, as its handler would refuse it.
+    if (spec->tracking.kind == Tracking::Refused && (doc.settings.track_changes || force_tracking)) {
+      CmdError refusal = cmd::untrackable(spec->tracking.what);
+      last_error = refusal.to_string();
+      return std::unexpected(std::move(refusal));
+    }
   }
 
   // Macro recording and the repeat memory never keep a password.

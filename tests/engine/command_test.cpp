@@ -57,11 +57,61 @@ TEST(Registry, ALaterDuplicateIdWins) {
   const std::vector<CommandSpec> specs = {
       {"a.one", "First", "Here", "", "{}", always, test::nothing, false},
       {"a.two", "Two", "Here", "", "{}", always, test::nothing, false},
-      {"a.one", "Second", "Here", "", "{}", always, test::nothing, true},
+      {"a.one", "Second", "Here", "", "{}", always, test::nothing, true, RECORDED},
   };
   const Registry table(specs);
   EXPECT_EQ(table.get("a.one")->label, "Second");
   EXPECT_EQ(table.describe().as_array()->size(), 3u);
+}
+
+TEST(Registry, EveryCommandThatChangesTheDocumentSaysHowItIsTracked) {
+  const Registry table = cmd::registry();
+  EXPECT_EQ(misdeclared_tracking(table.specs()), std::nullopt);
+  for (const CommandSpec& spec : table.specs()) {
+    EXPECT_EQ(spec.mutates, spec.tracking.kind != Tracking::Unsaid) << spec.id;
+  }
+  // Some of each kind, as the table gives them.
+  EXPECT_EQ(table.get("text.insert")->tracking.kind, Tracking::Recorded);
+  EXPECT_EQ(table.get("table.merge")->tracking.kind, Tracking::Refused);
+  EXPECT_EQ(table.get("table.merge")->tracking.what, "merging cells");
+  EXPECT_EQ(table.get("styles.modify")->tracking.outside, Untracked::Definitions);
+  EXPECT_EQ(table.get("review.newComment")->tracking.outside, Untracked::Comments);
+}
+
+// A table that does not say how a changing command is tracked is a fault
+// of the program: it is never built.
+TEST(Registry, ATableWithATrackingRuleMissingOrWrongIsRefused) {
+  const auto spec = [](bool mutates, TrackingRule rule) {
+    return CommandSpec{"a.cmd", "A", "Here", "", "{}", always, test::nothing, mutates, rule};
+  };
+  struct Case {
+    const char* name;
+    CommandSpec spec;
+    std::optional<std::string> wrong;
+  };
+  const Case cases[] = {
+      {"recorded", spec(true, RECORDED), std::nullopt},
+      {"refused", spec(true, refused("doing it")), std::nullopt},
+      {"outside", spec(true, outside(Untracked::Comments)), std::nullopt},
+      {"changes nothing", spec(false, {}), std::nullopt},
+      {"says nothing", spec(true, {}),
+       "`a.cmd` changes the document but does not say how it behaves under Track Changes"},
+      {"says for a query", spec(false, RECORDED), "`a.cmd` changes nothing yet says how it behaves under Track Changes"},
+      {"refused without words", spec(true, refused("")),
+       "`a.cmd` is refused under Track Changes without saying what can't be tracked"},
+      {"outside without a kind", spec(true, TrackingRule{Tracking::Outside, {}, Untracked::None}),
+       "`a.cmd` names what it changes outside tracking only when it is made outside tracking"},
+      {"a kind for a recorded one", spec(true, TrackingRule{Tracking::Recorded, {}, Untracked::Objects}),
+       "`a.cmd` names what it changes outside tracking only when it is made outside tracking"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<CommandSpec> list = {CommandSpec{"b.query", "B", "Here", "", "{}", always, test::nothing, false},
+                                           c.spec};
+    EXPECT_EQ(misdeclared_tracking(list), c.wrong) << c.name;
+  }
+  std::vector<CommandSpec> unsaid = test::specs();
+  unsaid.push_back(spec(true, {}));
+  EXPECT_DEATH(Registry{unsaid}, "command table: `a.cmd` changes the document but does not say");
 }
 
 TEST(Registry, TheModulesInTheirFixedOrder) {

@@ -306,6 +306,36 @@ TEST(Run, TrackedChangesProtectionTracksOnlyWhatSucceeds) {
   EXPECT_TRUE(s.doc.settings.track_changes);
 }
 
+// A command the table refuses under tracking is refused before its handler
+// runs, with the one message of a change that can't be tracked, and leaves
+// nothing behind; untracked it runs.
+TEST(Run, ACommandRefusedUnderTrackingNeverReachesItsHandler) {
+  std::vector<CommandSpec> specs = test::specs();
+  specs.push_back({"table.merge", "Merge Cells", "Table Layout › Merge", "", "{}", always, test::toggle_bold, true,
+                   refused("merging cells")});
+  const auto table = std::make_shared<const Registry>(std::move(specs));
+  for (const bool protected_tracking : {false, true}) {
+    Session s(test::document({"hello"}), table);
+    if (protected_tracking) {
+      s.doc.settings.protection = "trackedChanges";
+    } else {
+      s.doc.settings.track_changes = true;
+    }
+    s.sel = Selection{Pos::body(0, 0), Pos::body(0, 3)};
+    const doc::Document doc = s.doc;
+    auto r = s.run("table.merge", NO_PARAMS);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().to_string(), "merging cells can't be tracked: turn off Track Changes to make this change");
+    EXPECT_EQ(s.doc, doc);
+    EXPECT_TRUE(s.undo_stack.empty());
+    EXPECT_EQ(s.last_error, r.error().to_string());
+  }
+  Session untracked(test::document({"hello"}), table);
+  untracked.sel = Selection{Pos::body(0, 0), Pos::body(0, 3)};
+  ASSERT_TRUE(untracked.run("table.merge", NO_PARAMS));
+  EXPECT_EQ(labels(untracked), std::vector<std::string>{"Merge Cells"});
+}
+
 TEST(Run, ObjectSelectionAndPendingMove) {
   Session s = test::session({"hello", "world"});
   MUST(s.run("select.addObject", test::at_params(1, 2)));

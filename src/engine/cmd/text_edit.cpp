@@ -175,10 +175,13 @@ doc::CharProps inserted_props(Session& session) {
   return props;
 }
 
+CmdError untrackable(std::string_view what) {
+  return CmdError::failed(fmt::format("{} can't be tracked: turn off Track Changes to make this change", what));
+}
+
 CmdResult<void> refuse_untracked(const Session& session, std::string_view what) {
   if (!tracking(session)) return {};
-  return std::unexpected(
-      CmdError::failed(fmt::format("{} can't be tracked: turn off Track Changes to make this change", what)));
+  return std::unexpected(untrackable(what));
 }
 
 uint32_t new_revision(Session& session, doc::RevisionKind kind) {

@@ -76,6 +76,11 @@ namespace brivel::engine::cmd {
 /// ("merging cells"). Nothing when changes are not tracked. The caller
 /// asks before it changes anything.
 [[nodiscard]] CmdResult<void> refuse_untracked(const Session& session, std::string_view what);
+/// The one refusal of a change that can't be tracked: "<what> can't be
+/// tracked: turn off Track Changes to make this change". Session::run gives
+/// it for the commands the table declares refused, refuse_untracked for the
+/// cases a recording handler cannot record.
+CmdError untrackable(std::string_view what);
 
 /// With change tracking on, a paragraph of a seen paragraph a reader sees
 /// empty (reads_emptied) that text, a break or a formatting of its break

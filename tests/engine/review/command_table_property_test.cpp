@@ -12,15 +12,16 @@
 // footnote, a link, a table and one object of each kind; and random
 // sequences of commands run over that document, over the same with a
 // table and paragraphs deleted whole under tracking, and over headings
-// with bookmarks, a save as Word and a reopening now and then among them.
-// Documents are compared paragraph by paragraph: text, properties, runs'
-// formatting and anchors (bookmarks, comment ranges, fields, objects).
+// with bookmarks, a save as Word and a reopening now and then among them;
+// each command of a sequence takes its texts, links and field codes at
+// random from what its listing gives them (see drawn_params).
+// Documents are compared whole, as the document file holds them: every
+// story, note, section, table, cell, equation, setting and definition.
 //
-// A few commands change what tracking records nothing of by design (a
-// style's definition, the page, the comments' text, a bookmark, an
-// object's own formatting, a new document made from this one): their
-// set-up says so, the untracked edit is still what Accept All must give,
-// and Reject All is not compared after them.
+// What a command changes outside tracking comes from the command table
+// (its tracking rule): Accept All must still give the untracked edit
+// whole, and Reject All gives the original but for what that kind of
+// change leaves out, named in one list (left_out).
 //
 // BRIVEL_REVIEW_COMMANDS_SEQUENCES=n runs n sequences per fixture (the
 // default keeps the suite quick); BRIVEL_REVIEW_COMMANDS_SEED=s replays one
@@ -33,11 +34,13 @@
 // BRIVEL_REVIEW_COMMANDS_SHOW_ALL=1 shows every failing seed.
 
 #include "harness.h"
+#include "whole_document.h"
 
 #include "engine/cmd/objects/objects.h"
 #include "engine/cmd/table/table.h"
 #include "engine/command.h"
 #include "engine/page_layouter.h"
+#include "json/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +92,6 @@ struct CommandSetUp {
   /// Reject All must give is the document after them; such a command is
   /// made alone only.
   Steps given;
-  /// Why tracking records nothing of this change, by design.
-  std::string outside;
   /// Parameters that depend on the session (a place on its pages); each
   /// session gets its own.
   std::function<std::string(Session&)> params_for;
@@ -133,10 +134,6 @@ struct CommandSetUp {
     after = std::move(steps);
     return std::move(*this);
   }
-  CommandSetUp out(std::string why) && {
-    outside = std::move(why);
-    return std::move(*this);
-  }
   CommandSetUp alone() && {
     only_alone = true;
     return std::move(*this);
@@ -152,7 +149,7 @@ struct CommandSetUp {
 };
 
 CommandSetUp S(std::string id, At at = At::Caret, std::string params = "{}") {
-  return CommandSetUp{std::move(id), at, std::move(params), {}, {}, {}, {}, {}, {}, false, {}, {}, {}};
+  return CommandSetUp{std::move(id), at, std::move(params), {}, {}, {}, {}, {}, false, {}, {}, {}};
 }
 
 // The border between the first two cells of the first table laid out, as
@@ -252,16 +249,6 @@ Steps add_nearest_floating(Session& s) {
   for (const uint32_t i : start.path.indices) path += (path.empty() ? "" : ",") + std::to_string(i);
   return {fmt::format(R"(select.addObject={{"pos":{{"story":"body","path":[{}],"off":{}}}}})", path, *nearest)};
 }
-
-// Reasons for commands whose change tracking does not record.
-const std::string STYLES = "a style's or list's definition is no tracked change";
-const std::string PAGE = "the page and the document's settings are no tracked change";
-const std::string OBJECT = "an object's own formatting is no tracked change";
-const std::string COMMENTS = "comments are kept apart from the tracked text";
-const std::string ANCHORS = "a bookmark or a field's state is no tracked change";
-const std::string NEW_DOCUMENT = "the command makes a new document of its own";
-const std::string STORIES = "headers, footers and notes are stories of their own";
-const std::string ANSWERS = "answering changes is what resolves them";
 
 // A 4 × 4 PNG.
 constexpr std::string_view PNG = "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4IScHRwzEcQCxYxBBO0tjggAAAABJRU5ErkJggg==";
@@ -421,28 +408,28 @@ const std::vector<CommandSetUp>& set_ups() {
         S("para.sort", At::Across),
         S("list.define", At::Caret, R"~({"levels":[{"format":"decimal","text":"%1)"}]})~"),
         // ---- styles and design
-        S("styles.modify", At::Caret, R"({"style":"Heading1","chr":{"italic":true}})").out(STYLES),
-        S("styles.rename", At::Caret, R"({"style":"Mine","name":"Yours"})").pre({R"(styles.create={"name":"Mine"})"}).out(STYLES),
-        S("styles.delete", At::Caret, R"({"style":"MyStyle"})").pre({R"(styles.create={"name":"MyStyle"})"}).out(STYLES),
-        S("styles.create", At::Caret, R"({"name":"Fresh style"})").out(STYLES),
-        S("styles.addToGallery", At::Caret, R"({"style":"Quote"})").out(STYLES),
-        S("styles.setVisibility", At::Caret, R"({"style":"Quote","hidden":true})").out(STYLES),
-        S("styles.updateToMatch", At::Heading).pre({"format.bold"}).out(STYLES),
+        S("styles.modify", At::Caret, R"({"style":"Heading1","chr":{"italic":true}})"),
+        S("styles.rename", At::Caret, R"({"style":"Mine","name":"Yours"})").pre({R"(styles.create={"name":"Mine"})"}),
+        S("styles.delete", At::Caret, R"({"style":"MyStyle"})").pre({R"(styles.create={"name":"MyStyle"})"}),
+        S("styles.create", At::Caret, R"({"name":"Fresh style"})"),
+        S("styles.addToGallery", At::Caret, R"({"style":"Quote"})"),
+        S("styles.setVisibility", At::Caret, R"({"style":"Quote","hidden":true})"),
+        S("styles.updateToMatch", At::Heading).pre({"format.bold"}),
         S("styles.inspectorClear", At::Caret, R"({"level":"paragraphFormatting"})").pre({"para.alignRight"}),
-        S("styles.copyFrom", At::Caret, fmt::format(R"({{"path":"{}","styles":["Heading1"]}})", data("headings.docx"))).out(STYLES),
-        S("tools.attachTemplate", At::Caret, fmt::format(R"({{"path":"{}"}})", data("headings.docx"))).out(STYLES),
-        S("tools.detachTemplate").out(STYLES),
-        S("tools.linkStyles", At::Caret, R"({"value":true})").out(STYLES),
-        S("tools.updateStyles", At::Caret, fmt::format(R"({{"path":"{}"}})", data("headings.docx"))).out(STYLES),
-        S("design.effects", At::Caret, R"({"name":"Glow"})").out(STYLES),
-        S("design.pageBorders", At::Caret, R"({"kind":"box"})").out(PAGE),
-        S("design.pageColor", At::Caret, R"({"color":"FFFFEE"})").out(PAGE),
-        S("design.paragraphSpacing", At::Caret, R"({"value":"open"})").out(STYLES),
-        S("design.styleSet", At::Caret, R"({"name":"lines"})").out(STYLES),
-        S("design.theme", At::Caret, R"({"name":"Studio"})").out(STYLES),
-        S("design.themeColors", At::Caret, R"({"name":"Gallery"})").out(STYLES),
-        S("design.themeFonts", At::Caret, R"({"heading":"Georgia","body":"Verdana"})").out(STYLES),
-        S("design.watermark", At::Caret, R"({"text":"DRAFT"})").out(PAGE),
+        S("styles.copyFrom", At::Caret, fmt::format(R"({{"path":"{}","styles":["Heading1"]}})", data("headings.docx"))),
+        S("tools.attachTemplate", At::Caret, fmt::format(R"({{"path":"{}"}})", data("headings.docx"))),
+        S("tools.detachTemplate"),
+        S("tools.linkStyles", At::Caret, R"({"value":true})"),
+        S("tools.updateStyles", At::Caret, fmt::format(R"({{"path":"{}"}})", data("headings.docx"))),
+        S("design.effects", At::Caret, R"({"name":"Glow"})"),
+        S("design.pageBorders", At::Caret, R"({"kind":"box"})"),
+        S("design.pageColor", At::Caret, R"({"color":"FFFFEE"})"),
+        S("design.paragraphSpacing", At::Caret, R"({"value":"open"})"),
+        S("design.styleSet", At::Caret, R"({"name":"lines"})"),
+        S("design.theme", At::Caret, R"({"name":"Studio"})"),
+        S("design.themeColors", At::Caret, R"({"name":"Gallery"})"),
+        S("design.themeFonts", At::Caret, R"({"heading":"Georgia","body":"Verdana"})"),
+        S("design.watermark", At::Caret, R"({"text":"DRAFT"})"),
         // ---- page layout
         S("layout.break", At::Caret, R"({"kind":"nextPage"})"),
         S("layout.columns", At::Caret, R"({"count":2})"),
@@ -451,28 +438,28 @@ const std::vector<CommandSetUp>& set_ups() {
         S("layout.size", At::Caret, R"({"name":"A4"})"),
         S("layout.pageSetup", At::Caret, R"({"section":{"pageWidth":600}})"),
         S("layout.lineNumbers", At::Caret, R"({"value":"continuous"})"),
-        S("layout.hyphenation", At::Caret, R"({"value":true})").out(PAGE),
+        S("layout.hyphenation", At::Caret, R"({"value":true})"),
         S("layout.documentGrid", At::Caret, R"({"type":"lines","linesPerPage":40})"),
         S("layout.pageNumberFormat", At::Caret, R"({"format":"upperRoman","start":3})"),
         S("layout.sectionRtl", At::Caret, R"({"value":true})"),
         S("layout.textDirection", At::Caret, R"({"value":"down"})"),
         S("layout.verticalAlign"),
         S("layout.differentFirstPage"),
-        S("layout.differentOddEven").out(PAGE),
+        S("layout.differentOddEven"),
         S("layout.linkToPrevious", At::Caret, R"({"footer":true})"),
         // ---- headers, footers and notes
-        S("insert.header", At::Caret, R"({"text":"Head text"})").out(STORIES),
-        S("insert.footer", At::Caret, R"({"text":"Foot text"})").out(STORIES),
-        S("insert.removeHeader").pre({R"(insert.header={"text":"Head"})"}).out(STORIES),
-        S("insert.removeFooter").pre({R"(insert.footer={"text":"Foot"})"}).out(STORIES),
-        S("insert.editHeader").out(STORIES),
-        S("insert.editFooter").out(STORIES),
-        S("insert.pageNumber", At::Caret, R"({"position":"bottom"})").out(STORIES),
-        S("hf.position", At::Caret, R"({"header":30,"footer":30})").out(STORIES),
-        S("references.footnote", At::Caret, R"({"text":"A new note."})"),
-        S("references.endnote", At::Caret, R"({"text":"An end note."})"),
-        S("references.convertNotes", At::Caret, R"({"to":"endnote"})").out(STORIES),
-        S("references.noteOptions", At::Caret, R"({"kind":"footnote","numFmt":"lowerRoman"})").out(STORIES),
+        S("insert.header", At::Caret, R"({"text":"Head text"})"),
+        S("insert.footer", At::Caret, R"({"text":"Foot text"})"),
+        S("insert.removeHeader").pre({R"(insert.header={"text":"Head"})"}),
+        S("insert.removeFooter").pre({R"(insert.footer={"text":"Foot"})"}),
+        S("insert.editHeader"),
+        S("insert.editFooter"),
+        S("insert.pageNumber", At::Caret, R"({"position":"bottom"})"),
+        S("hf.position", At::Caret, R"({"header":30,"footer":30})"),
+        S("references.footnote", At::Caret, R"({"text":"A new note."})").fault("Reject All leaves the rejected note's story behind"),
+        S("references.endnote", At::Caret, R"({"text":"An end note."})").fault("Reject All leaves the rejected note's story behind"),
+        S("references.convertNotes", At::Caret, R"({"to":"endnote"})").fault("Reject All leaves the notes endnotes (being mended with the fields under tracking)"),
+        S("references.noteOptions", At::Caret, R"({"kind":"footnote","numFmt":"lowerRoman"})"),
         // ---- inserting
         S("insert.table", At::Caret, R"({"rows":2,"cols":2})"),
         S("insert.picture", At::Caret, picture),
@@ -489,9 +476,9 @@ const std::vector<CommandSetUp>& set_ups() {
         S("insert.pageBreak"),
         S("insert.blankPage"),
         S("insert.coverPage", At::Caret, R"({"title":"Cover"})"),
-        S("insert.link", At::Words, R"({"url":"https://example.invalid/new"})"),
+        S("insert.link", At::Words, R"({"url":"https://example.invalid/new"})").fault("Reject All leaves the link on the text (being mended with the fields under tracking)"),
         S("insert.removeLink", At::Words),
-        S("insert.bookmark", At::Words, R"({"name":"fresh"})").out(ANCHORS),
+        S("insert.bookmark", At::Words, R"({"name":"fresh"})"),
         S("insert.field", At::Caret, R"({"instr":"PAGE","result":"1"})"),
         S("insert.dateField"),
         S("insert.timeField"),
@@ -507,10 +494,10 @@ const std::vector<CommandSetUp>& set_ups() {
         S("insert.quickParts", At::Words, R"({"insert":"Part"})").pre({R"(insert.quickParts={"save":"Part"})"}),
         S("insert.autoText", At::Words, R"({"insert":"Auto"})").pre({R"(insert.autoText={"save":"Auto"})"}),
         // ---- fields
-        S("fields.lock", At::InObject).of("field").out(ANCHORS),
-        S("fields.unlock", At::InObject).of("field").pre({"fields.lock"}).out(ANCHORS),
+        S("fields.lock", At::InObject).of("field"),
+        S("fields.unlock", At::InObject).of("field").pre({"fields.lock"}),
         S("fields.setCode", At::InObject, R"({"code":"NUMPAGES"})").of("field"),
-        S("fields.toggleCode", At::InObject).of("field").out(ANCHORS),
+        S("fields.toggleCode", At::InObject).of("field"),
         S("fields.unlink", At::InObject).of("field"),
         // ---- references
         S("references.toc"),
@@ -526,8 +513,8 @@ const std::vector<CommandSetUp>& set_ups() {
         S("references.updateIndex").in({R"(references.markEntry={"entry":"report"})", "references.index"}),
         S("references.citation", At::Caret, R"({"tag":"Src1"})")
             .pre({R"(references.sources={"add":{"tag":"Src1","type":"book","title":"A book","author":"Writer"}})"}),
-        S("references.sources", At::Caret, R"({"add":{"tag":"Src2","type":"book","title":"B"}})").out(ANCHORS),
-        S("references.citationStyle", At::Caret, R"({"style":"MLA"})").out(PAGE),
+        S("references.sources", At::Caret, R"({"add":{"tag":"Src2","type":"book","title":"B"}})"),
+        S("references.citationStyle", At::Caret, R"({"style":"MLA"})"),
         S("references.bibliography"),
         S("references.markCitation", At::Words, R"({"category":"Cases"})"),
         S("references.tableOfAuthorities"),
@@ -565,11 +552,10 @@ const std::vector<CommandSetUp>& set_ups() {
         S("table.look", At::Cell, R"({"bandedRows":false})"),
         S("table.quick", At::Caret, R"({"name":"Calendar 1"})"),
         S("table.altText", At::Cell, R"({"text":"A table"})"),
-        S("table.newStyle", At::Cell, R"({"name":"My table"})").out(STYLES),
-        S("table.modifyStyle", At::Cell, R"({"style":"TableGrid","shading":"EEEEEE"})").out(STYLES),
+        S("table.newStyle", At::Cell, R"({"name":"My table"})"),
+        S("table.modifyStyle", At::Cell, R"({"style":"TableGrid","shading":"EEEEEE"})"),
         S("table.deleteStyle", At::Cell, R"({"style":"My table"})")
-            .pre({R"(table.newStyle={"name":"My table"})"})
-            .out(STYLES),
+            .pre({R"(table.newStyle={"name":"My table"})"}),
         S("table.borderPainter", At::Cell),
         S("table.draw", At::Caret, R"({"page":0,"x0":100,"y0":560,"x1":300,"y1":660})"),
         S("table.eraser", At::Cell).with([](Session& s) { return border(s, false); }),
@@ -583,92 +569,91 @@ const std::vector<CommandSetUp>& set_ups() {
         S("outline.moveUp", At::Heading).pre({"view.outline"}).post({"view.printLayout"}),
         S("outline.moveDown", At::Heading).pre({"view.outline"}).post({"view.printLayout"}),
         // ---- review
-        S("review.newComment", At::Words, R"({"text":"a remark"})").out(COMMENTS),
-        S("review.reply", At::Caret, R"({"id":0,"text":"an answer"})").out(COMMENTS),
-        S("review.editComment", At::Caret, R"({"id":0,"text":"edited"})").out(COMMENTS),
-        S("review.deleteComment", At::Caret, R"({"id":0})").out(COMMENTS),
-        S("review.resolveComment", At::InObject).of("commentStart").out(COMMENTS),
-        S("review.accept", At::Words).out(ANSWERS).alone(),
-        S("review.reject", At::Words).out(ANSWERS).alone(),
-        S("review.acceptAll").out(ANSWERS).alone(),
-        S("review.rejectAll").out(ANSWERS).alone(),
+        S("review.newComment", At::Words, R"({"text":"a remark"})").fault("a comment read back from Word takes a part number, so the text boxes read after it are numbered apart"),
+        S("review.reply", At::Caret, R"({"id":0,"text":"an answer"})").fault("a comment read back from Word takes a part number, so the text boxes read after it are numbered apart"),
+        S("review.editComment", At::Caret, R"({"id":0,"text":"edited"})"),
+        S("review.deleteComment", At::Caret, R"({"id":0})").fault("a comment read back from Word takes a part number, so the text boxes read after it are numbered apart"),
+        S("review.resolveComment", At::InObject).of("commentStart"),
+        S("review.accept", At::Words).alone(),
+        S("review.reject", At::Words).alone(),
+        S("review.acceptAll").alone(),
+        S("review.rejectAll").alone(),
         S("review.trackChanges", At::Caret, R"({"value":true})").alone(),
         S("review.applySuggestion", At::Words, R"({"text":"suggested"})"),
         S("review.language", At::Words, R"({"lang":"fr-FR"})"),
-        S("review.restrict", At::Caret, R"({"mode":"none"})").out(PAGE),
-        S("review.compare", At::Caret, R"({"text":"A revised text."})").out(NEW_DOCUMENT),
-        S("review.combine", At::Caret, R"({"text":"A revised text."})").out(NEW_DOCUMENT),
+        S("review.restrict", At::Caret, R"({"mode":"none"})"),
+        S("review.compare", At::Caret, R"({"text":"A revised text."})"),
+        S("review.combine", At::Caret, R"({"text":"A revised text."})"),
         // ---- file and tools
-        S("file.properties", At::Caret, R"({"title":"New title"})").out(PAGE),
-        S("file.protect", At::Caret, R"({"mode":"none"})").out(PAGE),
-        S("file.inspect", At::Caret, R"({"remove":["properties"]})").out(PAGE),
+        S("file.properties", At::Caret, R"({"title":"New title"})"),
+        S("file.protect", At::Caret, R"({"mode":"none"})"),
+        S("file.inspect", At::Caret, R"({"remove":["properties"]})"),
         // ---- pictures and objects
-        S("picture.altText", At::Object, R"({"text":"described"})").of("image").out(OBJECT),
-        S("picture.border", At::Object, R"({"color":"FF0000","width":2})").of("image").out(OBJECT),
-        S("picture.change", At::Object, picture).of("image").out(OBJECT),
-        S("picture.color", At::Object, R"({"saturation":0})").of("image").out(OBJECT),
-        S("picture.compress", At::Object).of("image").out(OBJECT),
-        S("picture.corrections", At::Object, R"({"brightness":20})").of("image").out(OBJECT),
-        S("picture.crop", At::Object, R"({"left":1})").of("image").out(OBJECT),
-        S("picture.effects", At::Object, R"({"shadow":true})").of("image").out(OBJECT),
-        S("picture.iconColor", At::Object, R"({"color":"00AA00"})").of("image").out(OBJECT),
-        S("picture.removeBackground", At::Object).of("image").out(OBJECT),
-        S("picture.reset", At::Object).of("image").out(OBJECT),
-        S("picture.size", At::Object, R"({"width":40})").of("image").out(OBJECT),
-        S("picture.style", At::Object, R"({"style":"simpleFrame"})").of("image").out(OBJECT),
-        S("picture.transparency", At::Object, R"({"percent":30})").of("image").out(OBJECT),
-        S("object.altText", At::Object, R"({"text":"shape words"})").of("shape").out(OBJECT),
-        S("arrange.align", At::Object, R"({"value":"center"})").of("shape").pre({FLOAT}).out(OBJECT),
-        S("arrange.bounds", At::Object, R"({"width":80})").of("shape").out(OBJECT),
-        S("arrange.bringForward", At::Object).of("shape").out(OBJECT),
-        S("arrange.sendBackward", At::Object).of("shape").out(OBJECT),
-        S("arrange.group", At::Object).of("image").pre(add_nearest_floating).out(OBJECT),
+        S("picture.altText", At::Object, R"({"text":"described"})").of("image"),
+        S("picture.border", At::Object, R"({"color":"FF0000","width":2})").of("image"),
+        S("picture.change", At::Object, picture).of("image"),
+        S("picture.color", At::Object, R"({"saturation":0})").of("image"),
+        S("picture.compress", At::Object).of("image"),
+        S("picture.corrections", At::Object, R"({"brightness":20})").of("image"),
+        S("picture.crop", At::Object, R"({"left":1})").of("image"),
+        S("picture.effects", At::Object, R"({"shadow":true})").of("image"),
+        S("picture.iconColor", At::Object, R"({"color":"00AA00"})").of("image"),
+        S("picture.removeBackground", At::Object).of("image"),
+        S("picture.reset", At::Object).of("image"),
+        S("picture.size", At::Object, R"({"width":40})").of("image"),
+        S("picture.style", At::Object, R"({"style":"simpleFrame"})").of("image"),
+        S("picture.transparency", At::Object, R"({"percent":30})").of("image"),
+        S("object.altText", At::Object, R"({"text":"shape words"})").of("shape"),
+        S("arrange.align", At::Object, R"({"value":"center"})").of("shape").pre({FLOAT}),
+        S("arrange.bounds", At::Object, R"({"width":80})").of("shape"),
+        S("arrange.bringForward", At::Object).of("shape"),
+        S("arrange.sendBackward", At::Object).of("shape"),
+        S("arrange.group", At::Object).of("image").pre(add_nearest_floating),
         S("arrange.ungroup", At::Object)
             .of("image")
             .pre([](Session& s) {
               Steps steps = add_nearest_floating(s);
               steps.push_back("arrange.group");
               return steps;
-            })
-            .out(OBJECT),
-        S("arrange.moveWithText", At::Object, R"({"value":false})").of("shape").pre({FLOAT}).out(OBJECT),
-        S("arrange.nudge", At::Object, R"({"dx":5})").of("shape").pre({FLOAT}).out(OBJECT),
-        S("arrange.position", At::Object, R"({"preset":"topLeft"})").of("shape").out(OBJECT),
-        S("arrange.rotate", At::Object, R"({"direction":"right"})").of("shape").out(OBJECT),
-        S("arrange.rotation", At::Object, R"({"degrees":30})").of("shape").out(OBJECT),
-        S("arrange.wrap", At::Object, R"({"wrap":"square"})").of("shape").out(OBJECT),
-        S("arrange.wrapText", At::Object, R"({"side":"left"})").of("shape").pre({FLOAT}).out(OBJECT),
-        S("shape.fill", At::Object, R"({"color":"00FF00"})").of("shape").out(OBJECT),
-        S("shape.outline", At::Object, R"({"color":"0000FF"})").of("shape").out(OBJECT),
-        S("shape.effects", At::Object, R"({"shadow":true})").of("shape").out(OBJECT),
-        S("shape.change", At::Object, R"({"kind":"star"})").of("shape").out(OBJECT),
-        S("shape.textDirection", At::Object, R"({"dir":"vert"})").of("shape").out(OBJECT),
-        S("shape.alignText", At::Object, R"({"anchor":"ctr"})").of("shape").out(OBJECT),
-        S("shape.link", At::Object).of("shape").with(empty_box).out(OBJECT),
-        S("shape.breakLink", At::Object).of("shape").out(OBJECT),
-        S("shape.connect", At::Object, R"({"end":{"x":300,"y":300,"page":0}})").of("shape").out(OBJECT),
-        S("wordArt.style", At::Object, R"({"style":"hollow"})").of("shape").out(OBJECT),
-        S("wordArt.textFill", At::Object, R"({"color":"FF0000"})").of("shape").out(OBJECT),
-        S("wordArt.textOutline", At::Object, R"({"color":"0000FF"})").of("shape").out(OBJECT),
-        S("wordArt.transform", At::Object, R"({"preset":"textArchUp"})").of("shape").out(OBJECT),
-        S("chart.type", At::Object, R"({"type":"pie"})").of("graphic").out(OBJECT),
-        S("chart.title", At::Object, R"({"text":"Sales"})").of("graphic").out(OBJECT),
-        S("chart.legend", At::Object, R"({"pos":"bottom"})").of("graphic").out(OBJECT),
-        S("chart.dataLabels", At::Object, R"({"on":true})").of("graphic").out(OBJECT),
+            }),
+        S("arrange.moveWithText", At::Object, R"({"value":false})").of("shape").pre({FLOAT})
+            .fault("the tracked pages show the deleted text too, so the place on the page it takes differs"),
+        S("arrange.nudge", At::Object, R"({"dx":5})").of("shape").pre({FLOAT}),
+        S("arrange.position", At::Object, R"({"preset":"topLeft"})").of("shape"),
+        S("arrange.rotate", At::Object, R"({"direction":"right"})").of("shape"),
+        S("arrange.rotation", At::Object, R"({"degrees":30})").of("shape"),
+        S("arrange.wrap", At::Object, R"({"wrap":"square"})").of("shape"),
+        S("arrange.wrapText", At::Object, R"({"side":"left"})").of("shape").pre({FLOAT}),
+        S("shape.fill", At::Object, R"({"color":"00FF00"})").of("shape"),
+        S("shape.outline", At::Object, R"({"color":"0000FF"})").of("shape"),
+        S("shape.effects", At::Object, R"({"shadow":true})").of("shape"),
+        S("shape.change", At::Object, R"({"kind":"star"})").of("shape"),
+        S("shape.textDirection", At::Object, R"({"dir":"vert"})").of("shape"),
+        S("shape.alignText", At::Object, R"({"anchor":"ctr"})").of("shape"),
+        S("shape.link", At::Object).of("shape").with(empty_box),
+        S("shape.breakLink", At::Object).of("shape"),
+        S("shape.connect", At::Object, R"({"end":{"x":300,"y":300,"page":0}})").of("shape"),
+        S("wordArt.style", At::Object, R"({"style":"hollow"})").fault("the change it records in the WordArt's own text is not reached by Next Change").of("shape"),
+        S("wordArt.textFill", At::Object, R"({"color":"FF0000"})").fault("the change it records in the WordArt's own text is not reached by Next Change").of("shape"),
+        S("wordArt.textOutline", At::Object, R"({"color":"0000FF"})").fault("the change it records in the WordArt's own text is not reached by Next Change").of("shape"),
+        S("wordArt.transform", At::Object, R"({"preset":"textArchUp"})").fault("the change it records in the WordArt's own text is not reached by Next Change").of("shape"),
+        S("chart.type", At::Object, R"({"type":"pie"})").of("graphic"),
+        S("chart.title", At::Object, R"({"text":"Sales"})").of("graphic"),
+        S("chart.legend", At::Object, R"({"pos":"bottom"})").of("graphic"),
+        S("chart.dataLabels", At::Object, R"({"on":true})").of("graphic"),
         S("chart.editData", At::Object, R"({"data":{"categories":["a","b"],"series":[{"name":"s","values":[1,2]}]}})")
-            .of("graphic")
-            .out(OBJECT),
-        S("smartArt.addShape", At::Object).of("graphic").out(OBJECT),
-        S("smartArt.colors", At::Object, R"({"variant":"colorful"})").of("graphic").out(OBJECT),
-        S("smartArt.demote", At::Object).of("graphic").out(OBJECT),
-        S("smartArt.promote", At::Object).of("graphic").pre({"smartArt.demote"}).out(OBJECT),
-        S("smartArt.items", At::Object, R"({"items":["one","two"]})").of("graphic").out(OBJECT),
-        S("smartArt.layout", At::Object, R"({"layout":"cycle"})").of("graphic").out(OBJECT),
-        S("smartArt.reset", At::Object).of("graphic").out(OBJECT),
-        S("canvas.expand", At::Object).of("group").out(OBJECT),
-        S("canvas.fit", At::Object).of("group").out(OBJECT),
-        S("canvas.member", At::Object, R"({"index":0,"x":10,"y":10})").of("group").out(OBJECT),
-        S("canvas.scale", At::Object, R"({"factor":1.5})").of("group").out(OBJECT),
+            .of("graphic"),
+        S("smartArt.addShape", At::Object).of("graphic"),
+        S("smartArt.colors", At::Object, R"({"variant":"colorful"})").of("graphic"),
+        S("smartArt.demote", At::Object).of("graphic"),
+        S("smartArt.promote", At::Object).of("graphic").pre({"smartArt.demote"}),
+        S("smartArt.items", At::Object, R"({"items":["one","two"]})").of("graphic"),
+        S("smartArt.layout", At::Object, R"({"layout":"cycle"})").of("graphic"),
+        S("smartArt.reset", At::Object).of("graphic"),
+        S("canvas.expand", At::Object).of("group"),
+        S("canvas.fit", At::Object).of("group"),
+        S("canvas.member", At::Object, R"({"index":0,"x":10,"y":10})").of("group"),
+        S("canvas.scale", At::Object, R"({"factor":1.5})").of("group"),
         // ---- equations
         S("equation.type", At::Object, R"({"text":"+1"})").of("equation").pre({"equation.edit"}),
         S("equation.backspace", At::Object).of("equation").pre({"equation.edit"}),
@@ -679,7 +664,8 @@ const std::vector<CommandSetUp>& set_ups() {
         // The caret in the superscript of x².
         S("equation.structure", At::Object, R"({"action":"remove"})")
             .of("equation")
-            .pre({R"(equation.set={"linear":"x^2"})", R"(equation.edit={"pos":{"path":[[0,1]],"off":1}})"}),
+            .in({R"(equation.set={"linear":"x^2"})"})
+            .pre({R"(equation.edit={"pos":{"path":[[0,1]],"off":1}})"}),
         S("equation.convert", At::Object, R"({"to":"linear"})").of("equation"),
         S("equation.display", At::Object, R"({"value":true})").of("equation"),
         S("equation.justify", At::Object, R"({"jc":"left"})").of("equation"),
@@ -696,7 +682,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("developer.buildingBlock", At::Caret),
         S("developer.repeatingSection", At::Words),
         S("developer.removeControl", At::Caret, R"({"control":"gone"})").in({R"(developer.richText={"tag":"gone"})"}),
-        S("developer.properties", At::Words, R"({"title":"Named"})").in({"developer.richText"}).out(ANCHORS),
+        S("developer.properties", At::Words, R"({"title":"Named"})").in({"developer.richText"}),
         S("developer.toggleCheckBox", At::Caret, R"({"control":"box"})").in({R"(developer.checkBox={"tag":"box"})"}),
         S("developer.chooseItem", At::Caret, R"({"control":"colour","text":"Green"})")
             .in({R"(developer.dropDown={"tag":"colour","items":["Red","Green","Blue"]})"}),
@@ -714,13 +700,13 @@ const std::vector<CommandSetUp>& set_ups() {
         S("mailings.addressBlock"),
         S("mailings.greetingLine"),
         S("mailings.rules", At::Caret, R"({"rule":"NEXT"})"),
-        S("mailings.preview").pre({RECIPIENTS}).out(PAGE),
-        S("mailings.next").pre({RECIPIENTS}).out(PAGE),
-        S("mailings.previous").pre({RECIPIENTS, "mailings.next"}).out(PAGE),
-        S("mailings.findRecipient", At::Caret, R"({"text":"Bob"})").pre({RECIPIENTS}).out(PAGE),
-        S("mailings.finish").pre({RECIPIENTS}).out(NEW_DOCUMENT),
-        S("mailings.envelopes", At::Caret, R"({"delivery":"Ann\nStreet 1"})").out(NEW_DOCUMENT),
-        S("mailings.labels", At::Caret, R"({"text":"Label"})").out(NEW_DOCUMENT),
+        S("mailings.preview").pre({RECIPIENTS}),
+        S("mailings.next").pre({RECIPIENTS}),
+        S("mailings.previous").pre({RECIPIENTS, "mailings.next"}),
+        S("mailings.findRecipient", At::Caret, R"({"text":"Bob"})").pre({RECIPIENTS}),
+        S("mailings.finish").pre({RECIPIENTS}),
+        S("mailings.envelopes", At::Caret, R"({"delivery":"Ann\nStreet 1"})"),
+        S("mailings.labels", At::Caret, R"({"text":"Label"})"),
     };
     return v;
   }();
@@ -979,7 +965,7 @@ std::vector<Place> places(const Session& untracked, const CommandSetUp& set_up) 
 /// whether the tracked one refused the command itself, `changes` the
 /// untracked session's count of changes just before it.
 std::string run_at(Pair& pair, const CommandSetUp& set_up, const Place& place, bool& refused, uint64_t& changes,
-                   doc::Document* original = nullptr) {
+                   doc::Document* original = nullptr, const std::string& drawn = "") {
   refused = false;
   for (Session* s : {&pair.untracked, &pair.tracked}) {
     s->sel = Selection{at(*s, place.first), at(*s, place.second)};
@@ -1022,8 +1008,9 @@ std::string run_at(Pair& pair, const CommandSetUp& set_up, const Place& place, b
     }
   }
   changes = pair.untracked.changes;
-  const std::string p = set_up.params_for ? set_up.params_for(pair.untracked) : set_up.params;
-  const std::string tracked_p = set_up.params_for ? set_up.params_for(pair.tracked) : set_up.params;
+  const std::string& fixed = drawn.empty() ? set_up.params : drawn;
+  const std::string p = set_up.params_for ? set_up.params_for(pair.untracked) : fixed;
+  const std::string tracked_p = set_up.params_for ? set_up.params_for(pair.tracked) : fixed;
   std::string fail = both_here(pair, set_up.id, p, &refused, tracked_p);
   if (!fail.empty()) return fail;
   for (const std::string& step : set_up.after) {
@@ -1042,13 +1029,124 @@ std::string place_name(const Place& p) {
 
 // ------------------------------------------------------------ the check
 
+/// What comparing Reject All with the original leaves out once a command
+/// the table declares outside tracking has changed the document, by the
+/// kind it declares: members of the document file, anchored objects and
+/// parts by their kinds, the sections' header and footer parts. The one
+/// list of what the comparisons leave out; Accept All is held to the
+/// untracked edit whole.
+struct LeftOut {
+  Untracked kind;
+  std::vector<std::string_view> members;
+  std::vector<std::string_view> objects;
+  std::vector<std::string_view> parts;
+  bool header_parts = false;
+  /// Nothing is left to compare (answers resolve the changes; a new
+  /// document is no edit of this one).
+  bool everything = false;
+};
+
+const std::vector<LeftOut>& left_out() {
+  static const std::vector<LeftOut> list = {
+      // Styles and lists are left out after every command, too (see
+      // Outside): a definition has no tracked form, so Reject All keeps
+      // those that rejected insertions brought. Themes and templates live
+      // in the settings.
+      // A theme colours the objects that take their colours from it.
+      {Untracked::Definitions, {"styles", "numbering", "settings"}, {"image", "graphic", "shape", "group"}, {}},
+      {Untracked::Comments, {"comments"}, {"commentStart", "commentEnd"}, {"comment"}},
+      // Sources bring the bibliography style into the settings.
+      {Untracked::Bookmarks, {"sources", "settings"}, {"bookmarkStart", "bookmarkEnd", "field", "fieldStart",
+                                                       "controlStart", "controlEnd"}, {}},
+      // A watermark is saved in the header.
+      {Untracked::Settings, {"settings", "customProps"}, {}, {"header", "footer"}, true},
+      {Untracked::HeadersFooters, {}, {}, {"header", "footer"}, true},
+      {Untracked::Objects, {}, {"image", "graphic", "shape", "group"}, {"textBox"}},
+      {Untracked::Answers, {}, {}, {}, false, true},
+      {Untracked::NewDocument, {}, {}, {}, false, true},
+  };
+  return list;
+}
+
+/// The kinds of a set of outside changes, and whether anything is left to
+/// compare.
+struct Outside {
+  std::set<Untracked> kinds;
+  bool nothing_left() const {
+    for (const LeftOut& l : left_out()) {
+      if (l.everything && kinds.contains(l.kind)) return true;
+    }
+    return false;
+  }
+};
+
+// The document less what the kinds leave out, and the members of the file
+// to leave out with it.
+doc::Document without(doc::Document d, const Outside& outside, std::vector<std::string_view>& members) {
+  std::set<std::string_view> objects;
+  std::set<std::string_view> parts;
+  bool header_parts = false;
+  // Definitions rejected insertions brought stay after any command.
+  members.insert(members.end(), {"styles", "numbering"});
+  for (const LeftOut& l : left_out()) {
+    if (!outside.kinds.contains(l.kind)) continue;
+    members.insert(members.end(), l.members.begin(), l.members.end());
+    objects.insert(l.objects.begin(), l.objects.end());
+    parts.insert(l.parts.begin(), l.parts.end());
+    header_parts = header_parts || l.header_parts;
+  }
+  if (!parts.empty()) {
+    std::vector<uint32_t> gone;
+    for (const auto& [number, part] : d.parts) {
+      if (parts.contains(doc::PART_KIND_NAMES[static_cast<size_t>(part.kind)])) gone.push_back(number);
+    }
+    for (const uint32_t number : gone) d.parts.mut().erase(number);
+  }
+  if (!objects.empty()) {
+    std::vector<doc::StoryRef> stories = {doc::StoryRef::body()};
+    for (const auto& [number, part] : d.parts) stories.push_back(doc::StoryRef::part(number));
+    for (const doc::StoryRef story : stories) {
+      for (const doc::Path& path : d.para_paths(story)) {
+        const doc::Paragraph* p = d.para(story, path);
+        if (!p || p->objects.empty()) continue;
+        std::vector<uint64_t> anchors;
+        size_t index = 0;
+        for (size_t k = p->text.find(doc::OBJECT_ANCHOR); k != std::string::npos && index < p->objects.size();
+             k = p->text.find(doc::OBJECT_ANCHOR, k + 1), ++index) {
+          if (objects.contains(doc::INLINE_OBJECT_TYPES[p->objects[index].value.index()])) anchors.push_back(k);
+        }
+        if (anchors.empty()) continue;
+        auto writable = d.para_mut(story, path);
+        if (!writable) continue;
+        for (size_t k = anchors.size(); k-- > 0;) {
+          (void)(*writable)->delete_range(anchors[k], anchors[k] + doc::OBJECT_ANCHOR.size());
+        }
+        (*writable)->normalize();
+      }
+    }
+  }
+  if (header_parts) {
+    const auto plain = [](doc::SectionProps& section) {
+      section.headers = {};
+      section.footers = {};
+    };
+    plain(d.last_section);
+    for (const doc::Path& path : d.para_paths(doc::StoryRef::body())) {
+      const doc::Paragraph* p = d.para(doc::StoryRef::body(), path);
+      if (!p || !p->section) continue;
+      if (auto writable = d.para_mut(doc::StoryRef::body(), path)) plain(*(*writable)->section);
+    }
+  }
+  return d;
+}
+
 /// The state of one sequence: the pair, what Reject All must give, and
-/// whether a change tracking does not record has been made.
+/// what has been changed outside tracking.
 struct Sequence {
   Session untracked;
   Session tracked;
   doc::Document original;
-  bool outside = false;
+  Outside outside;
   /// A command has made a new document of its own: there is nothing left
   /// to compare.
   bool replaced = false;
@@ -1064,29 +1162,53 @@ struct Sequence {
   void laid_out() {
     for (Session* s : {&untracked, &tracked}) s->layouter = std::make_shared<PageLayouter>();
   }
+  /// A command of the set-up changed the documents, with the steps made
+  /// before it.
+  void made(const CommandSetUp& set_up, bool applied = true) {
+    std::vector<std::string> ids;
+    if (applied) ids.push_back(set_up.id);
+    for (const std::string& step : set_up.before) ids.push_back(step.substr(0, step.find('=')));
+    for (const std::string& id : ids) {
+      const CommandSpec* spec = table()->get(id);
+      const Untracked kind = spec ? spec->tracking.outside : Untracked::None;
+      if (kind == Untracked::None) continue;
+      outside.kinds.insert(kind);
+      replaced = replaced || kind == Untracked::NewDocument;
+    }
+  }
 };
 
-std::string differs(Sequence& r, const std::string& what, const std::string& got, const std::string& want) {
+std::string differs(Sequence& r, const std::string& what, const std::string& difference) {
   if (const std::string dump = env_text("BRIVEL_REVIEW_DUMP"); !dump.empty()) {
     std::ofstream(dump) << doc::write_document_file(r.tracked.doc);
   }
   const std::string listed = listed_positions(r.tracked.doc);
-  return r.steps + "  -> " + what + ":\n" + first_difference(got, want) + "    changes" +
+  return r.steps + "  -> " + what + ":\n    " + difference + "\n    changes" +
          (listed.empty() ? ": none" : ":" + listed.substr(1)) + "\n";
+}
+
+/// Empty when the answered document is the one wanted, whole.
+std::string whole(const doc::Document& got, const doc::Document& want) { return whole_difference(got, want); }
+
+/// Empty when Reject All's document is the original but for what was
+/// changed outside tracking.
+std::string whole_but_outside(const Sequence& r, const doc::Document& got, const doc::Document& want) {
+  if (r.outside.nothing_left()) return "";
+  std::vector<std::string_view> members;
+  const doc::Document a = without(got, r.outside, members);
+  std::vector<std::string_view> unused;
+  const doc::Document b = without(want, r.outside, unused);
+  return whole_difference(a, b, members);
 }
 
 /// Accept All against the untracked edit, Reject All against the original.
 std::string compare(Sequence& r) {
   if (r.replaced) return "";
-  const std::string want = body_picture(r.untracked.doc);
-  if (const std::string got = body_picture(resolved(r.tracked.doc, true)); got != want) {
-    return differs(r, "accept all differs from the untracked edit", got, want);
+  if (const std::string d = whole(resolved(r.tracked.doc, true), r.untracked.doc); !d.empty()) {
+    return differs(r, "accept all differs from the untracked edit", d);
   }
-  if (!r.outside) {
-    const std::string before = body_picture(r.original);
-    if (const std::string got = body_picture(resolved(r.tracked.doc, false)); got != before) {
-      return differs(r, "reject all differs from the original", got, before);
-    }
+  if (const std::string d = whole_but_outside(r, resolved(r.tracked.doc, false), r.original); !d.empty()) {
+    return differs(r, "reject all differs from the original", d);
   }
   return "";
 }
@@ -1095,26 +1217,24 @@ std::string compare(Sequence& r) {
 /// tracked document saved as Word and read again.
 std::string final_checks(Sequence& r) {
   if (r.replaced) return "";
-  const std::string want = body_picture(r.untracked.doc);
-  if (const std::string got = body_picture(walked(r.tracked.doc, true)); got != want) {
-    return differs(r, "accepting change by change differs", got, want);
+  if (const std::string d = whole(walked(r.tracked.doc, true), r.untracked.doc); !d.empty()) {
+    return differs(r, "accepting change by change differs", d);
   }
-  if (!r.outside) {
-    const std::string before = body_picture(r.original);
-    if (const std::string got = body_picture(walked(r.tracked.doc, false)); got != before) {
-      return differs(r, "rejecting change by change differs", got, before);
-    }
+  if (const std::string d = whole_but_outside(r, walked(r.tracked.doc, false), r.original); !d.empty()) {
+    return differs(r, "rejecting change by change differs", d);
   }
+  // Answered after saving, both as a reader of a saved file has them: the
+  // parts numbered as the file gives them, whatever stories the answer
+  // took away.
   const doc::Document reread = docx_round_trip(r.tracked.doc);
-  const std::string want_saved = body_picture(docx_round_trip(r.untracked.doc));
-  if (const std::string got = body_picture(resolved(reread, true)); got != want_saved) {
-    return differs(r, "accept all after saving as Word differs", got, want_saved);
+  if (const std::string d = whole(docx_round_trip(resolved(reread, true)), docx_round_trip(r.untracked.doc));
+      !d.empty()) {
+    return differs(r, "accept all after saving as Word differs", d);
   }
-  if (!r.outside) {
-    const std::string before_saved = body_picture(docx_round_trip(r.original));
-    if (const std::string got = body_picture(resolved(reread, false)); got != before_saved) {
-      return differs(r, "reject all after saving as Word differs", got, before_saved);
-    }
+  if (const std::string d =
+          whole_but_outside(r, docx_round_trip(resolved(reread, false)), docx_round_trip(r.original));
+      !d.empty()) {
+    return differs(r, "reject all after saving as Word differs", d);
   }
   return "";
 }
@@ -1189,8 +1309,7 @@ TEST(ReviewCommands, EachCommandAloneResolvesToTheEditAndToTheOriginal) {
         }
         applied = true;
         if (!enabled(set_up)) break;
-        r.outside = !set_up.outside.empty();
-        r.replaced = set_up.outside == NEW_DOCUMENT;
+        r.made(set_up);
         r.steps = fmt::format("  {} {} at {} on {}\n", set_up.id, set_up.params, place_name(place), fixture.name);
         if (std::string wrong = compare(r); !wrong.empty()) {
           ADD_FAILURE() << wrong;
@@ -1209,6 +1328,51 @@ TEST(ReviewCommands, EachCommandAloneResolvesToTheEditAndToTheOriginal) {
     }
   }
   EXPECT_EQ(never, "") << "set-ups that make no change anywhere: mend them so the command applies";
+}
+
+// ------------------------------------------------------------ parameters
+
+/// Texts a sequence types, pastes and finds: what AutoFormat and
+/// AutoCorrect act on (a list's number, rules of hyphens, a table's row of
+/// plus signs, dashes, quotes, the copyright sign), a web address that
+/// becomes a link, and plain words.
+const std::vector<std::string> TEXTS = {
+    "red fox ", "1. ", "---", "+--+--+", "--", "a -- b ", "\"quoted\" words ", "it's ", "(c) ", "(r)",
+    "https://example.invalid/page ", "teh ", "two.  Sentences", "*strong* ", "1/2 ", "1st ", "",
+};
+/// Links and field codes, for the parameters that take them.
+const std::vector<std::string> LINKS = {"https://example.invalid/new", "http://example.invalid/a?b=c#d",
+                                        "mailto:ann@example.invalid", "#intro"};
+const std::vector<std::string> FIELD_CODES = {"PAGE", "NUMPAGES", "DATE \\@ \"yyyy-MM-dd\"", "AUTHOR", "REF intro \\h",
+                                              "SEQ Figure"};
+
+/// The set-up's parameters with each text its command's listing takes as
+/// a string ("text", "with", "url", "instr", "code", "delivery") drawn at
+/// random: texts, links and field codes by what the key names.
+std::string drawn_params(const CommandSetUp& set_up, Rng& rng) {
+  const CommandSpec* spec = table()->get(set_up.id);
+  auto parsed = json::parse(set_up.params);
+  if (!spec || !parsed || !parsed->is_object()) return set_up.params;
+  json::Value v = std::move(*parsed);
+  bool changed = false;
+  for (const std::string_view key : {"text", "with", "url", "instr", "code", "delivery"}) {
+    const json::Value* given = v.get(key);
+    if (!given || !given->as_string()) continue;
+    // Only a key the listing gives as a string.
+    const std::string plain = fmt::format("\"{}\": string", key);
+    const std::string optional = fmt::format("\"{}\"?: string", key);
+    if (spec->params.find(plain) == std::string_view::npos && spec->params.find(optional) == std::string_view::npos) {
+      continue;
+    }
+    const std::vector<std::string>& pool = key == "url" ? LINKS : (key == "instr" || key == "code") ? FIELD_CODES : TEXTS;
+    std::string value = pool[pick(rng, pool.size())];
+    // The text of a replacement is found only when it stands in the document.
+    if (key == "text" && set_up.id.starts_with("edit.replace")) continue;
+    if (value.empty() && key != "text") continue;
+    v.set(std::string(key), json::Value(value));
+    changed = true;
+  }
+  return changed ? v.to_compact() : set_up.params;
 }
 
 struct Edit {
@@ -1247,16 +1411,14 @@ std::string check(const Fixture& fixture, const std::vector<Edit>& edits) {
       const std::vector<Place> all = places(r.untracked, set_up);
       if (all.empty()) continue;
       const Place& place = all[pick(rng, all.size())];
-      r.steps += fmt::format("  {} {} at {}\n", set_up.id, set_up.params, place_name(place));
+      const std::string drawn = drawn_params(set_up, rng);
+      r.steps += fmt::format("  {} {} at {}\n", set_up.id, drawn, place_name(place));
       bool refused = false;
       uint64_t before = 0;
-      if (std::string fail = run_at(pair, set_up, place, refused, before); !fail.empty()) {
+      if (std::string fail = run_at(pair, set_up, place, refused, before, nullptr, drawn); !fail.empty()) {
         return r.steps + "  -> " + fail;
       }
-      if (!refused && r.untracked.changes != before && !set_up.outside.empty()) {
-        r.outside = true;
-        r.replaced = r.replaced || set_up.outside == NEW_DOCUMENT;
-      }
+      r.made(set_up, !refused && r.untracked.changes != before);
     }
     if (std::string wrong = compare(r); !wrong.empty()) return wrong;
   }

@@ -266,18 +266,18 @@ json::Value number_or_null(float v) { return std::isfinite(v) ? json::Value(stat
 const std::array<CommandSpec, 5> SPECS = {{
     {"insert.canvas", "Drawing Canvas", "Insert › Illustrations", "",
      R"~({"width"?: pt (default 432 = 6"), "height"?: pt (default 216 = 3"), "fill"?: "RRGGBB", "outline"?: "RRGGBB"}  (in line with text at the caret; it stays selected, so the next Pictures, Shapes or Text Box goes inside it))~",
-     not_in_text_box, insert_canvas, true},
+     not_in_text_box, insert_canvas, true, RECORDED},
     {"canvas.fit", "Fit", CANVAS_GROUP, "",
      R"~({}  (shrinks the selected canvas's frame to its drawing: the members move to its top-left corner))~",
-     has_canvas, fit, true},
+     has_canvas, fit, true, outside(Untracked::Objects)},
     {"canvas.expand", "Expand", CANVAS_GROUP, "",
      R"~({"by"?: pt (default 36)}  (grows the frame right and down; at least enough to show every member))~",
-     has_canvas, expand, true},
+     has_canvas, expand, true, outside(Untracked::Objects)},
     {"canvas.scale", "Scale Drawing", CANVAS_GROUP, "",
-     R"~({"factor": number (0.1–10)}  (scales the frame and every member together))~", has_canvas, scale, true},
+     R"~({"factor": number (0.1–10)}  (scales the frame and every member together))~", has_canvas, scale, true, outside(Untracked::Objects)},
     {"canvas.member", "Canvas Member", CANVAS_GROUP, "",
      R"~({"index": n, "x"?: pt, "y"?: pt, "width"?: pt, "height"?: pt, "delete"?: bool}  (moves, resizes or removes member `index` of the selected canvas; x/y from the canvas's top-left; with no change, returns the members))~",
-     has_canvas, member, true},
+     has_canvas, member, true, outside(Untracked::Objects)},
 }};
 
 }  // namespace

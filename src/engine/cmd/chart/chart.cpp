@@ -53,18 +53,18 @@ constexpr std::string_view DEFAULT_TITLE = "Chart Title";
 const std::array<CommandSpec, 6> SPECS = {{
     {"insert.chart", "Chart", "Insert › Illustrations", "",
      R"~({"type"?: "column|columnStacked|bar|barStacked|line|area|pie|doughnut|scatter", "data"?: {"categories": [string], "series": [{"name": string, "values": [number|null]}]}, "title"?: string, "legend"?: "right|left|top|bottom|none", "dataLabels"?: bool, "width"?: pt, "height"?: pt} (no params: the chart type picker))~",
-     always, insert, true},
+     always, insert, true, RECORDED},
     {"chart.type", "Change Chart Type", "Chart Design › Type", "",
-     R"~({"type": "column|columnStacked|bar|barStacked|line|area|pie|doughnut|scatter"})~", has_chart, type_cmd, true},
+     R"~({"type": "column|columnStacked|bar|barStacked|line|area|pie|doughnut|scatter"})~", has_chart, type_cmd, true, outside(Untracked::Objects)},
     {"chart.editData", "Edit Data", "Chart Design › Data", "",
      R"~({"data": {"categories"?: [string], "series"?: [{"name": string, "values": [number|null]}]}})~", has_chart,
-     edit_data, true},
+     edit_data, true, outside(Untracked::Objects)},
     {"chart.title", "Chart Title", ELEMENT, "", R"~({"text"?: string|null} (no text: switch the title on or off))~",
-     has_chart, title_cmd, true},
+     has_chart, title_cmd, true, outside(Untracked::Objects)},
     {"chart.legend", "Legend", ELEMENT, "",
-     R"~({"pos"?: "right|left|top|bottom|none"} (no pos: switch the legend on or off))~", has_chart, legend_cmd, true},
+     R"~({"pos"?: "right|left|top|bottom|none"} (no pos: switch the legend on or off))~", has_chart, legend_cmd, true, outside(Untracked::Objects)},
     {"chart.dataLabels", "Data Labels", ELEMENT, "",
-     R"~({"on"?: bool} (no value: switch the data labels on or off))~", has_chart, data_labels, true},
+     R"~({"on"?: bool} (no value: switch the data labels on or off))~", has_chart, data_labels, true, outside(Untracked::Objects)},
 }};
 
 CmdError bad(std::string message) { return CmdError::bad_params(std::move(message)); }

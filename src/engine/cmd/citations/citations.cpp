@@ -118,25 +118,21 @@ std::string style_names() {
 }
 
 [[nodiscard]] CmdResult<json::Value> bibliography(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "inserting a bibliography"));
   const std::optional<std::string_view> given = p::str(params, "title");
   const std::string title(given ? *given : style_or_first(session.citation_style).heading);
   return list_result(session, generated_list(session, "BIBLIOGRAPHY", title));
 }
 
 [[nodiscard]] CmdResult<json::Value> table_of_figures(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "inserting a table of figures"));
   const std::string label(p::str(params, "label").value_or("Figure"));
   return list_result(session, generated_list(session, "TOC \\c \"" + label + "\"", ""));
 }
 
 [[nodiscard]] CmdResult<json::Value> table_of_authorities(Session& session, const json::Value&) {
-  TRY(refuse_untracked(session, "inserting a table of authorities"));
   return list_result(session, generated_list(session, "TOA", "Table of Authorities"));
 }
 
 [[nodiscard]] CmdResult<json::Value> update_lists(Session& session, const json::Value&) {
-  TRY(refuse_untracked(session, "updating a generated table"));
   return list_result(session, update_generated(session));
 }
 
@@ -176,28 +172,28 @@ constexpr std::string_view AUTHORITIES = "References › Table of Authorities";
 
 const std::array<CommandSpec, 12> SPECS = {{
     {"references.sources", "Manage Sources", CITATIONS, "", R"~({"add"?: Source, "remove"?: tag} → list)~", always,
-     sources, true},
+     sources, true, outside(Untracked::Bookmarks)},
     {"references.citation", "Insert Citation", CITATIONS, "",
-     R"~({"tag"?: string, "source"?: Source (added if new), "pages"?: string})~", always, citation, true},
+     R"~({"tag"?: string, "source"?: Source (added if new), "pages"?: string})~", always, citation, true, RECORDED},
     {"references.citationStyle", "Style", CITATIONS, "",
      R"~({"style": "APA|Chicago|GB/T 7714|GOST (name sort)|GOST (title sort)|Harvard (Anglia)|IEEE|ISO 690 (author-date)|ISO 690 (numerical)|MLA|SIST02|Turabian" (Word's style names work too)})~",
-     always, citation_style, true},
+     always, citation_style, true, outside(Untracked::Settings)},
     {"references.bibliography", "Bibliography", CITATIONS, "", R"~({"title"?: string})~", always, bibliography,
-     true},
+     true, refused("inserting a bibliography")},
     {"references.tableOfFigures", "Insert Table of Figures", CAPTIONS, "",
-     R"~({"label"?: "Figure|Table|Equation"})~", always, table_of_figures, true},
-    {"references.updateFigures", "Update Table", CAPTIONS, "", "{}", always, update_lists, true},
+     R"~({"label"?: "Figure|Table|Equation"})~", always, table_of_figures, true, refused("inserting a table of figures")},
+    {"references.updateFigures", "Update Table", CAPTIONS, "", "{}", always, update_lists, true, refused("updating a generated table")},
     {"references.markCitation", "Mark Citation", AUTHORITIES, "Alt+Shift+I", R"~({"entry"?: string})~", always,
-     mark_citation, true},
+     mark_citation, true, RECORDED},
     {"references.tableOfAuthorities", "Insert Table of Authorities", AUTHORITIES, "", "{}", always,
-     table_of_authorities, true},
-    {"references.updateAuthorities", "Update Table", AUTHORITIES, "", "{}", always, update_lists, true},
+     table_of_authorities, true, refused("inserting a table of authorities")},
+    {"references.updateAuthorities", "Update Table", AUTHORITIES, "", "{}", always, update_lists, true, refused("updating a generated table")},
     {"insert.crossReference", "Cross-reference", "Insert › Links", "",
      R"~({"to": "heading|bookmark|figure|table", "target": string (text / name / number), "show"?: "text|page|number|aboveBelow"} or {} to list targets)~",
-     always, cross_ref, true},
+     always, cross_ref, true, RECORDED},
     {"references.noteOptions", "Footnote and Endnote", "References › Footnotes", "",
      R"~({"kind"?: "footnote|endnote", "pos"?: "pageBottom|beneathText" (footnotes) | "sectEnd|docEnd" (endnotes), "numFmt"?: "decimal|lowerRoman|upperRoman|lowerLetter|upperLetter|…", "numStart"?: 1-32767, "numRestart"?: "continuous|eachSect|eachPage" (each page: footnotes only), "scope"?: "document|section", "footnoteFormat"?: …, "endnoteFormat"?: …} — no settings: the options in effect at the caret)~",
-     always, references::note_options, true},
+     always, references::note_options, true, outside(Untracked::Settings)},
     {"references.researcher", "Researcher", "References › Research", "", "{}", always, researcher, false},
 }};
 

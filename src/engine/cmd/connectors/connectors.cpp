@@ -51,7 +51,7 @@ constexpr std::string_view GLUE_TARGETS = "connectors glue to shapes and text bo
 const std::array<CommandSpec, 1> SPECS = {{
     {"shape.connect", "Connect Shapes", "Shape Format › Insert Shapes", "",
      R"~({"start"?: end, "end"?: end}  end: {"path": [..], "off": n, "site"?: n} (glue to that body shape's connection site; nearest one when omitted) | {"x": pt, "y": pt, "page"?: n} (drag the end there: it glues to a shape's site within 12 pt, else stays free there) | null (unglue))~",
-     has_connector, connect, true},
+     has_connector, connect, true, outside(Untracked::Objects)},
 }};
 
 const Shape* shape_at(const doc::Document& document, const doc::Pos& pos) {

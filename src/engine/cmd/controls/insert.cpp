@@ -185,19 +185,16 @@ doc::InlineObject end_anchor() { return doc::InlineObject(doc::InlineObject::Con
 
 template <typename K>
 [[nodiscard]] CmdResult<json::Value> insert_kind(Session& s, const json::Value& params) {
-  TRY(refuse_untracked(s, "inserting a content control"));
   return insert(s, params, ControlKind(K{}));
 }
 
 [[nodiscard]] CmdResult<json::Value> insert_gallery(Session& s, const json::Value& params) {
-  TRY(refuse_untracked(s, "inserting a content control"));
   return insert(s, params,
                 ControlKind(ControlKind::Gallery{
                     .list = true, .gallery = "Quick Parts", .category = "General", .unique = false}));
 }
 
 [[nodiscard]] CmdResult<json::Value> insert_date(Session& s, const json::Value& params) {
-  TRY(refuse_untracked(s, "inserting a content control"));
   return insert(
       s, params,
       ControlKind(ControlKind::Date{
@@ -212,37 +209,37 @@ constexpr std::string_view AT = R"~({"control"?: tag or title, "at"?: pos})~";
 
 const std::array<CommandSpec, 16> SPECS = {{
     {"developer.richText", "Rich Text Content Control", LOCATION, "", NAMED, always, insert_kind<ControlKind::RichText>,
-     true},
+     true, refused("inserting a content control")},
     {"developer.plainText", "Plain Text Content Control", LOCATION, "", NAMED, always, insert_kind<ControlKind::Text>,
-     true},
+     true, refused("inserting a content control")},
     {"developer.picture", "Picture Content Control", LOCATION, "", NAMED, always, insert_kind<ControlKind::Picture>,
-     true},
+     true, refused("inserting a content control")},
     {"developer.buildingBlock", "Building Block Gallery Content Control", LOCATION, "", NAMED, always, insert_gallery,
-     true},
+     true, refused("inserting a content control")},
     {"developer.checkBox", "Check Box Content Control", LOCATION, "",
-     R"~({"title"?: string, "tag"?: string, "checked"?: bool})~", always, insert_kind<ControlKind::CheckBox>, true},
+     R"~({"title"?: string, "tag"?: string, "checked"?: bool})~", always, insert_kind<ControlKind::CheckBox>, true, refused("inserting a content control")},
     {"developer.comboBox", "Combo Box Content Control", LOCATION, "", LISTED, always,
-     insert_kind<ControlKind::ComboBox>, true},
+     insert_kind<ControlKind::ComboBox>, true, refused("inserting a content control")},
     {"developer.dropDown", "Drop-Down List Content Control", LOCATION, "", LISTED, always,
-     insert_kind<ControlKind::DropDown>, true},
+     insert_kind<ControlKind::DropDown>, true, refused("inserting a content control")},
     {"developer.datePicker", "Date Picker Content Control", LOCATION, "",
      R"~({"title"?: string, "tag"?: string, "format"?: "M/d/yyyy", "date"?: "YYYY-MM-DD"})~", always, insert_date,
-     true},
+     true, refused("inserting a content control")},
     {"developer.repeatingSection", "Repeating Section Content Control", LOCATION, "", NAMED, always,
-     insert_kind<ControlKind::RepeatingSection>, true},
+     insert_kind<ControlKind::RepeatingSection>, true, refused("inserting a content control")},
     {"developer.designMode", "Design Mode", LOCATION, "", R"~({"value"?: bool})~", always, design_mode, false},
     {"developer.properties", "Properties", LOCATION, "",
      R"~({"control"?: tag or title, "title"?: string, "tag"?: string, "lockDelete"?: bool, "lockEdit"?: bool, "temporary"?: bool, "multiLine"?: bool, "placeholder"?: string, "items"?: [string | {"display", "value"}], "format"?: "M/d/yyyy", "checkedSymbol"?: char, "uncheckedSymbol"?: char})~",
-     always, properties, true},
+     always, properties, true, outside(Untracked::Bookmarks)},
     {"developer.control", "Content Control at Selection", LOCATION, "", AT, always, info, false},
     {"developer.toggleCheckBox", "Toggle Check Box", LOCATION, "",
-     R"~({"control"?: tag or title, "at"?: pos, "value"?: bool})~", always, toggle_check_box, true},
+     R"~({"control"?: tag or title, "at"?: pos, "value"?: bool})~", always, toggle_check_box, true, refused("setting a content control")},
     {"developer.chooseItem", "Choose List Item", LOCATION, "",
      R"~({"control"?: tag or title, "at"?: pos, "index"?: number, "value"?: string, "text"?: string})~", always,
-     choose_item, true},
+     choose_item, true, refused("setting a content control")},
     {"developer.setDate", "Set Date", LOCATION, "", R"~({"control"?: tag or title, "at"?: pos, "date": "YYYY-MM-DD"})~",
-     always, set_date, true},
-    {"developer.removeControl", "Remove Content Control", LOCATION, "", AT, always, remove_control, true},
+     always, set_date, true, refused("setting a content control")},
+    {"developer.removeControl", "Remove Content Control", LOCATION, "", AT, always, remove_control, true, refused("removing a content control")},
 }};
 
 // Days from 1970-01-01 to the date, proleptic Gregorian.

@@ -264,7 +264,6 @@ CmdResult<json::Value> properties(Session& session, const json::Value& params) {
 }
 
 CmdResult<json::Value> toggle_check_box(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "setting a content control"));
   const ControlRange range = TRY(target(session, params));
   const auto* box = std::get_if<ControlKind::CheckBox>(&range.control.kind.value);
   if (!box) return std::unexpected(CmdError::not_available("the selection isn't in a check box"));
@@ -280,7 +279,6 @@ CmdResult<json::Value> toggle_check_box(Session& session, const json::Value& par
 }
 
 CmdResult<json::Value> choose_item(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "setting a content control"));
   const ControlRange range = TRY(target(session, params));
   const std::vector<doc::ListItem>* items = items_of(range.control);
   if (!items) return std::unexpected(CmdError::not_available("the selection isn't in a combo box or drop-down list"));
@@ -324,7 +322,6 @@ CmdResult<json::Value> choose_item(Session& session, const json::Value& params) 
 }
 
 CmdResult<json::Value> set_date(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "setting a content control"));
   const ControlRange range = TRY(target(session, params));
   const auto* date = std::get_if<ControlKind::Date>(&range.control.kind.value);
   if (!date) return std::unexpected(CmdError::not_available("the selection isn't in a date picker"));
@@ -345,7 +342,6 @@ CmdResult<json::Value> set_date(Session& session, const json::Value& params) {
 }
 
 CmdResult<json::Value> remove_control(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "removing a content control"));
   const ControlRange range = TRY(target(session, params));
   if (lock_delete(range.control.lock)) {
     return std::unexpected(locked(session, std::string(NOT_DELETABLE)));

@@ -79,7 +79,6 @@ CmdResult<std::optional<std::string_view>> convert_at(Session& session, const do
 }
 
 CmdResult<json::Value> convert_selection(Session& session, const json::Value&) {
-  TRY(refuse_untracked(session, "converting ink"));
   if (!lasso_valid(session)) return std::unexpected(CmdError::failed("nothing is selected with the lasso"));
   const std::vector<doc::Pos> positions = session.view.draw.lasso_selection->positions;
   json::Value converted = json::Value::array();

@@ -211,7 +211,6 @@ CmdResult<json::Value> lasso(Session& session, const json::Value& params) {
 }
 
 CmdResult<json::Value> lasso_move(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "moving ink"));
   if (!lasso_valid(session)) return std::unexpected(CmdError::failed(std::string(NOTHING_LASSOED)));
   const float dx = std::clamp(TRY(p::req_f32(params, "dx")), -STEP_LIMIT, STEP_LIMIT);
   const float dy = std::clamp(TRY(p::req_f32(params, "dy")), -STEP_LIMIT, STEP_LIMIT);
@@ -233,7 +232,6 @@ CmdResult<json::Value> lasso_move(Session& session, const json::Value& params) {
 }
 
 CmdResult<json::Value> lasso_delete(Session& session, const json::Value&) {
-  TRY(refuse_untracked(session, "deleting ink"));
   if (!lasso_valid(session)) return std::unexpected(CmdError::failed(std::string(NOTHING_LASSOED)));
   std::vector<doc::Pos> positions = session.view.draw.lasso_selection->positions;
   // Dropped whatever happens below.
@@ -253,7 +251,6 @@ CmdResult<json::Value> lasso_delete(Session& session, const json::Value&) {
 }
 
 CmdResult<json::Value> lasso_color(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "recoloring ink"));
   if (!lasso_valid(session)) return std::unexpected(CmdError::failed(std::string(NOTHING_LASSOED)));
   const std::string_view text = TRY(p::req_str(params, "color"));
   const std::optional<doc::Rgb> color = doc::Rgb::parse(text);
@@ -274,7 +271,6 @@ CmdResult<json::Value> lasso_color(Session& session, const json::Value& params) 
 }
 
 CmdResult<json::Value> erase(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "erasing ink"));
   const LaidPage laid = TRY(page_param(session, params));
   const float x = TRY(p::req_f32(params, "x"));
   const float y = TRY(p::req_f32(params, "y"));

@@ -51,12 +51,12 @@ CmdError no_field() { return CmdError::failed(std::string(NO_FIELD)); }
 const std::array<CommandSpec, 9> SPECS = {{
     {"view.fieldCodes", "Field Codes", "View › Show", "Alt+F9", R"~({"value"?: bool})~", always, field_codes, false},
     {"fields.toggleCode", "Toggle Field Codes", "Insert › Text › Quick Parts", "Shift+F9", "{}", always, toggle_code,
-     true},
+     true, outside(Untracked::Bookmarks)},
     {"fields.setCode", "Edit Field Code", "Insert › Text › Quick Parts", "", R"~({"code": string})~", always, set_code,
-     true},
-    {"fields.unlink", "Unlink Fields", "Insert › Text › Quick Parts", "Mod+Shift+F9", "{}", always, unlink, true},
-    {"fields.lock", "Lock Fields", "Insert › Text › Quick Parts", "Mod+F11", "{}", always, lock, true},
-    {"fields.unlock", "Unlock Fields", "Insert › Text › Quick Parts", "Mod+Shift+F11", "{}", always, unlock, true},
+     true, refused("editing a field code")},
+    {"fields.unlink", "Unlink Fields", "Insert › Text › Quick Parts", "Mod+Shift+F9", "{}", always, unlink, true, refused("unlinking a field")},
+    {"fields.lock", "Lock Fields", "Insert › Text › Quick Parts", "Mod+F11", "{}", always, lock, true, outside(Untracked::Bookmarks)},
+    {"fields.unlock", "Unlock Fields", "Insert › Text › Quick Parts", "Mod+Shift+F11", "{}", always, unlock, true, outside(Untracked::Bookmarks)},
     {"fields.next", "Next Field", "Insert › Text › Quick Parts", "F11", "{}", always, next, false},
     {"fields.previous", "Previous Field", "Insert › Text › Quick Parts", "Shift+F11", "{}", always, previous, false},
     {"fields.selected", "Selected Fields", "Insert › Text › Quick Parts", "", "{}", always, list_selected, false},
@@ -255,7 +255,6 @@ std::string shown_text(Session& session, const doc::Pos& pos) {
 }
 
 CmdResult<json::Value> unlink(Session& session, const json::Value&) {
-  TRY(refuse_untracked(session, "unlinking a field"));
   const std::vector<FieldAt> fields = selected(session);
   if (fields.empty()) return std::unexpected(no_field());
   std::vector<std::pair<doc::Pos, std::string>> edits;

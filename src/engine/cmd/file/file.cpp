@@ -289,7 +289,7 @@ const std::array<CommandSpec, 20> SPECS = {{
     {"file.close", "Close", "File", "Mod+W / Mod+F4", "{}", always, close, false},
     {"file.properties", "Properties", "File › Info", "",
      R"~({"title"?, "subject"?, "author"?, "keywords"?, "comments"?, "category"?, "custom"?: {name: string | null (removes)}})~",
-     always, properties, true},
+     always, properties, true, outside(Untracked::Settings)},
     {"file.info", "Info", "File", "", "{}", always, info, false},
     {"file.setAuthor", "User Name", "File › Options › General", "",
      R"~({"name": string (author of new tracked changes and comments)})~", always, set_author, false},
@@ -299,7 +299,7 @@ const std::array<CommandSpec, 20> SPECS = {{
      false},
     {"document.selection", "Selection", AGENTS, "", "{}", always, selection, false},
     {"document.layout", "Layout Summary", AGENTS, "", "{}", always, layout_summary, false},
-    {"document.setText", "Replace Document Text", AGENTS, "", R"~({"text": string})~", always, set_text, true},
+    {"document.setText", "Replace Document Text", AGENTS, "", R"~({"text": string})~", always, set_text, true, refused("replacing the whole text")},
 }};
 
 }  // namespace

@@ -166,7 +166,6 @@ CmdResult<json::Value> selection(Session& session, const json::Value&) {
 }
 
 CmdResult<json::Value> set_text(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "replacing the whole text"));
   auto text = p::req_str(params, "text");
   if (!text) return std::unexpected(text.error());
   doc::Document from = doc::Document::from_text(*text);

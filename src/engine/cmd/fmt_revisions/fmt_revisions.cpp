@@ -25,6 +25,37 @@ std::optional<doc::PropChange<T>>& change_of(T& props) {
   return props.fmt_change;
 }
 
+// The part of a record that a recorded change holds and compares: all but
+// the change itself, and but what is a change of its own (a row's
+// insertion and deletion) or is no formatting (a section's header and
+// footer parts, which rejecting keeps).
+doc::CharProps formatting_of(const doc::CharProps& props) { return props.formatting(); }
+doc::ParaProps formatting_of(const doc::ParaProps& props) { return props.formatting(); }
+doc::TableProps formatting_of(const doc::TableProps& props) {
+  doc::TableProps out = props;
+  out.fmt_change.reset();
+  return out;
+}
+doc::RowProps formatting_of(const doc::RowProps& props) {
+  doc::RowProps out = props;
+  out.fmt_change.reset();
+  out.ins.reset();
+  out.del.reset();
+  return out;
+}
+doc::CellProps formatting_of(const doc::CellProps& props) {
+  doc::CellProps out = props;
+  out.fmt_change.reset();
+  return out;
+}
+doc::SectionProps formatting_of(const doc::SectionProps& props) {
+  doc::SectionProps out = props;
+  out.fmt_change.reset();
+  out.headers = {};
+  out.footers = {};
+  return out;
+}
+
 // A byte range of both paragraphs with the decision made for it.
 struct Segment {
   uint64_t start = 0;
@@ -70,8 +101,8 @@ bool Recorder::own_insertion(const doc::CharProps& props) const {
 template <typename T>
 std::pair<bool, std::optional<doc::PropChange<T>>> Recorder::decide(const T& earlier, const T& current) {
   using Change = std::optional<doc::PropChange<T>>;
-  const T e = earlier.formatting();
-  const T c = current.formatting();
+  const T e = formatting_of(earlier);
+  const T c = formatting_of(current);
   const Change& ef = earlier.fmt_change;
   const Change& cf = current.fmt_change;
   if (e == c) {
@@ -89,7 +120,7 @@ std::pair<bool, std::optional<doc::PropChange<T>>> Recorder::decide(const T& ear
   if (ef && own_change(ef->rev)) {
     // Put back as it was before the author's recorded change: no change
     // left to record.
-    if (c == ef->old->formatting()) {
+    if (c == formatting_of(*ef->old)) {
       if (cf) return {true, std::nullopt};
       return {false, std::nullopt};
     }
@@ -111,6 +142,38 @@ std::pair<bool, std::optional<doc::PropChange<doc::CharProps>>> Recorder::change
 std::pair<bool, std::optional<doc::PropChange<doc::ParaProps>>> Recorder::change(const doc::ParaProps& earlier,
                                                                                const doc::ParaProps& current) {
   return decide(earlier, current);
+}
+
+bool Recorder::own_revision(std::optional<uint32_t> rev) const {
+  return rev && *rev < m_revisions.size() && m_revisions[*rev].author == m_author;
+}
+
+bool Recorder::section(const doc::SectionProps& earlier, doc::SectionProps& current) {
+  auto [changed, value] = decide(earlier, current);
+  if (changed) current.fmt_change = std::move(value);
+  return changed;
+}
+
+void Recorder::containers(const doc::Table& earlier, doc::Table& current) {
+  // What the author inserted under tracking is taken out whole by Reject
+  // All: its formatting is no change of its own, as for inserted text.
+  bool all_own = !current.rows.empty();
+  for (const doc::Row& row : current.rows) all_own = all_own && own_revision(row.props.ins);
+  if (!all_own) {
+    auto [changed, value] = decide(earlier.props, current.props);
+    if (changed) current.props.fmt_change = std::move(value);
+  }
+  for (size_t r = 0; r < current.rows.size(); ++r) {
+    const doc::Row& old_row = earlier.rows[r];
+    doc::Row& row = current.rows[r];
+    if (own_revision(row.props.ins) || row.cells.size() != old_row.cells.size()) continue;
+    auto [changed, value] = decide(old_row.props, row.props);
+    if (changed) row.props.fmt_change = std::move(value);
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+      auto [cell_changed, cell_value] = decide(old_row.cells[c].props, row.cells[c].props);
+      if (cell_changed) row.cells[c].props.fmt_change = std::move(cell_value);
+    }
+  }
 }
 
 void Recorder::para(const Paragraph& earlier, Paragraph& current) {
@@ -169,6 +232,7 @@ void Recorder::blocks(const BlockList& earlier, BlockList& current, uint32_t dep
       const doc::Table* new_table = after.table();
       if (!new_table || new_table->rows.size() != old_table->rows.size()) continue;
       doc::Table& table = *current[index].make_mut().table();
+      if (m_containers) containers(*old_table, table);
       for (size_t r = 0; r < table.rows.size(); ++r) {
         const doc::Row& old_row = old_table->rows[r];
         doc::Row& row = table.rows[r];
@@ -178,7 +242,14 @@ void Recorder::blocks(const BlockList& earlier, BlockList& current, uint32_t dep
     } else if (const Paragraph* old_para = before.para()) {
       const Paragraph* new_para = after.para();
       if (!new_para || new_para->text != old_para->text) continue;
-      para(*old_para, *current[index].make_mut().para());
+      Paragraph& changed = *current[index].make_mut().para();
+      para(*old_para, changed);
+      // A section break the paragraph kept: its settings' change. One the
+      // author's own tracked break brought goes with that break.
+      if (m_containers && old_para->section && changed.section && !own_revision(changed.mark->ins) &&
+          section(*old_para->section, *changed.section)) {
+        changed.rev = doc::para::next_rev();
+      }
     }
   }
 }
@@ -187,7 +258,9 @@ void record(Session& session, std::string_view id, const doc::Document& before) 
   doc::Document& doc = session.doc;
   if (!doc.settings.track_changes || !session.prefs.tracking.track_formatting || !records_after(id)) return;
   Recorder recorder(session.user_name, session.now_iso(), before.revisions, doc.revisions);
+  recorder.with_containers();
   recorder.blocks(before.body, doc.body, 0);
+  (void)recorder.section(before.last_section, doc.last_section);
   // Parts the command left alone still share the map with `before`, and
   // their blocks are skipped anyway: the map is not copied for nothing.
   if (doc::PartMap::ptr_eq(before.parts, doc.parts)) return;

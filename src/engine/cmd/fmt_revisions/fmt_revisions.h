@@ -32,6 +32,8 @@
 #include <vector>
 
 namespace brivel::doc {
+struct SectionProps;
+struct Table;
 struct TableProps;
 struct RowProps;
 struct CellProps;
@@ -60,6 +62,13 @@ class Recorder {
   /// Compares the lists at the same places (nothing when their lengths
   /// differ or depth is over MAX_DEPTH) and records in `current`.
   void blocks(const doc::BlockList& earlier, doc::BlockList& current, uint32_t depth);
+  /// From now on also records the changes of tables, rows and cells whose
+  /// structure stayed, and of section breaks (a command's own pass does; a
+  /// comparison of documents does not).
+  void with_containers() { m_containers = true; }
+  /// Records the change of a section's properties (its header and footer
+  /// parts aside); true when it changed anything.
+  bool section(const doc::SectionProps& earlier, doc::SectionProps& current);
   /// Records the formatting differences of one paragraph whose text did not
   /// change; a paragraph where nothing is to change is left as it was.
   void para(const doc::Paragraph& earlier, doc::Paragraph& current);
@@ -82,6 +91,9 @@ class Recorder {
   std::pair<bool, std::optional<doc::PropChange<T>>> decide(const T& earlier, const T& current);
   bool own_change(uint32_t rev) const;
   bool own_insertion(const doc::CharProps& props) const;
+  bool own_revision(std::optional<uint32_t> rev) const;
+  // Records the table's, its rows' and its cells' own changes.
+  void containers(const doc::Table& earlier, doc::Table& current);
   // The revision `rid` would give, without appending it yet.
   uint32_t peek_rid();
 
@@ -90,6 +102,7 @@ class Recorder {
   std::optional<uint32_t> m_rid;
   std::optional<uint32_t> m_found;
   bool m_searched = false;
+  bool m_containers = false;
   std::span<const doc::Revision> m_earlier;
   std::vector<doc::Revision>& m_revisions;
 };

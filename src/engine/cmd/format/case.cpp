@@ -162,7 +162,6 @@ uint64_t moved(uint64_t off, const std::vector<Group>& groups) {
 }  // namespace
 
 CmdResult<json::Value> change_case(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "changing case"));
   auto [start, end] = session.sel.ordered();
   if (start == end) {
     const std::optional<Target> t = target(session);

@@ -81,7 +81,6 @@ EncloseTarget existing_target(const doc::Pos& at, const doc::Paragraph& para, do
 }  // namespace
 
 CmdResult<json::Value> enclose(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "enclosing characters"));
   const json::Value* shape_param = p::get(params, "shape");
   if (!shape_param) {
     return std::unexpected(

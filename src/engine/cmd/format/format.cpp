@@ -210,7 +210,7 @@ template <size_t I>
 template <size_t I>
 constexpr CommandSpec toggle_spec() {
   const Toggle& t = TOGGLES[I];
-  return CommandSpec{t.id, t.label, t.location, t.shortcut, t.params, always, toggle<I>, true};
+  return CommandSpec{t.id, t.label, t.location, t.shortcut, t.params, always, toggle<I>, true, RECORDED};
 }
 
 // --- underline, styles, overlays and resets -------------------------------------
@@ -309,11 +309,11 @@ const std::array<CommandSpec, 37> SPECS = {{
     toggle_spec<1>(),  // italic
     {"format.underline", "Underline", "Home › Font", "Mod+U",
      R"~({"value"?: bool, "style"?: "single|double|thick|dotted|dash|dotDash|dotDotDash|wave|words"})~", always,
-     underline, true},
+     underline, true, RECORDED},
     {"format.doubleUnderline", "Double Underline", "Home › Font › Underline", "Mod+Shift+D", "{}", always,
-     double_underline, true},
+     double_underline, true, RECORDED},
     {"format.wordUnderline", "Underline Words Only", "Home › Font › Underline", "Mod+Shift+W", "{}", always,
-     word_underline, true},
+     word_underline, true, RECORDED},
     toggle_spec<2>(),   // strikethrough
     toggle_spec<3>(),   // border
     toggle_spec<4>(),   // doubleStrikethrough
@@ -327,39 +327,39 @@ const std::array<CommandSpec, 37> SPECS = {{
     toggle_spec<12>(),  // emboss
     toggle_spec<13>(),  // engrave
     {"format.font", "Font", "Home › Font", "Mod+Shift+F", R"~({"name"?: string, "eastAsia"?: string})~", always,
-     font, true},
-    {"format.size", "Font Size", "Home › Font", "Mod+Shift+P", R"~({"size": number})~", always, size, true},
+     font, true, RECORDED},
+    {"format.size", "Font Size", "Home › Font", "Mod+Shift+P", R"~({"size": number})~", always, size, true, RECORDED},
     {"format.growFont", "Increase Font Size", "Home › Font", "Mod+Shift+. / Mod+Shift+>", "{}", always, grow_font,
-     true},
+     true, RECORDED},
     {"format.shrinkFont", "Decrease Font Size", "Home › Font", "Mod+Shift+, / Mod+Shift+<", "{}", always,
-     shrink_font, true},
-    {"format.growFont1", "Grow Font 1 Point", "Home › Font", "Mod+]", "{}", always, grow_font1, true},
-    {"format.shrinkFont1", "Shrink Font 1 Point", "Home › Font", "Mod+[", "{}", always, shrink_font1, true},
-    {"format.color", "Font Color", "Home › Font", "", R"~({"color": "RRGGBB" | "auto"})~", always, color, true},
+     shrink_font, true, RECORDED},
+    {"format.growFont1", "Grow Font 1 Point", "Home › Font", "Mod+]", "{}", always, grow_font1, true, RECORDED},
+    {"format.shrinkFont1", "Shrink Font 1 Point", "Home › Font", "Mod+[", "{}", always, shrink_font1, true, RECORDED},
+    {"format.color", "Font Color", "Home › Font", "", R"~({"color": "RRGGBB" | "auto"})~", always, color, true, RECORDED},
     {"format.highlight", "Text Highlight Color", "Home › Font", "Mod+Alt+H",
      R"~({"color": "yellow|brightGreen|turquoise|pink|blue|red|darkBlue|teal|green|violet|darkRed|darkYellow|gray50|gray25|black|none"})~",
-     always, highlight, true},
+     always, highlight, true, RECORDED},
     {"format.shading", "Character Shading", "Home › Font", "", R"~({"color": "RRGGBB" | null})~", always, shading,
-     true},
+     true, RECORDED},
     {"format.changeCase", "Change Case", "Home › Font", "Shift+F3",
-     R"~({"mode"?: "sentence|lower|upper|title|toggle"})~", always, change_case, true},
-    {"format.clear", "Clear All Formatting", "Home › Font", "", "{}", always, clear, true},
-    {"format.resetChar", "Reset Character Formatting", "Home › Font", "Mod+Space", "{}", always, reset_char, true},
+     R"~({"mode"?: "sentence|lower|upper|title|toggle"})~", always, change_case, true, refused("changing case")},
+    {"format.clear", "Clear All Formatting", "Home › Font", "", "{}", always, clear, true, RECORDED},
+    {"format.resetChar", "Reset Character Formatting", "Home › Font", "Mod+Space", "{}", always, reset_char, true, RECORDED},
     {"format.spacing", "Character Spacing", "Home › Font › Font › Advanced", "", R"~({"points": number})~", always,
-     spacing, true},
+     spacing, true, RECORDED},
     {"format.scale", "Character Scale", "Home › Font › Font › Advanced", "", R"~({"percent": number})~", always,
-     scale, true},
+     scale, true, RECORDED},
     {"format.position", "Character Position", "Home › Font › Font › Advanced", "", R"~({"points": number})~",
-     always, position, true},
+     always, position, true, RECORDED},
     {"format.charStyle", "Apply Character Style", "Home › Styles", "", R"~({"style": string})~", always, char_style,
-     true},
+     true, RECORDED},
     {"format.set", "Set Character Formatting", "Home › Font › Font", "",
      R"~({"props": CharProps (a colour also as "RRGGBB")})~", always, set,
-     true},
+     true, RECORDED},
     {"format.fontDialog", "Font Dialog", "Home › Font", "Mod+D", "{}", always, font_dialog, false},
     {"format.enclose", "Enclose Characters", "Home › Font", "",
      R"~({"shape": "circle|square|triangle|diamond" | null, "style"?: "shrink|enlarge", "text"?: string})~", always,
-     enclose, true},
+     enclose, true, refused("enclosing characters")},
     {"format.state", "Formatting at Selection", "Home › Font", "", "{}", always, state_cmd, false},
 }};
 

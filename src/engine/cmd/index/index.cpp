@@ -22,7 +22,6 @@ namespace {
 constexpr uint64_t MAX_COLUMNS = 4;
 
 [[nodiscard]] CmdResult<json::Value> update_index(Session& session, const json::Value&) {
-  TRY(refuse_untracked(session, "updating an index"));
   if (auto updated = citations::update_generated(session); !updated) return std::unexpected(std::move(updated).error());
   return sel_result(session);
 }
@@ -30,11 +29,11 @@ constexpr uint64_t MAX_COLUMNS = 4;
 const std::array<CommandSpec, 3> SPECS = {{
     {"references.markEntry", "Mark Entry", "References › Index", "Alt+Shift+X",
      R"~({"entry"?: string (the selection), "subentry"?: string, "crossReference"?: "See …", "bookmark"?: page-range bookmark, "bold"?: bool, "italic"?: bool, "all"?: bool (Mark All: every paragraph's first match of "text" or the selection)})~",
-     always, mark_entry, true},
+     always, mark_entry, true, RECORDED},
     {"references.index", "Insert Index", "References › Index", "",
      R"~({"type"?: "indented|runIn", "columns"?: 1-4, "rightAlign"?: bool, "tabLeader"?: "dot|hyphen|underscore|none", "headings"?: bool (letter headings)} (replaces an existing index's settings))~",
-     always, insert_index, true},
-    {"references.updateIndex", "Update Index", "References › Index", "", "{}", always, update_index, true},
+     always, insert_index, true, refused("inserting an index")},
+    {"references.updateIndex", "Update Index", "References › Index", "", "{}", always, update_index, true, refused("updating an index")},
 }};
 
 // The tab-leader code "tabLeader" asks for; KEEP_LEADER when absent.
@@ -65,7 +64,6 @@ std::string index_instr(const json::Value& params) {
 }
 
 CmdResult<json::Value> insert_index(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "inserting an index"));
   const std::string instr = index_instr(params);
   doc::Document& d = session.doc;
   if (const auto found = index_field(d.body)) {

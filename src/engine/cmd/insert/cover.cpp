@@ -37,7 +37,6 @@ void empty_paras(doc::Fragment& fragment, size_t count) {
 }  // namespace
 
 CmdResult<json::Value> cover_page(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "inserting a cover page"));
   const std::string title(p::str(params, "title").value_or("Document Title"));
   const std::string subtitle(p::str(params, "subtitle").value_or("Document subtitle"));
   const std::string author(p::str(params, "author").value_or(session.user_name));

@@ -78,7 +78,7 @@ const std::array<CommandSpec, 3> SPECS = {{
     {"styles.inspect", "Inspect Styles at Selection", "Home › Styles › Style Inspector", "", "{}", always,
      inspect_cmd, false},
     {"styles.inspectorClear", "Clear Formatting Level", "Home › Styles › Style Inspector", "",
-     R"~({"level": "paragraphStyle|paragraphFormatting|characterStyle|characterFormatting"})~", always, clear, true},
+     R"~({"level": "paragraphStyle|paragraphFormatting|characterStyle|characterFormatting"})~", always, clear, true, RECORDED},
 }};
 
 }  // namespace

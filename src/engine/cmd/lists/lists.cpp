@@ -363,7 +363,7 @@ namespace {
 const std::array<CommandSpec, 2> SPECS = {{
     {"list.define", "Define New Multilevel List", "Home › Paragraph › Multilevel List", "",
      R"~({"levels": [{"format"?: "decimal|lowerLetter|upperLetter|lowerRoman|upperRoman|decimalZero|ordinal|bullet|none", "text"?: "%1.%2." (%n = level n's number; the bullet character for bullet), "start"?: n, "restartAfter"?: 0-8 (0 = never; omit = the level above), "style"?: paragraph style linked to the level | null, "align"?: "left|center|right", "alignedAt"?: pt, "indentAt"?: pt, "follow"?: "tab|space|nothing", "tabAt"?: pt | null, "font"?: string | null, "bold"?: bool, "italic"?: bool, "color"?: "RRGGBB" | null, "legal"?: bool}, …] (index = level, up to 9; fields left out keep the base list's), "num"?: list id to change in place (default: a new list), "apply"?: bool (default true: number the selected paragraphs), "name"?: string})~",
-     always, define, true},
+     always, define, true, RECORDED},
     {"list.get", "List Definition", "Home › Paragraph › Multilevel List", "",
      R"~({"num"?: list id (default: the caret's list)} → {"num", "levels": [as list.define]})~", always, get, false},
 }};

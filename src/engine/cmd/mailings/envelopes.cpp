@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/mailings/mailings.h"
 #include "engine/cmd/mailings/text.h"
+#include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -130,6 +131,26 @@ CmdResult<json::Value> envelopes(Session& session, const json::Value& params) {
 
   if (params.is_object() && p::get(params, "add") && *p::get(params, "add") == json::Value(true)) {
     paras.back().section = section;
+    // Under tracking the envelope's paragraphs go in as an insertion that
+    // Reject All takes out again, breaks and section with them. They stand
+    // where the first paragraph began, as if typed there: each was that
+    // paragraph until its own formatting, which is a change of its own, so
+    // that the paragraph left once they are rejected is the first one as
+    // it was.
+    const doc::Paragraph* first = session.doc.body.empty() ? nullptr : session.doc.body[0]->para();
+    if (session.doc.settings.track_changes && first) {
+      const uint32_t rev = new_revision(session, doc::RevisionKind::Insert);
+      const uint32_t formatted = new_revision(session, doc::RevisionKind::Format);
+      const doc::ParaProps was = first->props->formatting();
+      for (doc::Paragraph& para : paras) {
+        const uint64_t length = para.text.size();
+        if (length > 0) (void)para.format(0, length, [&](doc::CharProps& run) { run.ins = rev; });
+        para.mark.make_mut().ins = rev;
+        if (para.props->formatting() != was) para.props.make_mut().fmt_change = doc::PropChange<doc::ParaProps>{formatted, was};
+      }
+    } else if (session.doc.settings.track_changes) {
+      return std::unexpected(untrackable("adding an envelope before a table"));
+    }
     doc::BlockList blocks;
     for (doc::Paragraph& para : paras) blocks.push_back(doc::para_block(std::move(para)));
     const size_t added = blocks.size();

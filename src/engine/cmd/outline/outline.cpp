@@ -320,13 +320,13 @@ constexpr std::string_view TOOLS = "Outlining \u203a Outline Tools";
 constexpr std::string_view BLOCK_PARAMS = R"~({"block"?: body paragraph index (default: the selection)})~";
 
 const std::array<CommandSpec, 26> SPECS = {{
-    {"outline.promoteToHeading1", "Promote to Heading 1", TOOLS, "", "{}", always, promote_to_heading1, true},
-    {"outline.promote", "Promote", TOOLS, "", "{}", always, run_para<PARA_PROMOTE>, true},
-    {"outline.demote", "Demote", TOOLS, "", "{}", always, run_para<PARA_DEMOTE>, true},
-    {"outline.demoteToBody", "Demote to Body Text", TOOLS, "", "{}", always, demote_to_body, true},
-    {"outline.level", "Outline Level", TOOLS, "", LEVEL_PARAMS, always, level, true},
-    {"outline.moveUp", "Move Up", TOOLS, "", "{}", always, run_para<PARA_MOVE_UP>, true},
-    {"outline.moveDown", "Move Down", TOOLS, "", "{}", always, run_para<PARA_MOVE_DOWN>, true},
+    {"outline.promoteToHeading1", "Promote to Heading 1", TOOLS, "", "{}", always, promote_to_heading1, true, RECORDED},
+    {"outline.promote", "Promote", TOOLS, "", "{}", always, run_para<PARA_PROMOTE>, true, RECORDED},
+    {"outline.demote", "Demote", TOOLS, "", "{}", always, run_para<PARA_DEMOTE>, true, RECORDED},
+    {"outline.demoteToBody", "Demote to Body Text", TOOLS, "", "{}", always, demote_to_body, true, RECORDED},
+    {"outline.level", "Outline Level", TOOLS, "", LEVEL_PARAMS, always, level, true, RECORDED},
+    {"outline.moveUp", "Move Up", TOOLS, "", "{}", always, run_para<PARA_MOVE_UP>, true, RECORDED},
+    {"outline.moveDown", "Move Down", TOOLS, "", "{}", always, run_para<PARA_MOVE_DOWN>, true, RECORDED},
     {"outline.expand", "Expand", TOOLS, "Alt+Shift+=", BLOCK_PARAMS, in_outline, expand, false},
     {"outline.collapse", "Collapse", TOOLS, "Alt+Shift+-", BLOCK_PARAMS, in_outline, collapse, false},
     {"outline.toggle", "Expand or Collapse Heading", TOOLS, "", BLOCK_PARAMS, in_outline, toggle, false},

@@ -137,7 +137,7 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   for (size_t i = std::min(first, lo); i <= std::max(last, hi); ++i) {
     if (unseen_table_at(i)) continue;
     const doc::Paragraph* p = para_at(i);
-    if (!p && i >= first && i <= last) return std::unexpected(failed("tables don't move while changes are tracked"));
+    if (!p && i >= first && i <= last) return std::unexpected(untrackable("moving a table"));
     if (!p) continue;
     // A deleted break takes its section break with it once accepted.
     if (p->section && !p->mark->del) return std::unexpected(failed("paragraphs don't move across a section break"));

@@ -60,7 +60,6 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
 }
 
 CmdResult<json::Value> sort(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "sorting paragraphs"));
   const bool descending = p::boolean(params, "descending").value_or(false);
   const auto [start, end] = session.sel.ordered();
   const auto& sp = start.path.indices;

@@ -197,7 +197,7 @@ void rename_media(doc::InlineObject& object, const std::map<std::string, std::st
 const std::array<CommandSpec, 1> SPECS = {{
     {"edit.pasteSpecial", "Paste Special", "Home › Clipboard › Paste", "Mod+Alt+V",
      R"~({"as"?: "formatted"|"rtf"|"html"|"text", "text"?: string, "html"?: string, "rtf"?: string})~", always,
-     paste_special, true},
+     paste_special, true, RECORDED},
 }};
 
 }  // namespace

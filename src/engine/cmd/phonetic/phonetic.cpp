@@ -131,7 +131,6 @@ json::Value state(const Session& session) {
 namespace {
 
 [[nodiscard]] CmdResult<json::Value> phonetic(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "a phonetic guide"));
   const json::Value* ruby_param = p::get(params, "ruby");
   if (!ruby_param) {
     session.request_ui(json::Value::object({{"open", json::Value("phonetic")}}));
@@ -229,7 +228,7 @@ namespace {
 const std::array<CommandSpec, 1> SPECS = {{
     {"format.phonetic", "Phonetic Guide", "Home › Font", "",
      R"~({"ruby"?: string | null, "align"?: "center|distributeLetter|distributeSpace|left|right|rightVertical", "size"?: number, "offset"?: number})~",
-     always, phonetic, true},
+     always, phonetic, true, refused("a phonetic guide")},
 }};
 
 }  // namespace

@@ -24,7 +24,7 @@ using doc::InlineObject;
 const std::array<CommandSpec, 1> SPECS = {{
     {"review.restrict", "Restrict Editing", "Review › Protect", "",
      R"~({"mode"?: "none|readOnly|comments|trackedChanges|forms" (start enforcing; "none" stops), "formatting"?: bool (limit formatting to unlocked styles), "lockedStyles"?: [style id or name] (the styles that can't be applied; every other style is unlocked), "password"?: string (set when enforcing; required to stop a password-protected document), "stop"?: bool, "exception"?: "add" (the selection stays editable for everyone) | "remove" (exceptions touching the selection) | "removeAll"} → state)~",
-     always, restrict, true},
+     always, restrict, true, outside(Untracked::Settings)},
 }};
 
 constexpr std::array<std::string_view, 5> MODES = {"none", "readOnly", "comments", "trackedChanges", "forms"};

@@ -14,7 +14,6 @@ namespace brivel::engine::cmd::references {
 namespace {
 
 [[nodiscard]] CmdResult<json::Value> caption_handler(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "inserting a caption"));
   return caption(session, params);
 }
 
@@ -29,25 +28,25 @@ namespace {
 const std::array<CommandSpec, 11> SPECS = {{
     {"references.toc", "Table of Contents", "References › Table of Contents", "",
      R"~({"levels"?: 1-9, "title"?: string, "pageNumbers"?: bool, "rightAlign"?: bool, "tabLeader"?: "dot|hyphen|underscore|none", "hyperlinks"?: bool, "headingStyles"?: bool, "outlineLevels"?: bool, "tcFields"?: bool, "styleLevels"?: {style name: 1-9}} (replaces an existing table; {} updates it))~",
-     always, insert_toc, true},
-    {"references.updateToc", "Update Table", "References › Table of Contents", "", "{}", always, update_toc, true},
+     always, insert_toc, true, refused("inserting a table of contents")},
+    {"references.updateToc", "Update Table", "References › Table of Contents", "", "{}", always, update_toc, true, refused("updating a table of contents")},
     {"references.removeToc", "Remove Table of Contents", "References › Table of Contents", "", "{}", always,
-     remove_toc, true},
+     remove_toc, true, refused("removing a table of contents")},
     {"references.addText", "Add Text", "References › Table of Contents", "",
-     R"~({"level": 0 (do not show) | 1-9})~", always, add_text, true},
+     R"~({"level": 0 (do not show) | 1-9})~", always, add_text, true, RECORDED},
     {"references.footnote", "Insert Footnote", "References › Footnotes", "Mod+Alt+F",
-     R"~({"text"?: string, "mark"?: string (a custom mark instead of the number)})~", always, footnote, true},
+     R"~({"text"?: string, "mark"?: string (a custom mark instead of the number)})~", always, footnote, true, RECORDED},
     {"references.endnote", "Insert Endnote", "References › Footnotes", "Mod+Alt+D",
-     R"~({"text"?: string, "mark"?: string (a custom mark instead of the number)})~", always, endnote, true},
+     R"~({"text"?: string, "mark"?: string (a custom mark instead of the number)})~", always, endnote, true, RECORDED},
     {"references.convertNotes", "Convert Notes", "References › Footnotes", "",
      R"~({"to": "endnote" (footnotes become endnotes) | "footnote" (endnotes become footnotes) | "swap"})~", always,
-     convert_notes, true},
+     convert_notes, true, RECORDED},
     {"references.nextFootnote", "Next Footnote", "References › Footnotes", "", "{}", always, next_footnote, false},
     {"references.notes", "Show Notes", "References › Footnotes", "", "{}", always, notes, false},
     {"references.caption", "Insert Caption", "References › Captions", "",
      R"~({"label"?: "Figure|Table|Equation|any label", "text"?: string, "position"?: "below|above", "excludeLabel"?: bool, "format"?: "ARABIC|alphabetic|ALPHABETIC|roman|ROMAN", "chapter"?: heading level 1-9, "separator"?: "-|.|:|—|–"})~",
-     always, caption_handler, true},
-    {"references.updateFields", "Update Field", "References", "F9", "{}", always, update_fields_handler, true},
+     always, caption_handler, true, refused("inserting a caption")},
+    {"references.updateFields", "Update Field", "References", "F9", "{}", always, update_fields_handler, true, RECORDED},
 }};
 
 }  // namespace

@@ -211,7 +211,6 @@ CmdResult<void> range_toc_to_field(Session& session) {
 }
 
 CmdResult<json::Value> insert_toc(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "inserting a table of contents"));
   TRY(range_toc_to_field(session));
   doc::Document& d = session.doc;
   const json::Object* object = params.as_object();
@@ -257,13 +256,11 @@ CmdResult<json::Value> insert_toc(Session& session, const json::Value& params) {
 }
 
 CmdResult<json::Value> update_toc(Session& session, const json::Value&) {
-  TRY(refuse_untracked(session, "updating a table of contents"));
   TRY(regenerate_toc(session, KEEP_LEADER));
   return sel_result(session);
 }
 
 CmdResult<json::Value> remove_toc(Session& session, const json::Value&) {
-  TRY(refuse_untracked(session, "removing a table of contents"));
   if (const auto range = toc_range(session.doc.body)) {
     TRY(remove_blocks(session.doc, range->first, range->second));
     session.clamp_selection();

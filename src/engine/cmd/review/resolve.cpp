@@ -586,6 +586,13 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
       }
     }
     if (!at) {
+      // The last section's change is listed at the end of the body, where
+      // nothing else is left to answer: a caret there answers it.
+      if (doc.last_section.fmt_change && start == doc.end_of(doc::StoryRef::body())) {
+        fr::resolve_section(doc.last_section, accept);
+        session.clamp_selection();
+        return sel_result(session);
+      }
       auto cell = resolve_cell(doc, start.story, start.path, accept);
       if (!cell) return std::unexpected(std::move(cell).error());
       if (*cell) return sel_result(session);

@@ -145,7 +145,6 @@ CmdResult<json::Value> to_text(Session& session, const json::Value& params) {
   const Caret at = TRY(caret(session));
   const std::string_view name = p::str(params, "separator").value_or("tab");
   const std::string_view separator = name == "comma" ? "," : name == "paragraph" ? "\n" : "\t";
-  TRY(refuse_untracked(session, "converting a table to text"));
   const doc::Table* found = session.doc.table(at.story, at.table);
   if (!found) return std::unexpected(CmdError::failed("no table"));
   const doc::Table copy = *found;
@@ -171,7 +170,6 @@ CmdResult<json::Value> to_text(Session& session, const json::Value& params) {
 
 CmdResult<json::Value> from_text(Session& session, const json::Value& params) {
   const char separator = p::str(params, "separator") == "comma" ? ',' : '\t';
-  TRY(refuse_untracked(session, "converting text to a table"));
   const auto [start, end] = session.sel.ordered();
   doc::Path list = start.path;
   list.pop();

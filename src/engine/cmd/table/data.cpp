@@ -56,7 +56,6 @@ int compare(const Key& a, const Key& b) {
 }  // namespace
 
 CmdResult<json::Value> formula(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "inserting a formula"));
   const std::string text = upper_ascii(p::str(params, "formula").value_or("=SUM(ABOVE)"));
   const Caret at = TRY(caret(session));
   const doc::Table* t = session.doc.table(at.story, at.table);
@@ -104,7 +103,6 @@ CmdResult<json::Value> sort_table(Session& session, const json::Value& params) {
   const bool descending = p::boolean(params, "descending").value_or(false);
   const std::optional<bool> header = p::boolean(params, "header");
   const Caret at = TRY(caret(session));
-  TRY(refuse_untracked(session, "sorting a table"));
   auto found = session.doc.table_mut(at.story, at.table);
   if (!found) return std::unexpected(CmdError::from(found.error()));
   doc::Table& t = **found;

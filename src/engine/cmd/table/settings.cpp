@@ -162,7 +162,6 @@ CmdResult<json::Value> text_direction(Session& session, const json::Value& param
 }
 
 CmdResult<json::Value> distribute_columns(Session& session, const json::Value&) {
-  TRY(refuse_untracked(session, "distributing columns"));
   return change(session, [&](doc::Table& t, const Caret&) {
     if (t.grid.empty()) return;
     float total = 0;
@@ -185,7 +184,6 @@ CmdResult<json::Value> distribute_rows(Session& session, const json::Value&) {
 
 CmdResult<json::Value> column_width(Session& session, const json::Value& params) {
   const float width = std::clamp(TRY(p::req_f32(params, "width")), 6.0f, MAX_LENGTH);
-  TRY(refuse_untracked(session, "changing a column's width"));
   return change(session, [&](doc::Table& t, const Caret& at) {
     const uint64_t col = t.grid_col(at.row, at.cell);
     if (col >= t.grid.size()) return;

@@ -57,7 +57,6 @@ bool tracking(const Session& session) { return session.doc.settings.track_change
 
 [[nodiscard]] CmdResult<json::Value> insert_col(Session& session, bool right) {
   const Caret at = TRY(caret(session));
-  TRY(refuse_untracked(session, "inserting a column"));
   doc::Table* t = TRY(table_of(session, at));
   const bool has_row = at.row < t->rows.size();
   const uint64_t g = has_row ? t->grid_col(at.row, at.cell) : 0;
@@ -246,7 +245,6 @@ CmdResult<json::Value> del_cells(Session& session, const json::Value&) {
 
 CmdResult<json::Value> merge(Session& session, const json::Value&) {
   const Caret at = TRY(caret(session));
-  TRY(refuse_untracked(session, "merging cells"));
   const std::vector<CellRef> cells = selected_cells(session);
   if (cells.size() < 2) return std::unexpected(CmdError::failed("select two or more cells to merge"));
   uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
@@ -275,7 +273,6 @@ CmdResult<json::Value> split(Session& session, const json::Value& params) {
     }
   }
   const Caret at = TRY(caret(session));
-  TRY(refuse_untracked(session, "splitting a cell"));
   doc::Table* t = TRY(table_of(session, at));
   t->split_cell(at.row, at.cell, n);
   repair_vmerge(*t);
@@ -285,7 +282,6 @@ CmdResult<json::Value> split(Session& session, const json::Value& params) {
 CmdResult<json::Value> split_table(Session& session, const json::Value&) {
   const Caret at = TRY(caret(session));
   if (at.row == 0) return std::unexpected(CmdError::failed("can't split at the first row"));
-  TRY(refuse_untracked(session, "splitting a table"));
   doc::Table* t = TRY(table_of(session, at));
   doc::Table lower;
   lower.props = t->props;

@@ -34,12 +34,12 @@ constexpr uint32_t MAX_DEPTH = 32;
 const std::array<CommandSpec, 3> SPECS = {{
     {"table.newStyle", "New Table Style", STYLES, "",
      R"~({"name": string, "basedOn"?: string, "wholeTable"?: Region, "headerRow"?: Region, "lastRow"?: Region (total row), "firstColumn"?: Region, "lastColumn"?: Region, "bandedRows"?: Region, "bandedColumns"?: Region, "bandSize"?: n (rows per band), "para"?: ParaProps, "apply"?: bool} where Region = {"borders"?: bool | null (true: single lines, false: none, null: inherit), "borderColor"?: "RRGGBB", "borderWidth"?: pt, "fill"?: "RRGGBB" | null, "bold"?: bool, "italic"?: bool, "color"?: "RRGGBB" | null, "size"?: pt, "font"?: string})~",
-     always, new_style, true},
+     always, new_style, true, outside(Untracked::Definitions)},
     {"table.modifyStyle", "Modify Table Style", STYLES, "",
      R"~({"style"?: string (default: the current table's), "name"?: string, "basedOn"?: string, "wholeTable"?: Region, "headerRow"?: Region, "lastRow"?: Region (total row), "firstColumn"?: Region, "lastColumn"?: Region, "bandedRows"?: Region, "bandedColumns"?: Region, "bandSize"?: n (rows per band), "para"?: ParaProps, "apply"?: bool} where Region = {"borders"?: bool | null (true: single lines, false: none, null: inherit), "borderColor"?: "RRGGBB", "borderWidth"?: pt, "fill"?: "RRGGBB" | null, "bold"?: bool, "italic"?: bool, "color"?: "RRGGBB" | null, "size"?: pt, "font"?: string})~",
-     always, modify_style, true},
+     always, modify_style, true, outside(Untracked::Definitions)},
     {"table.deleteStyle", "Delete Table Style", STYLES, "", R"~({"style"?: string (default: the current table's)})~",
-     always, delete_command, true},
+     always, delete_command, true, outside(Untracked::Definitions)},
 }};
 
 // The table around the caret: the focus path without its last (row, cell,

@@ -60,7 +60,6 @@ std::optional<EraseTarget> erase_target(const layout::page::PageList& pages, uin
 }
 
 CmdResult<json::Value> eraser(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "erasing a table border"));
   const uint64_t page = TRY(page_param(params));
   const float x = TRY(p::req_f32(params, "x"));
   const float y = TRY(p::req_f32(params, "y"));

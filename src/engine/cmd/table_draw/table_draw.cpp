@@ -29,10 +29,10 @@ namespace {
 const std::array<CommandSpec, 2> SPECS = {{
     {"table.draw", "Draw Table", "Insert › Tables", "",
      R"~({"page": n, "x0": pt, "y0": pt, "x1": pt, "y1": pt, "story"?: StoryRef} (a pen stroke in page points, 0-based page: a rectangle at least 12 pt each way outside any table inserts a one-cell table of that size at the paragraph under its start; a straight vertical or horizontal line inside a table splits the cells it crosses there. In the app the button turns the pen on.))~",
-     always, draw, true},
+     always, draw, true, RECORDED},
     {"table.eraser", "Eraser", "Table Layout › Draw", "",
      R"~({"page": n, "x": pt, "y": pt} (removes the border between two cells within 4 pt of the point by merging them. In the app the button turns the eraser on.))~",
-     always, eraser, true},
+     always, eraser, true, refused("erasing a table border")},
 }};
 
 constexpr std::string_view NO_STROKE =

@@ -27,7 +27,7 @@ namespace {
 const std::array<CommandSpec, 1> SPECS = {{
     {"table.resizeDrag", "Resize Table by Dragging", "Table Layout › Cell Size", "",
      R"~({"page": n, "x": pt, "y": pt, "toX": pt, "toY": pt, "shift"?: bool, "reach"?: pt} (a mouse drag in page points, 0-based page, starting on a table border or the resize handle: a column border moves (the column to its right gives or takes the difference, so the table keeps its width; with shift, or on the table's right edge, only the column left of it changes); a row's bottom border sets that row's height; the handle just outside the bottom-right corner scales every column and the rows on that page. `reach` (default 3) is how near the start has to be.))~",
-     always, resize_drag, true},
+     always, resize_drag, true, RECORDED},
 }};
 
 std::optional<ResizeTarget> geometry(const doc::Table& table, std::span<const CellBox> boxes) {

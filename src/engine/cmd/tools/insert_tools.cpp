@@ -67,7 +67,6 @@ CmdResult<json::Value> doc_property(Session& session, const json::Value& params)
 }
 
 CmdResult<json::Value> signature_line(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "inserting a signature line"));
   const std::string_view signer = p::str(params, "signer").value_or("");
   const std::string_view title = p::str(params, "title").value_or("");
   const doc::Pos at = TRY(delete_for_insert(session));
@@ -97,7 +96,6 @@ CmdResult<json::Value> signature_line(Session& session, const json::Value& param
 }
 
 CmdResult<json::Value> insert_object(Session& session, const json::Value& params) {
-  TRY(refuse_untracked(session, "inserting an object"));
   const std::string_view path = TRY(p::req_str(params, "path"));
   return session.run("insert.textFromFile", json::Value::object({{"path", json::Value(path)}}));
 }

@@ -30,20 +30,20 @@ constexpr std::string_view STYLES_GROUP = "Shape Format › WordArt Styles";
 const std::array<CommandSpec, 6> SPECS = {{
     {"insert.wordArt", "WordArt", "Insert › Text", "",
      R"~({"text"?: string, "style"?: WordArt style id (see format.textEffects), "transform"?: "textArchUp"|"textArchDown"|"textCircle"|"textWave1"|… (a DrawingML preset text warp)})~",
-     always, insert, true},
+     always, insert, true, RECORDED},
     {"format.textEffects", "Text Effects", "Home › Font", "",
      R"~({"style"?: "solid"|"outlined"|"hollow"|"gradient"|"shadowed"|"glowing"|"reflected"|"sunset", "clear"?: bool, "fill"?: "RRGGBB"|"none" (hollow)|{"color": "RRGGBB", "transparency"?: %}|{"gradient": ["RRGGBB", …], "angle"?: deg}|null (the run's colour), "outline"?: "RRGGBB"|"none"|{"color"?: "RRGGBB"|null, "width"?: pt, "transparency"?: %}|null, "shadow"?: preset|{"color"?, "transparency"?, "blur"?, "distance"?, "angle"?}|null, "glow"?: pt|{"color"?, "size"?, "transparency"?}|null, "reflection"?: bool|{"transparency"?: %, "size"?: %, "distance"?: pt}|null}  (an omitted key is left as it is; with a shape selected or the caret in a text box, the box's whole text))~",
-     always, text_effects, true},
+     always, text_effects, true, RECORDED},
     {"wordArt.style", "WordArt Styles", STYLES_GROUP, "",
      R"~({"style": "solid"|"outlined"|"hollow"|"gradient"|"shadowed"|"glowing"|"reflected"|"sunset"})~", always, style,
-     true},
+     true, outside(Untracked::Objects)},
     {"wordArt.textFill", "Text Fill", STYLES_GROUP, "",
-     R"~({"fill": "RRGGBB"|"none"|{"gradient": ["RRGGBB", …], "angle"?: deg}|null})~", always, text_fill, true},
+     R"~({"fill": "RRGGBB"|"none"|{"gradient": ["RRGGBB", …], "angle"?: deg}|null})~", always, text_fill, true, outside(Untracked::Objects)},
     {"wordArt.textOutline", "Text Outline", STYLES_GROUP, "",
-     R"~({"color"?: "RRGGBB"|null, "width"?: pt} or {"outline": "none"|null})~", always, text_outline, true},
+     R"~({"color"?: "RRGGBB"|null, "width"?: pt} or {"outline": "none"|null})~", always, text_outline, true, outside(Untracked::Objects)},
     {"wordArt.transform", "Transform", STYLES_GROUP, "",
      R"~({"preset": "textArchUp"|"textArchDown"|"textCircle"|"textWave1"|"textSlantUp"|"textSlantDown"|"textInflate"|"textDeflate"|"textChevron"|"textChevronInverted"|"textTriangle"|"textTriangleInverted"|… (any DrawingML preset text warp)|"none", "adj"?: n (the preset's adjust value)})~",
-     always, transform, true},
+     always, transform, true, outside(Untracked::Objects)},
 }};
 
 constexpr std::string_view DEFAULT_TEXT = "Your text here";
