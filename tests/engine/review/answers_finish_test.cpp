@@ -1,0 +1,143 @@
+// Small cases of answers that must finish and agree: a walk through the
+// change list that ends in Outline view with the change's heading
+// collapsed, a formatting change answered whole from a caret anywhere in
+// it, and a selection over a change that takes the formatting of the
+// paragraph mark it starts at along.
+
+#include "harness.h"
+#include "whole_document.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace {
+
+using namespace answers;
+
+// The change counts after each Next Change and answer, until none is
+// left or `limit` steps have run.
+std::vector<size_t> walk_counts(Session& s, bool accept, size_t limit = 12) {
+  std::vector<size_t> counts{cmd::review::changes(s.doc).size()};
+  for (size_t k = 0; k < limit && counts.back() > 0; ++k) {
+    EXPECT_TRUE(s.run("review.nextChange", params("{}")));
+    auto r = s.run(accept ? "review.accept" : "review.reject", params("{}"));
+    EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
+    counts.push_back(cmd::review::changes(s.doc).size());
+  }
+  return counts;
+}
+
+std::string counts_text(const std::vector<size_t>& counts) {
+  std::string out;
+  for (size_t c : counts) out += fmt::format(" {}", c);
+  return out;
+}
+
+// A heading with a table under it: typing in a cell and a row inserted
+// below the first, both tracked. The inserted row is a change that covers
+// no text, so Next Change selects it as a caret; with the heading
+// collapsed the view hides it, and a caret there would be moved out of
+// the hidden text before the answer could reach it.
+doc::Document heading_over_table() {
+  Session s = session_over(test::document({"Intro", "The heading", "Text under it.", "After the table.", "Next heading",
+                                           "More text."}));
+  for (uint32_t block : {1u, 4u}) {
+    select(s, block, 0, block, 0);
+    ok(s, "para.style", R"({"style":"Heading1"})");
+  }
+  s.sel = Selection::caret(doc::Pos::body(3, 0));
+  ok(s, "insert.table", R"({"rows": 2, "cols": 2})");
+  s.doc.settings.track_changes = true;
+  doc::Path cell = doc::Path::top(3);
+  for (uint32_t k : {1u, 0u, 0u}) cell.push(k);
+  s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), cell, 0});
+  ok(s, "text.insert", R"({"text":"vex50"})");
+  cell = doc::Path::top(3);
+  for (uint32_t k : {0u, 0u, 0u}) cell.push(k);
+  s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), cell, 0});
+  ok(s, "table.insertRowBelow");
+  return std::move(s.doc);
+}
+
+TEST(AnswersFinish, WalkEndsWithTheChangesHeadingCollapsed) {
+  const doc::Document tracked = heading_over_table();
+  ASSERT_GE(cmd::review::changes(tracked).size(), 2u);
+  struct Case {
+    const char* name;
+    std::vector<std::string> view;
+  };
+  const std::vector<Case> cases = {
+      {"Print Layout", {"view.printLayout"}},
+      {"Outline, the heading collapsed", {"view.outline", "caret.set=" R"({"pos":{"story":"body","path":[1],"off":0}})",
+                                          "outline.collapse"}},
+      {"Outline showing level 1", {"view.outline", "outline.showLevel1"}},
+      {"Outline, first lines only", {"view.outline", "outline.firstLineOnly={\"value\":true}"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool accept : {true, false}) {
+      Session s = session_over(tracked);
+      run_steps(s, c.view, c.name);
+      // The caret stands after the hidden table, as a reader leaves it.
+      s.sel = Selection::caret(doc::Pos::body(5, 0));
+      const std::vector<size_t> counts = walk_counts(s, accept);
+      EXPECT_EQ(counts.back(), 0u) << c.name << (accept ? ", accepting" : ", rejecting")
+                                   << ": the count after each step:" << counts_text(counts);
+      EXPECT_EQ(whole_difference(s.doc, resolved(tracked, accept)), "") << c.name;
+    }
+  }
+}
+
+// Italic over text that a bold run splits: one formatting change over two
+// runs, answered whole whichever run the caret stands in, by Reject as by
+// Accept.
+TEST(AnswersFinish, CaretAnswersAFormattingChangeWhole) {
+  Session base = session_over(test::document({"Plain words and bold words here."}));
+  select(base, 0, 16, 0, 20);
+  ok(base, "format.bold", R"({"value":true})");
+  const doc::Document original = base.doc;
+  base.doc.settings.track_changes = true;
+  select(base, 0, 6, 0, 25);
+  ok(base, "format.italic", R"({"value":true})");
+  const doc::Document tracked = base.doc;
+  ASSERT_EQ(cmd::review::changes(tracked).size(), 1u) << listed_positions(tracked);
+  for (const uint64_t caret : {6u, 10u, 16u, 18u, 20u, 24u}) {
+    for (const bool accept : {true, false}) {
+      Session s = session_over(tracked);
+      s.sel = Selection::caret(doc::Pos::body(0, caret));
+      ok(s, accept ? "review.accept" : "review.reject");
+      EXPECT_EQ(listed_positions(s.doc), "") << "caret at " << caret << (accept ? ", accept" : ", reject");
+      EXPECT_EQ(whole_difference(s.doc, resolved(tracked, accept)), "") << "caret at " << caret;
+    }
+  }
+  EXPECT_EQ(whole_difference(resolved(tracked, false), original), "");
+}
+
+// An empty paragraph whose mark was made bold and then deleted: the mark's
+// formatting change covers no text and stands where the deletion starts.
+// Selecting the deletion, as the walk does, and answering takes both, as
+// every range does with the mark it holds; answering all then agrees with
+// answering all at once.
+TEST(AnswersFinish, SelectionTakesTheMarkFormattingAtItsStart) {
+  doc::CharProps mark = review_test::bolded(2);
+  mark.del = 1;
+  Session tracked = review_test::session_of({review_test::para({{"First."}}), review_test::para({}, mark),
+                                             review_test::para({{"Last."}})});
+  ASSERT_EQ(listed_positions(tracked.doc), "; format 1@0-1@0; delete 1@0-2@0");
+  for (const bool accept : {true, false}) {
+    Session s = session_over(tracked.doc);
+    ok(s, "select.range",
+       R"({"anchor":{"story":"body","path":[1],"off":0},"focus":{"story":"body","path":[2],"off":0}})");
+    ok(s, accept ? "review.accept" : "review.reject");
+    EXPECT_EQ(listed_positions(s.doc), "") << (accept ? "accept" : "reject");
+    ok(s, accept ? "review.acceptAll" : "review.rejectAll");
+    EXPECT_EQ(whole_difference(s.doc, resolved(tracked.doc, accept)), "") << (accept ? "accept" : "reject");
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
