@@ -20,6 +20,7 @@
 // seed.
 
 #include "harness.h"
+#include "outline/outline_support.h"
 #include "whole_document.h"
 
 #include <gtest/gtest.h>
@@ -524,6 +525,9 @@ void enter_view(Session& s, View v) {
 // Walks the list in the view, answering each change reached, until none
 // is left. Empty when it ended, else where it stuck.
 std::string walk_in(Session& s, View view, bool accept) {
+  // Pages laid out as the view shows them: the upkeep after each command
+  // moves a caret out of what Outline view hides.
+  s.layouter = std::make_shared<outline_test::OutlineLayouter>();
   enter_view(s, view);
   const size_t first = cmd::review::changes(s.doc).size();
   // Each answer takes at least one change away; a walk may pass over a
