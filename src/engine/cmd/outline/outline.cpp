@@ -401,4 +401,22 @@ void set_collapsed(Session& session, const std::set<size_t>& indices) {
   session.view.outline.collapsed = std::move(out);
 }
 
+void reveal(Session& session, const doc::Pos& at, bool as_caret) {
+  if (session.view.mode != ViewMode::Outline || !at.story.is_body() || at.path.empty()) return;
+  const size_t block = at.path[0];
+  const std::vector<uint8_t> lv = levels(session);
+  if (block >= lv.size()) return;
+  if (hidden_blocks(session, lv)[block]) {
+    std::set<size_t> set = settle_show_level(session, lv);
+    // Only a collapsed heading whose content holds the block hides it.
+    for (auto it = set.begin(); it != set.end() && *it < block;) {
+      it = block < extent_end(lv, *it) ? set.erase(it) : std::next(it);
+    }
+    set_collapsed(session, set);
+  }
+  if (!as_caret || !session.view.outline.first_line_only) return;
+  const std::shared_ptr<const PageLayout> layout = session.layout();
+  if (layout && !layout->caret_on(at, session.caret_page)) session.view.outline.first_line_only = false;
+}
+
 }  // namespace brivel::engine::cmd::outline

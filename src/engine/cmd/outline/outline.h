@@ -75,4 +75,14 @@ layout::outline::HiddenBlocks hidden_blocks(const Session& session, std::span<co
 /// paragraph, ascending; tables and indices past the end dropped.
 void set_collapsed(Session& session, const std::set<size_t>& indices);
 
+/// In Outline view, shows what the view hides at `at` in the body: the
+/// collapsed headings over its block open (a shown level that hides it is
+/// first turned into collapsed headings, as expanding does), and a caret
+/// there (`as_caret`) that still has no place on the page, on a line that
+/// first-line-only mode leaves out, turns that mode off. What a command
+/// does that selects something for the reader to act on next: the upkeep
+/// would move a caret out of hidden text, and the act would miss it.
+/// Nothing happens in other views.
+void reveal(Session& session, const doc::Pos& at, bool as_caret);
+
 }  // namespace brivel::engine::cmd::outline

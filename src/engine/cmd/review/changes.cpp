@@ -4,6 +4,7 @@
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
+#include "engine/cmd/outline/outline.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/review/para_walk.h"
 #include "engine/cmd/review/rules.h"
@@ -788,6 +789,13 @@ CmdResult<json::Value> nav_change(Session& session, int direction) {
     if (!hit) hit = last_upto(doc, doc.body.size(), any);
   }
   if (!hit) return sel_result(session);
+  // The change is selected for the reader to answer: where Outline view
+  // hides it, it is shown, or the answer would find the caret moved away
+  // from a change covering no text, and the walk would come back to it
+  // for ever.
+  const bool caret = hit->start == hit->end;
+  outline::reveal(session, hit->start, caret);
+  if (!caret) outline::reveal(session, hit->end, false);
   session.sel = Selection{hit->start, hit->end};
   return sel_result(session);
 }

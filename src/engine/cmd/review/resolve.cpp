@@ -342,6 +342,36 @@ enum class At { Run, Mark, Para };
   return {};
 }
 
+// Answers the listed formatting change holding the text [start.off, end)
+// of one run: adjacent runs formatted in one edit with the same
+// differences are one change, answered whole as the list shows it, wherever
+// in it the caret stands (between two of its runs too). Only formatting is
+// answered: an insertion or deletion in the same text is a change of its
+// own. None when no such change is listed (then the run alone is).
+std::optional<CmdResult<json::Value>> resolve_format_at(Session& session, const doc::Pos& start, uint64_t end,
+                                                       bool accept) {
+  doc::Document& doc = session.doc;
+  if (start.path.empty()) return std::nullopt;
+  std::optional<std::pair<uint64_t, uint64_t>> found;
+  // A paragraph's own formatting change comes before its runs' in the
+  // list, and may cover the run too: the last that covers it is the run's.
+  for (const ChangeGroup& g : change_groups_near(doc, start.path[0])) {
+    const Change& c = g.change;
+    if (c.kind != "format" || c.start.path != start.path || c.end.path != start.path) continue;
+    if (c.start.off <= start.off && end <= c.end.off && c.start.off < c.end.off) found.emplace(c.start.off, c.end.off);
+  }
+  if (!found) return std::nullopt;
+  auto para = doc.para_mut(start.story, start.path);
+  if (!para) return fail<json::Value>(para.error());
+  auto done = (*para)->format(found->first, found->second,
+                              [accept](doc::CharProps& props) { fr::resolve_char(props, accept); });
+  if (!done) return fail<json::Value>(done.error());
+  (*para)->rev = doc::para::next_rev();
+  session.sel = Selection::caret(doc::Pos{start.story, start.path, found->first});
+  session.clamp_selection();
+  return sel_result(session);
+}
+
 }  // namespace
 
 CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc::Path& path, uint64_t from,
@@ -495,8 +525,8 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
     });
   };
   std::optional<At> at;
-  // The selection spans a change whose last piece is the mark of the
-  // paragraph it ends in (no block follows that mark to end the change
+  // The selection ends where a change inside it ends whose last piece is
+  // the mark of the paragraph it ends in (no block follows that mark to end the change
   // at: a table, the end of the list): answered as a range, the range
   // takes that mark with it, as answering the change whole does.
   bool mark_at_end = false;
@@ -517,7 +547,10 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
         if (&other == &g) return false;
         const doc::Pos& a = other.change.start;
         const doc::Pos& b = other.change.end;
-        return start <= a && b <= end && (a != b || (start < a && a < end));
+        // A change covering no text at the selection's start (its
+        // paragraph mark's formatting, a table's) goes with the range;
+        // one at its end stays, as the range leaves the end's mark.
+        return start <= a && b <= end && (a != b || a < end);
       });
     };
     if (auto done = resolve_whole(
@@ -528,7 +561,7 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
       return std::move(*done);
     }
     mark_at_end = std::ranges::any_of(near, [&](const ChangeGroup& g) {
-      return g.change.start == start && g.change.end == end &&
+      return start <= g.change.start && g.change.end == end &&
              std::ranges::any_of(g.pieces, [&](const ChangePiece& piece) {
                return piece.part == ChangePiece::Part::Mark && piece.path == end.path;
              });
@@ -553,6 +586,8 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
         if (auto done = resolve_whole([&](const ChangeGroup& g) { return has_piece(g, ChangePiece::Part::Text, a); })) {
           return std::move(*done);
         }
+      } else if (at == At::Run && start.story.is_body()) {
+        if (auto done = resolve_format_at(session, start, end.off, accept)) return std::move(*done);
       }
       if (!at) {
         const auto mark = mark_change(doc, start.story, start.path);
