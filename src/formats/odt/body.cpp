@@ -14,6 +14,10 @@ namespace {
 // Stands for a space of a <text:s/> element while its paragraph is read:
 // a control character no XML text holds.
 constexpr char STATED_SPACE = '\x01';
+// Stand for a <text:tab/> and a <text:line-break/> the same way: the file
+// states them, so trimming the paragraph's ends keeps them.
+constexpr char STATED_TAB = '\x02';
+constexpr char STATED_BREAK = '\x03';
 
 
 // Lower-cased ASCII letters and every "_20_" (an encoded space) as a space.
@@ -171,9 +175,9 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     // these spaces, which the file states one by one.
     push_text(std::string(static_cast<size_t>(count), STATED_SPACE));
   } else if (name == "tab") {
-    push_text("\t");
+    push_text(std::string(1, STATED_TAB));
   } else if (name == "line-break") {
-    push_text("\n");
+    push_text(std::string(1, STATED_BREAK));
   } else if (name == "bookmark" || name == "bookmark-start") {
     if (const std::string* bookmark = get(attrs, "text:name")) {
       if (!m_para) start_para(nullptr, false, 0);
@@ -411,8 +415,8 @@ void Body::text(std::string_view text) {
   if (!m_para->inlines.empty()) {
     const auto* last = m_para->inlines.back().as<model::Inline::Text>();
     after_space = last && !last->text.empty() &&
-                  (last->text.back() == ' ' || last->text.back() == STATED_SPACE || last->text.back() == '\t' ||
-                   last->text.back() == '\n');
+                  (last->text.back() == ' ' || last->text.back() == STATED_SPACE || last->text.back() == STATED_TAB ||
+                   last->text.back() == STATED_BREAK);
   }
   std::string& out = m_collapsed;
   out.clear();
@@ -556,7 +560,13 @@ void Body::end_para() {
   if (!m_formats.empty()) m_formats.pop_back();
   if (para.kind != model::ParaKind::Code) para.trim();
   for (model::Inline& in : para.inlines) {
-    if (auto* run = in.as<model::Inline::Text>()) std::ranges::replace(run->text, STATED_SPACE, ' ');
+    auto* run = in.as<model::Inline::Text>();
+    if (!run) continue;
+    for (char& c : run->text) {
+      if (c == STATED_SPACE) c = ' ';
+      else if (c == STATED_TAB) c = '\t';
+      else if (c == STATED_BREAK) c = '\n';
+    }
   }
   if (para.kind == model::ParaKind::Heading || para.kind == model::ParaKind::Title ||
       para.kind == model::ParaKind::Code) {
