@@ -199,12 +199,20 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     if (m_lists.size() >= MAX_LISTS) return skip(m_report.over_limits);
     const std::string* style = get(attrs, "text:style-name");
     if (m_lists.empty()) open_chain(attrs, style);
-    ListEntry entry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt, std::nullopt};
+    ListEntry entry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt, std::nullopt,
+                    std::nullopt};
     if (style && !m_lists.empty()) {
       const auto styled = std::find_if(m_lists.rbegin(), m_lists.rend(), [](const ListEntry& e) { return e.style; });
       if (styled != m_lists.rend() && *styled->style != *style) {
         entry.outer_counts = m_counts;
         for (size_t k = std::min(m_lists.size(), m_counts.size()); k < m_counts.size(); ++k) m_counts[k].reset();
+        if (m_chains.size() < MAX_LIST_CHAINS) {
+          m_chains.push_back(m_counts);
+          m_chain_styles.push_back(*style);
+          entry.own_chain = m_chains.size() - 1;
+          m_chain_of_style.insert_or_assign(*style, *entry.own_chain);
+          if (const std::string* id = get(attrs, "xml:id")) m_chain_of_id.insert_or_assign(*id, *entry.own_chain);
+        }
       }
     }
     m_lists.push_back(std::move(entry));
@@ -298,6 +306,11 @@ void Body::open_chain(const Attrs& attrs, const std::string* style) {
   std::optional<size_t> chain;
   if (const std::string* id = get(attrs, "text:continue-list")) {
     if (const auto found = m_chain_of_id.find(*id); found != m_chain_of_id.end()) chain = found->second;
+    // Continuing a list of another style continues, as LibreOffice reads
+    // it, the last list of its own style (a list nested in that one).
+    if (chain && style && m_chain_styles[*chain] != *style) {
+      if (const auto own = m_chain_of_style.find(*style); own != m_chain_of_style.end()) chain = own->second;
+    }
   } else if (const std::string* continues = get(attrs, "text:continue-numbering"); continues && *continues == "true") {
     const auto found = style ? m_chain_of_style.find(*style) : m_chain_of_style.end();
     chain = found != m_chain_of_style.end() ? std::optional<size_t>(found->second) : m_last_chain;
@@ -310,6 +323,7 @@ void Body::open_chain(const Attrs& attrs, const std::string* style) {
       return;
     }
     m_chains.emplace_back();
+    m_chain_styles.push_back(style ? std::optional<std::string>(*style) : std::nullopt);
     chain = m_chains.size() - 1;
   }
   m_chain = *chain;
@@ -327,6 +341,7 @@ void Body::end(std::string_view qualified, std::string_view name) {
   } else if (name == "list") {
     end_para();
     if (!m_lists.empty()) {
+      if (const auto own = m_lists.back().own_chain) m_chains[*own] = m_counts;
       if (const auto& outer = m_lists.back().outer_counts) {
         for (size_t k = std::min(m_lists.size() - 1, m_counts.size()); k < m_counts.size(); ++k) m_counts[k] = (*outer)[k];
       }
