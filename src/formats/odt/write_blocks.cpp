@@ -124,6 +124,34 @@ std::string_view align_props(doc::Align align) {
 }
 
 
+namespace {
+
+// A paragraph's own indents and spacing with the sides it leaves to its
+// style filled in: LibreOffice takes the three indents, and the spacing
+// above and below, as one setting each, so a paragraph that sets one of
+// them sets the others to nothing unless it states them.
+model::ParaLook whole_sides(const model::ParaLook& own, const model::ParaLook* style, const model::ParaLook& defaults) {
+  model::ParaLook out = own;
+  const auto fill = [&](std::optional<float> model::ParaLook::*side) {
+    if (out.*side) return;
+    if (style && style->*side) out.*side = style->*side;
+    else if (defaults.*side) out.*side = defaults.*side;
+    else out.*side = 0.0f;
+  };
+  if (own.indent_left || own.indent_right || own.indent_first) {
+    fill(&model::ParaLook::indent_left);
+    fill(&model::ParaLook::indent_right);
+    fill(&model::ParaLook::indent_first);
+  }
+  if (own.space_before || own.space_after) {
+    fill(&model::ParaLook::space_before);
+    fill(&model::ParaLook::space_after);
+  }
+  return out;
+}
+
+}  // namespace
+
 void Writer::blocks(const std::vector<model::FBlock>& list, std::string& out, uint32_t depth) {
   for (size_t at = 0; at < list.size();) {
     const model::FBlock& block = list[at];
@@ -344,7 +372,7 @@ void Writer::para(const model::Para& p, std::string& out) {
   }
   std::string props;
   if (p.align && !(def && def->align == p.align)) props += align_props(*p.align);
-  if (defaults) props += look_props(p.look);
+  if (defaults) props += look_props(whole_sides(p.look, def ? &def->look : nullptr, defaults->look));
   if (p.page_break) props += R"( fo:break-before="page")";
   if (p.kind == model::ParaKind::Rule) props += R"( fo:border-bottom="0.75pt solid #a0a0a0" fo:padding-bottom="1pt")";
   // The paragraph's first character dropped over its lines.

@@ -259,11 +259,12 @@ class Writer {
     default_words = look_words(given.look) + border_words(given.look) + plain_words(given.fmt);
   }
   /// The words of a paragraph's format after \plain, which already gives
-  /// the default font and 12 points.
+  /// the default font and the default size (\defchp's, else 12 points).
   std::string plain_words(const model::Fmt& f) {
     model::Fmt left = f;
     if (left.font && !fonts.empty() && ascii::iequals(*left.font, fonts[0])) left.font.reset();
-    if (left.size == 12.0f) left.size.reset();
+    const float plain = defaults && defaults->fmt.size ? *defaults->fmt.size : 12.0f;
+    if (left.size == plain) left.size.reset();
     return fmt_words(left);
   }
   static constexpr size_t FIRST_NAMED_STYLE = 10;

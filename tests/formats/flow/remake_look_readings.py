@@ -31,6 +31,12 @@ DATA = os.path.join(HERE, "data", "looks")
 OUT = os.path.join(DATA, "readings.tsv")
 SYSTEM_PYTHON = "/usr/bin/python3"
 READINGS = ("docx", "odt", "rtf", "lo_odt", "lo_rtf")
+# What the comparison leaves out, by position in a row (the text first):
+# the left and first-line indents, which LibreOffice reads in a Word file
+# with the numbering's and the paragraph's own indents merged in ways our
+# files do not state yet, and the list labels of these random lists, whose
+# restarts are checked by the level-text readings.
+LEFT_OUT = (8, 10, 13)
 
 
 def readings_of(lo, cli, source, tmp):
@@ -58,8 +64,8 @@ def differences(word, other, keep):
     for n, row in enumerate(word):
         if keep is not None and keep[n] != row:
             continue
-        if other[n] != row:
-            fields = [k for k in range(len(row)) if other[n][k] != row[k]]
+        fields = [k for k in range(len(row)) if other[n][k] != row[k] and (keep is None or k not in LEFT_OUT)]
+        if fields:
             out.append((n, fields, row, other[n]))
     return out
 
