@@ -259,12 +259,14 @@ class Writer {
     default_words = look_words(given.look) + border_words(given.look) + plain_words(given.fmt);
   }
   /// The words of a paragraph's format after \plain, which already gives
-  /// the default font and the default size (\defchp's, else 12 points).
+  /// the default font and, in a document whose default is 12 points, the
+  /// size (LibreOffice reads a style's size apart from the default as 12
+  /// points otherwise).
   std::string plain_words(const model::Fmt& f) {
     model::Fmt left = f;
     if (left.font && !fonts.empty() && ascii::iequals(*left.font, fonts[0])) left.font.reset();
-    const float plain = defaults && defaults->fmt.size ? *defaults->fmt.size : 12.0f;
-    if (left.size == plain) left.size.reset();
+    const bool plain_default = !defaults || !defaults->fmt.size || *defaults->fmt.size == 12.0f;
+    if (plain_default && left.size == 12.0f) left.size.reset();
     return fmt_words(left);
   }
   static constexpr size_t FIRST_NAMED_STYLE = 10;
