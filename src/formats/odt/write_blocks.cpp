@@ -349,7 +349,9 @@ void Writer::para(const model::Para& p, std::string& out) {
   // With the document's own styles every paragraph is in its own; the kind
   // only tells a heading.
   if (defaults) {
+    if (p.kind == model::ParaKind::Code) m_code_style = true;
     base = p.source_style.empty() ? std::string("Standard") : named_style(p.source_style);
+    m_code_style = false;
     if (!p.source_style.empty() && style_defs) def = model::style_def(*style_defs, p.source_style);
   } else switch (p.kind) {
     case model::ParaKind::Heading:
@@ -436,7 +438,14 @@ std::string Writer::named_style(const std::string& source) {
       style.para_props += look_props(def->look);
       style.outline = def->outline;
     }
-    style.text_props = text_props(def->fmt);
+    model::Fmt shown = def->fmt;
+    // Code shows in a monospaced font, the code font where its style names
+    // none, so readers still know it for code.
+    if (m_code_style && !(shown.font && model::is_mono(*shown.font))) {
+      shown.font.reset();
+      shown.code = true;
+    }
+    style.text_props = text_props(shown);
   }
   return name;
 }

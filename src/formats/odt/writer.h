@@ -133,6 +133,8 @@ struct Writer {
   };
   std::unordered_map<uint32_t, Named> m_named;
   size_t m_list_ids = 0;
+  // Set while the style of a code paragraph is named.
+  bool m_code_style = false;
   // The format of the last text run and its style name (empty: none).
   std::optional<model::Fmt> m_last_fmt;
   std::string m_last_style;

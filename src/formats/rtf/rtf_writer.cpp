@@ -369,6 +369,13 @@ class Writer {
       out += default_words;
       m_shown = defaults->fmt;
     }
+    // Code shows in a monospaced font, the code font where its style names
+    // none, so readers still know it for code.
+    if (p.kind == ParaKind::Code && !(m_shown.font && model::is_mono(*m_shown.font))) {
+      out += "\\f";
+      num(out, font(CODE_FONT));
+      m_shown.font = std::string(CODE_FONT);
+    }
     // A heading by its own outline level, in a style that gives none.
     if (p.kind == ParaKind::Heading && !(def && def->outline)) {
       out += "\\outlinelevel";
