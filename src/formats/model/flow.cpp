@@ -56,6 +56,8 @@ const StyleDef* style_def(const std::vector<StyleDef>& styles, std::string_view 
 
 Fmt beyond_style(const Fmt& fmt, const Fmt& style) {
   Fmt out = fmt;
+  // Code in the style's own font shows as the style does.
+  if (out.code && style.font && fmt.font == style.font) out.code = false;
   const auto drop = [](auto& field, const auto& given) {
     if (given && field == given) field.reset();
   };

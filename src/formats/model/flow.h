@@ -19,7 +19,9 @@
 // break, U+000E a column break).
 
 #include "doc/props/align.h"
+#include "doc/props/border.h"
 #include "doc/props/color.h"
+#include "doc/props/line_spacing.h"
 #include "doc/style/num_format.h"
 
 #include <cstddef>
@@ -61,6 +63,7 @@ struct Fmt {
   bool italic = false;
   bool underline = false;
   bool strike = false;
+  /// Monospaced code text; `font` may still name the document's font.
   bool code = false;
   /// Wins over `subscript` when both are set.
   bool superscript = false;
@@ -136,6 +139,24 @@ struct Inline {
 
 enum class ParaKind : uint8_t { Normal, Heading, Title, Quote, Code, Rule };
 
+/// A paragraph's indents, spacing, line spacing and borders, as a style or
+/// the paragraph itself sets them; an unset field sets nothing. Points.
+struct ParaLook {
+  std::optional<float> indent_left;
+  std::optional<float> indent_right;
+  /// Negative for a hanging first line.
+  std::optional<float> indent_first;
+  std::optional<float> space_before;
+  std::optional<float> space_after;
+  std::optional<doc::LineSpacing> line;
+  std::optional<bool> keep_next;
+  /// Only with a visible side.
+  std::optional<doc::Borders> borders;
+  /// True when nothing is set.
+  bool empty() const { return *this == ParaLook{}; }
+  friend bool operator==(const ParaLook&, const ParaLook&) = default;
+};
+
 /// How one level of a source list makes its labels.
 struct ListLevelDef {
   /// Bullet: `text` is the glyph; none: `text` is written without a number.
@@ -205,6 +226,13 @@ struct Para {
   std::optional<doc::Align> align;
   /// A dropped initial capital spanning this many lines (1 to 10); 0 for none.
   uint8_t drop_cap = 0;
+  /// The name of the document's paragraph style the paragraph is in,
+  /// whatever its kind (a heading's, a quotation's too), which
+  /// Flow::styles defines; empty for the default style and when the source
+  /// does not tell. Writers that keep styles by name write this one.
+  std::string source_style{};
+  /// The indents and spacing the paragraph sets itself, beyond its style.
+  ParaLook look{};
 
   /// The text inlines and the equations' texts, in order.
   std::string text() const;
@@ -283,15 +311,20 @@ struct FBlock {
 using NameSet = std::unordered_set<std::string>;
 NameSet ranged_bookmarks(const std::vector<FBlock>& blocks);
 
-/// What one of the source's own paragraph styles (Para::style) gives its
-/// paragraphs beyond the default style: the character format and the
-/// alignment of its chain. Run formats leave the paragraph style out, so a
-/// writer that keeps the style by name writes these in it.
+/// What one of the source's own paragraph styles (Para::style,
+/// Para::source_style) gives its paragraphs beyond the default style: the
+/// character format, alignment, indents and spacing of its chain. Run
+/// formats leave the paragraph style out, so a writer that keeps the style
+/// by name writes these in it. A monospaced font is kept by name here
+/// (`code` stays unset).
 struct StyleDef {
   /// The name the paragraphs give (Para::style).
   std::string name;
   Fmt fmt;
   std::optional<doc::Align> align;
+  ParaLook look{};
+  /// The outline level (0-8) the style gives: a heading style's.
+  std::optional<uint8_t> outline{};
   friend bool operator==(const StyleDef&, const StyleDef&) = default;
 };
 
@@ -311,6 +344,10 @@ struct Flow {
   /// The named paragraph styles the paragraphs use, in the order first
   /// used; a style without one gives nothing.
   std::vector<StyleDef> styles{};
+  /// What every paragraph shows unless its style or itself says otherwise:
+  /// the document's defaults with its default paragraph style laid over
+  /// them (`name` is that style's); none when the source does not tell.
+  std::optional<StyleDef> defaults{};
 
   /// The definition of the level an item's label comes from: its list's
   /// level; null when the item names no list or its list lacks the level.

@@ -100,15 +100,22 @@ struct PropsInfo {
   bool bottom_border = false;
   /// The name of a paragraph style that no kind stands for.
   std::string style;
+  /// The name of the paragraph's style whatever its kind; empty for the
+  /// default style.
+  std::string source_style;
 };
 
 // A run's format without the document's help: the run's own properties
 // laid over its character style chain.
-Fmt run_fmt(const doc::CharProps& props, ParaKind kind) {
+// A monospaced font sets `code` and keeps its name, so that writers that
+// name fonts write the document's own (`keep` a style's: no `code`).
+enum class MonoFont : uint8_t { Code, Named };
+
+Fmt run_fmt(const doc::CharProps& props, ParaKind kind, MonoFont mono_font = MonoFont::Code) {
   Fmt fmt;
   if (props.link) fmt.link = *props.link;
-  const bool mono = props.font && is_mono(*props.font);
-  if (props.font && kind != ParaKind::Code && !mono) fmt.font = *props.font;
+  const bool mono = mono_font == MonoFont::Code && props.font && is_mono(*props.font);
+  if (props.font && kind != ParaKind::Code) fmt.font = *props.font;
   fmt.size = props.size;
   if (props.color) fmt.color = props.color->rgb();
   if (props.highlight && *props.highlight != doc::Highlight::None) {
@@ -124,6 +131,21 @@ Fmt run_fmt(const doc::CharProps& props, ParaKind kind) {
   fmt.superscript = props.vert_align == doc::VertAlign::Superscript;
   fmt.subscript = props.vert_align == doc::VertAlign::Subscript;
   return fmt;
+}
+
+// The indents, spacing and borders a properties record sets (points; a
+// first-line indent in characters is left to the writers' units).
+ParaLook look_of(const doc::ParaProps& props) {
+  ParaLook look;
+  look.indent_left = props.indent_left;
+  look.indent_right = props.indent_right;
+  look.indent_first = props.indent_first;
+  look.space_before = props.space_before;
+  look.space_after = props.space_after;
+  look.line = props.line_spacing;
+  look.keep_next = props.keep_next;
+  if (props.borders && props.borders->any_visible()) look.borders = props.borders;
+  return look;
 }
 
 // One conversion: the document and what was already worked out for the
@@ -148,20 +170,43 @@ class Context {
   std::vector<StyleDef> style_defs;
 
   // Records what the paragraph style `id`, shown as `name`, gives, the
-  // first time a paragraph uses it: its chain's character formats and
-  // alignment, root first, the default paragraph style left out as the
-  // paragraphs of that style leave it out.
+  // first time a paragraph uses it: its chain's character formats,
+  // alignment, indents, spacing and outline level, root first, the default
+  // paragraph style left out as the paragraphs of that style leave it out.
   void note_style(const std::string& name, std::string_view id) {
     if (style_def(style_defs, name)) return;
     doc::CharProps chr;
+    doc::ParaProps para;
     StyleDef& def = style_defs.emplace_back();
     def.name = name;
     for (const doc::Style* style : styles.chain(id)) {
       if (style->kind != doc::StyleKind::Paragraph || style->id == doc::DEFAULT_PARA_STYLE) continue;
       chr.overlay(style->chr);
-      if (style->para.align) def.align = style->para.align;
+      para.overlay(style->para);
     }
-    def.fmt = run_fmt(chr, ParaKind::Normal);
+    def.fmt = run_fmt(chr, ParaKind::Normal, MonoFont::Named);
+    def.align = para.align;
+    def.look = look_of(para);
+    // A heading style by its outline level (9 is body text).
+    if (para.outline_level && *para.outline_level <= 8) def.outline = para.outline_level;
+  }
+
+  // What every paragraph shows unless told otherwise: the document's
+  // defaults and its default paragraph style over them.
+  StyleDef defaults() const {
+    doc::CharProps chr = styles.default_chr;
+    doc::ParaProps para = styles.default_para;
+    StyleDef def;
+    def.name = std::string(doc::DEFAULT_PARA_STYLE);
+    if (const doc::Style* normal = styles.get(doc::DEFAULT_PARA_STYLE)) {
+      chr.overlay(normal->chr);
+      para.overlay(normal->para);
+      if (!normal->name.empty()) def.name = normal->name;
+    }
+    def.fmt = run_fmt(chr, ParaKind::Normal, MonoFont::Named);
+    def.align = para.align;
+    def.look = look_of(para);
+    return def;
   }
 
   // The flow list (from 1) of an item of a num at `level` whose label
@@ -328,9 +373,10 @@ class Context {
                in_chain([](const doc::Style* s) { return is_code_style(s->id) || is_code_style(s->name); })) {
       info.styled = ParaKind::Code;
     }
-    if (info.heading == 0 && info.styled == ParaKind::Normal && id != doc::DEFAULT_PARA_STYLE) {
+    if (id != doc::DEFAULT_PARA_STYLE) {
       const doc::Style* own = styles.get(id);
-      info.style = own && !own->name.empty() ? own->name : std::string(id);
+      info.source_style = own && !own->name.empty() ? own->name : std::string(id);
+      if (info.heading == 0 && info.styled == ParaKind::Normal) info.style = info.source_style;
     }
     info.bottom_border = resolved.borders && resolved.borders->bottom && resolved.borders->bottom->width > 0 &&
                          resolved.borders->bottom->style != doc::BorderStyle::None;
@@ -484,10 +530,12 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
   current.level = kind.level;
   current.list = kind.list;
   current.style = kind.style;
-  if (!kind.style.empty()) {
+  current.source_style = context.para_info(*paragraph.props).source_style;
+  if (!current.source_style.empty()) {
     const auto& id = paragraph.props->style;
-    context.note_style(kind.style, id ? std::string_view(*id) : doc::DEFAULT_PARA_STYLE);
+    context.note_style(current.source_style, id ? std::string_view(*id) : doc::DEFAULT_PARA_STYLE);
   }
+  current.look = look_of(*paragraph.props);
   if (current.list) {
     // Bullets move the counters too (they restart the levels below them).
     const doc::NumRef numbering = context.para_info(*paragraph.props).numbering;
@@ -589,6 +637,8 @@ std::vector<Para> paras_of(Context& context, const doc::Paragraph& paragraph) {
         next.kind = kind.kind;
         next.level = kind.level;
         next.style = kind.style;
+        next.source_style = current.source_style;
+        next.look = current.look;
         next.page_break = true;
         next.align = align;
         // An empty part before the break is dropped, and the list item
@@ -619,6 +669,7 @@ Flow from_doc(const doc::Document& document) {
   flow.blocks = blocks_of(context, document.body, 0);
   flow.lists = std::move(context.lists);
   flow.styles = std::move(context.style_defs);
+  flow.defaults = context.defaults();
   flow.meta.title = document.core.title;
   flow.meta.author = document.core.creator;
   flow.meta.subject = document.core.subject;

@@ -15,13 +15,23 @@ size_t level_of(const ListInfo& info) { return std::min<size_t>(info.level, 8); 
 }  // namespace
 
 uint32_t ListCount::next(uint8_t level, uint32_t start) const {
-  return m_next[std::min<size_t>(level, 8)].value_or(start);
+  const size_t l = std::min<size_t>(level, 8);
+  if (m_next[l]) return *m_next[l];
+  return m_passed[l] && start != std::numeric_limits<uint32_t>::max() ? start + 1 : start;
 }
 
 void ListCount::take(uint8_t level, uint32_t number) {
   const size_t l = std::min<size_t>(level, 8);
   m_next[l] = number == std::numeric_limits<uint32_t>::max() ? number : number + 1;
-  for (size_t deeper = l + 1; deeper < m_next.size(); ++deeper) m_next[deeper].reset();
+  // A level above that no item has numbered yet counts as numbered at its
+  // start: its next item shows the number after it.
+  for (size_t above = 0; above < l; ++above) {
+    if (!m_next[above]) m_passed[above] = true;
+  }
+  for (size_t deeper = l + 1; deeper < m_next.size(); ++deeper) {
+    m_next[deeper].reset();
+    m_passed[deeper] = false;
+  }
 }
 
 void ListCount::restart(uint8_t level, uint32_t number) { m_next[std::min<size_t>(level, 8)] = number; }

@@ -26,8 +26,10 @@
 namespace brivel::formats::model {
 
 /// How a reader of ODT or RTF numbers the items of one list that state no
-/// number of their own: each level counts on from its start, and every
-/// item, numbered or not, restarts the levels below it.
+/// number of their own: each level counts on from its start, every item,
+/// numbered or not, restarts the levels below it, and an item below a level
+/// no item has numbered yet counts that level as numbered at its start
+/// (LibreOffice's count).
 class ListCount {
  public:
   /// The number the next item at `level` gets (above 8 counts as 8).
@@ -40,6 +42,8 @@ class ListCount {
  private:
   /// The number the next item of each level gets; none: the level's start.
   std::array<std::optional<uint32_t>, 9> m_next{};
+  /// Levels a deeper item passed before any item numbered them.
+  std::array<bool, 9> m_passed{};
 };
 
 class ListPlan {

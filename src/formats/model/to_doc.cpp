@@ -571,8 +571,9 @@ std::string clean_text(std::string_view text) {
 
 doc::CharProps char_props(const Fmt& fmt) {
   doc::CharProps props;
-  if (fmt.code) props.font = std::string(CODE_FONT);
-  else if (fmt.font) props.font = *fmt.font;
+  // Code keeps the monospaced font it names.
+  if (fmt.font) props.font = *fmt.font;
+  else if (fmt.code) props.font = std::string(CODE_FONT);
   if (fmt.link && doc::link::is_safe_href(*fmt.link)) props.link = *fmt.link;
   if (fmt.size && std::isfinite(*fmt.size) && *fmt.size >= 1 && *fmt.size <= 1638) props.size = *fmt.size;
   if (fmt.color) props.color = doc::TextColor::of(*fmt.color);

@@ -14,6 +14,10 @@ namespace {
 // Stands for a space of a <text:s/> element while its paragraph is read:
 // a control character no XML text holds.
 constexpr char STATED_SPACE = '\x01';
+// Stand for a <text:tab/> and a <text:line-break/> the same way: the file
+// states them, so trimming the paragraph's ends keeps them.
+constexpr char STATED_TAB = '\x02';
+constexpr char STATED_BREAK = '\x03';
 
 
 // Lower-cased ASCII letters and every "_20_" (an encoded space) as a space.
@@ -171,9 +175,9 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     // these spaces, which the file states one by one.
     push_text(std::string(static_cast<size_t>(count), STATED_SPACE));
   } else if (name == "tab") {
-    push_text("\t");
+    push_text(std::string(1, STATED_TAB));
   } else if (name == "line-break") {
-    push_text("\n");
+    push_text(std::string(1, STATED_BREAK));
   } else if (name == "bookmark" || name == "bookmark-start") {
     if (const std::string* bookmark = get(attrs, "text:name")) {
       if (!m_para) start_para(nullptr, false, 0);
@@ -195,12 +199,20 @@ void Body::start(std::string_view qualified, std::string_view name, const Ev& ev
     if (m_lists.size() >= MAX_LISTS) return skip(m_report.over_limits);
     const std::string* style = get(attrs, "text:style-name");
     if (m_lists.empty()) open_chain(attrs, style);
-    ListEntry entry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt, std::nullopt};
+    ListEntry entry{style ? std::optional<std::string>(*style) : std::nullopt, false, std::nullopt, std::nullopt,
+                    std::nullopt};
     if (style && !m_lists.empty()) {
       const auto styled = std::find_if(m_lists.rbegin(), m_lists.rend(), [](const ListEntry& e) { return e.style; });
       if (styled != m_lists.rend() && *styled->style != *style) {
         entry.outer_counts = m_counts;
         for (size_t k = std::min(m_lists.size(), m_counts.size()); k < m_counts.size(); ++k) m_counts[k].reset();
+        if (m_chains.size() < MAX_LIST_CHAINS) {
+          m_chains.push_back(m_counts);
+          m_chain_styles.push_back(*style);
+          entry.own_chain = m_chains.size() - 1;
+          m_chain_of_style.insert_or_assign(*style, *entry.own_chain);
+          if (const std::string* id = get(attrs, "xml:id")) m_chain_of_id.insert_or_assign(*id, *entry.own_chain);
+        }
       }
     }
     m_lists.push_back(std::move(entry));
@@ -294,6 +306,11 @@ void Body::open_chain(const Attrs& attrs, const std::string* style) {
   std::optional<size_t> chain;
   if (const std::string* id = get(attrs, "text:continue-list")) {
     if (const auto found = m_chain_of_id.find(*id); found != m_chain_of_id.end()) chain = found->second;
+    // Continuing a list of another style continues, as LibreOffice reads
+    // it, the last list of its own style (a list nested in that one).
+    if (chain && style && m_chain_styles[*chain] != *style) {
+      if (const auto own = m_chain_of_style.find(*style); own != m_chain_of_style.end()) chain = own->second;
+    }
   } else if (const std::string* continues = get(attrs, "text:continue-numbering"); continues && *continues == "true") {
     const auto found = style ? m_chain_of_style.find(*style) : m_chain_of_style.end();
     chain = found != m_chain_of_style.end() ? std::optional<size_t>(found->second) : m_last_chain;
@@ -306,6 +323,7 @@ void Body::open_chain(const Attrs& attrs, const std::string* style) {
       return;
     }
     m_chains.emplace_back();
+    m_chain_styles.push_back(style ? std::optional<std::string>(*style) : std::nullopt);
     chain = m_chains.size() - 1;
   }
   m_chain = *chain;
@@ -323,6 +341,7 @@ void Body::end(std::string_view qualified, std::string_view name) {
   } else if (name == "list") {
     end_para();
     if (!m_lists.empty()) {
+      if (const auto own = m_lists.back().own_chain) m_chains[*own] = m_counts;
       if (const auto& outer = m_lists.back().outer_counts) {
         for (size_t k = std::min(m_lists.size() - 1, m_counts.size()); k < m_counts.size(); ++k) m_counts[k] = (*outer)[k];
       }
@@ -411,8 +430,8 @@ void Body::text(std::string_view text) {
   if (!m_para->inlines.empty()) {
     const auto* last = m_para->inlines.back().as<model::Inline::Text>();
     after_space = last && !last->text.empty() &&
-                  (last->text.back() == ' ' || last->text.back() == STATED_SPACE || last->text.back() == '\t' ||
-                   last->text.back() == '\n');
+                  (last->text.back() == ' ' || last->text.back() == STATED_SPACE || last->text.back() == STATED_TAB ||
+                   last->text.back() == STATED_BREAK);
   }
   std::string& out = m_collapsed;
   out.clear();
@@ -556,7 +575,13 @@ void Body::end_para() {
   if (!m_formats.empty()) m_formats.pop_back();
   if (para.kind != model::ParaKind::Code) para.trim();
   for (model::Inline& in : para.inlines) {
-    if (auto* run = in.as<model::Inline::Text>()) std::ranges::replace(run->text, STATED_SPACE, ' ');
+    auto* run = in.as<model::Inline::Text>();
+    if (!run) continue;
+    for (char& c : run->text) {
+      if (c == STATED_SPACE) c = ' ';
+      else if (c == STATED_TAB) c = '\t';
+      else if (c == STATED_BREAK) c = '\n';
+    }
   }
   if (para.kind == model::ParaKind::Heading || para.kind == model::ParaKind::Title ||
       para.kind == model::ParaKind::Code) {

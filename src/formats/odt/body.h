@@ -71,6 +71,9 @@ class Body {
     /// A nested list of another style than the list around it counts its
     /// levels apart: the counts it set aside, given back when it ends.
     std::optional<ListCounts> outer_counts;
+    /// Such a list is also a chain of its own (its counts kept when it
+    /// ends), which a later list of its style may continue.
+    std::optional<size_t> own_chain;
   };
   struct SavedLists {
     std::vector<ListEntry> lists;
@@ -125,6 +128,8 @@ class Body {
   size_t m_chain = 0;
   std::unordered_map<std::string, size_t> m_chain_of_id;
   std::unordered_map<std::string, size_t> m_chain_of_style;
+  // The style of each chain's first list (none: it names none).
+  std::vector<std::optional<std::string>> m_chain_styles;
   std::optional<size_t> m_last_chain;
   std::vector<SavedLists> m_saved;
   // The flow's lists: one per chain of lists and list style its items

@@ -62,11 +62,9 @@ void read_family(std::string_view family, const Attrs& attrs, FmtDelta& delta) {
   while (!family.empty() && (family.front() == '\'' || family.front() == '"')) family.remove_prefix(1);
   while (!family.empty() && (family.back() == '\'' || family.back() == '"')) family.remove_suffix(1);
   const std::string* pitch = get(attrs, "style:font-pitch");
-  if (model::is_mono(family) || (pitch && *pitch == "fixed")) {
-    delta.code = true;
-  } else if (!family.empty()) {
-    delta.font = std::string(family);
-  }
+  // Code text keeps the monospaced font it names.
+  if (model::is_mono(family) || (pitch && *pitch == "fixed")) delta.code = true;
+  if (!family.empty()) delta.font = std::string(family);
 }
 
 void read_text_properties(const Attrs& attrs, FmtDelta& delta) {

@@ -2,6 +2,7 @@
 // pictures, collecting the automatic styles they use.
 #include "formats/odt/writer.h"
 
+#include "base/ascii.h"
 #include "formats/model/from_doc.h"
 
 #include <fmt/format.h>
@@ -27,6 +28,8 @@ std::string_view media_type(std::string_view ext) {
   return "application/octet-stream";
 }
 
+}  // namespace
+
 std::string text_props(const model::Fmt& fmt) {
   std::string props;
   if (fmt.bold) props += R"( fo:font-weight="bold" style:font-weight-asian="bold" style:font-weight-complex="bold")";
@@ -46,11 +49,61 @@ std::string text_props(const model::Fmt& fmt) {
   if (fmt.highlight) props += fmt::format(R"( fo:background-color="#{}")", hex(*fmt.highlight));
   if (fmt.size) props += fmt::format(R"( fo:font-size="{}")", pt(*fmt.size));
   if (fmt.code) {
-    props += R"( fo:font-family="'Courier New'" style:font-family-generic="modern" style:font-pitch="fixed")";
+    // Code keeps the monospaced font the document names.
+    std::string name = fmt.font.value_or("Courier New");
+    std::erase(name, '\'');
+    props += fmt::format(R"( fo:font-family="'{}'" style:font-family-generic="modern" style:font-pitch="fixed")",
+                         x(name));
   } else if (fmt.font) {
     std::string name = *fmt.font;
     std::erase(name, '\'');
     props += fmt::format(R"( fo:font-family="'{}'")", x(name));
+  }
+  return props;
+}
+
+
+// One side of a border: width, line and colour (automatic as black).
+std::string border_side(const doc::Border& border) {
+  std::string_view line = "solid";
+  if (border.style == doc::BorderStyle::Double) line = "double";
+  else if (border.style == doc::BorderStyle::Dotted) line = "dotted";
+  else if (border.style == doc::BorderStyle::Dashed) line = "dashed";
+  const doc::Rgb colour = border.color.value_or(doc::Rgb{0, 0, 0});
+  return fmt::format("{} {} #{}", pt(border.width), line, hex(colour));
+}
+
+std::string look_props(const model::ParaLook& look) {
+  std::string props;
+  if (look.indent_left) props += fmt::format(R"( fo:margin-left="{}")", pt(*look.indent_left));
+  if (look.indent_right) props += fmt::format(R"( fo:margin-right="{}")", pt(*look.indent_right));
+  if (look.indent_first) props += fmt::format(R"( fo:text-indent="{}")", pt(*look.indent_first));
+  if (look.space_before) props += fmt::format(R"( fo:margin-top="{}")", pt(*look.space_before));
+  if (look.space_after) props += fmt::format(R"( fo:margin-bottom="{}")", pt(*look.space_after));
+  if (look.line && std::isfinite(look.line->value) && look.line->value > 0) {
+    switch (look.line->rule) {
+      case doc::LineSpacing::Rule::Multiple:
+        props += fmt::format(R"( fo:line-height="{}%")", std::lround(look.line->value * 100));
+        break;
+      case doc::LineSpacing::Rule::Exactly:
+        props += fmt::format(R"( fo:line-height="{}")", pt(look.line->value));
+        break;
+      case doc::LineSpacing::Rule::AtLeast:
+        props += fmt::format(R"( style:line-height-at-least="{}")", pt(look.line->value));
+        break;
+    }
+  }
+  if (look.keep_next) props += *look.keep_next ? R"( fo:keep-with-next="always")" : R"( fo:keep-with-next="auto")";
+  if (look.borders) {
+    const auto side = [&](const std::optional<doc::Border>& border, std::string_view name) {
+      if (!border || border->style == doc::BorderStyle::None || !(border->width > 0)) return;
+      props += fmt::format(R"( fo:border-{}="{}" fo:padding-{}="{}")", name, border_side(*border), name,
+                           pt(border->space));
+    };
+    side(look.borders->top, "top");
+    side(look.borders->bottom, "bottom");
+    side(look.borders->left, "left");
+    side(look.borders->right, "right");
   }
   return props;
 }
@@ -68,6 +121,33 @@ std::string_view align_props(doc::Align align) {
       break;
   }
   return R"( fo:text-align="justify")";
+}
+
+
+namespace {
+
+// A paragraph's own indents and spacing with the sides it leaves to its
+// style filled in: LibreOffice takes the three indents, and the spacing
+// above and below, as one setting each, so a paragraph that sets one of
+// them sets the others to nothing unless it states them.
+model::ParaLook whole_sides(const model::ParaLook& own, const model::ParaLook* style, const model::ParaLook& defaults) {
+  model::ParaLook out = own;
+  const auto fill = [&](std::optional<float> model::ParaLook::*side) {
+    if (out.*side) return;
+    if (style && style->*side) out.*side = style->*side;
+    else if (defaults.*side) out.*side = defaults.*side;
+    else out.*side = 0.0f;
+  };
+  if (own.indent_left || own.indent_right || own.indent_first) {
+    fill(&model::ParaLook::indent_left);
+    fill(&model::ParaLook::indent_right);
+    fill(&model::ParaLook::indent_first);
+  }
+  if (own.space_before || own.space_after) {
+    fill(&model::ParaLook::space_before);
+    fill(&model::ParaLook::space_after);
+  }
+  return out;
 }
 
 }  // namespace
@@ -266,7 +346,14 @@ void Writer::para(const model::Para& p, std::string& out) {
   std::string base;
   // The named style's own alignment and format are not written again.
   const model::StyleDef* def = nullptr;
-  switch (p.kind) {
+  // With the document's own styles every paragraph is in its own; the kind
+  // only tells a heading.
+  if (defaults) {
+    if (p.kind == model::ParaKind::Code) m_code_style = true;
+    base = p.source_style.empty() ? std::string("Standard") : named_style(p.source_style);
+    m_code_style = false;
+    if (!p.source_style.empty() && style_defs) def = model::style_def(*style_defs, p.source_style);
+  } else switch (p.kind) {
     case model::ParaKind::Heading:
       base = fmt::format("Heading_20_{}", std::clamp<int>(p.level, 1, 6));
       break;
@@ -287,6 +374,7 @@ void Writer::para(const model::Para& p, std::string& out) {
   }
   std::string props;
   if (p.align && !(def && def->align == p.align)) props += align_props(*p.align);
+  if (defaults) props += look_props(whole_sides(p.look, def ? &def->look : nullptr, defaults->look));
   if (p.page_break) props += R"( fo:break-before="page")";
   if (p.kind == model::ParaKind::Rule) props += R"( fo:border-bottom="0.75pt solid #a0a0a0" fo:padding-bottom="1pt")";
   // The paragraph's first character dropped over its lines.
@@ -304,8 +392,10 @@ void Writer::para(const model::Para& p, std::string& out) {
     name = found->name;
   }
   if (p.kind == model::ParaKind::Heading) {
-    out += fmt::format(R"(<text:h text:style-name="{}" text:outline-level="{}">)", name, std::clamp<int>(p.level, 1, 6));
-    inlines(p.inlines, out);
+    // A heading style's own outline level goes beyond the flow's six.
+    const int level = def && def->outline ? *def->outline + 1 : std::clamp<int>(p.level, 1, 6);
+    out += fmt::format(R"(<text:h text:style-name="{}" text:outline-level="{}">)", name, level);
+    inlines(p.inlines, out, defaults && def ? &def->fmt : nullptr);
     out += "</text:h>";
   } else {
     out += fmt::format(R"(<text:p text:style-name="{}">)", name);
@@ -318,10 +408,11 @@ void Writer::para(const model::Para& p, std::string& out) {
 // name it shows: characters an XML name cannot hold are written as "_",
 // their code in hex and "_" (a space as "_20_"), as office programs do. A
 // name the package's own styles use gets a mark of its own.
-std::string Writer::named_style(const std::string& display) {
+std::string Writer::named_style(const std::string& source) {
   for (const NamedStyle& style : named_styles) {
-    if (style.display == display) return style.name;
+    if (style.source == source) return style.name;
   }
+  const std::string display = defaults ? odf_display_name(source) : source;
   std::string name;
   for (size_t k = 0; k < display.size(); ++k) {
     const auto c = static_cast<unsigned char>(display[k]);
@@ -333,16 +424,42 @@ std::string Writer::named_style(const std::string& display) {
   static constexpr std::array<std::string_view, 11> OWN = {
       "Standard",     "Heading",      "Heading_20_1", "Heading_20_2", "Heading_20_3",        "Heading_20_4",
       "Heading_20_5", "Heading_20_6", "Title",        "Quotations",   "Preformatted_20_Text"};
-  while (std::ranges::find(OWN, name) != OWN.end() ||
-         std::ranges::any_of(named_styles, [&](const NamedStyle& s) { return s.name == name; })) {
-    name += "_5f_";
-  }
+  // Without the fixed sheet only the default style's name is taken.
+  const auto taken = [&](const std::string& candidate) {
+    if (defaults ? candidate == "Standard" : std::ranges::find(OWN, candidate) != OWN.end()) return true;
+    return std::ranges::any_of(named_styles, [&](const NamedStyle& s) { return s.name == candidate; });
+  };
+  while (taken(name)) name += "_5f_";
   NamedStyle& style = named_styles.emplace_back(NamedStyle{name, display});
-  if (const model::StyleDef* def = style_defs ? model::style_def(*style_defs, display) : nullptr) {
+  style.source = source;
+  if (const model::StyleDef* def = style_defs ? model::style_def(*style_defs, source) : nullptr) {
     if (def->align) style.para_props = align_props(*def->align);
-    style.text_props = text_props(def->fmt);
+    if (defaults) {
+      style.para_props += look_props(def->look);
+      style.outline = def->outline;
+    }
+    model::Fmt shown = def->fmt;
+    // Code shows in a monospaced font, the code font where its style names
+    // none, so readers still know it for code.
+    if (m_code_style && !(shown.font && model::is_mono(*shown.font))) {
+      shown.font.reset();
+      shown.code = true;
+    }
+    style.text_props = text_props(shown);
   }
   return name;
+}
+
+// The name an office program shows for a style of a Word document: its
+// built-in headings and body text go by the names of its own styles for
+// them, every other style by its own name.
+std::string odf_display_name(std::string_view source) {
+  std::string lower = ascii::to_lower(source);
+  if (lower.starts_with("heading ") && lower.size() == 9 && lower[8] >= '1' && lower[8] <= '9') {
+    return fmt::format("Heading {}", lower[8]);
+  }
+  if (lower == "body text") return "Text body";
+  return std::string(source);
 }
 
 void Writer::inlines(const std::vector<model::Inline>& list, std::string& out, const model::Fmt* style) {

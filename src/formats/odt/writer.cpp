@@ -204,10 +204,43 @@ std::string automatic_styles(const Writer& w) {
   return out;
 }
 
-std::string styles_xml(const doc::Document& document, const Writer& w) {
-  const doc::SectionProps& section = document.last_section;
-  const auto& font = document.styles->default_chr.font;
-  std::string out = fmt::format("{}<office:document-styles {}><office:styles>", XML_DECL, NAMESPACES);
+// The document's defaults and every style of its own the body uses, as
+// the document defines them.
+void own_styles(const Writer& w, std::string& out) {
+  const model::StyleDef& defaults = *w.defaults;
+  std::string para = look_props(defaults.look);
+  if (defaults.align) para = std::string(align_props(*defaults.align)) + para;
+  // Word's defaults where the document gives none: no spacing, 10 points.
+  model::Fmt chr = defaults.fmt;
+  if (!chr.font) chr.font = "Aptos";
+  if (!chr.size) chr.size = 10;
+  // Text without a colour of its own shows the automatic colour.
+  out += fmt::format(R"(<style:default-style style:family="paragraph"><style:paragraph-properties{}/>)"
+                     R"(<style:text-properties style:use-window-font-color="true"{}/></style:default-style>)",
+                     para, text_props(chr));
+  out += R"(<style:style style:name="Standard" style:family="paragraph" style:class="text"/>)";
+  for (const Writer::NamedStyle& style : w.named_styles) {
+    out += fmt::format(R"(<style:style style:name="{}" style:display-name="{}" style:family="paragraph" )"
+                       R"(style:parent-style-name="Standard")",
+                       x(style.name), x(style.display));
+    if (style.outline) out += fmt::format(R"( style:default-outline-level="{}")", *style.outline + 1);
+    out += R"( style:class="text")";
+    if (style.para_props.empty() && style.text_props.empty()) {
+      out += "/>";
+      continue;
+    }
+    out += '>';
+    if (!style.para_props.empty()) out += fmt::format("<style:paragraph-properties{}/>", style.para_props);
+    if (!style.text_props.empty()) out += fmt::format("<style:text-properties{}/>", style.text_props);
+    out += "</style:style>";
+  }
+}
+
+// The fixed sheet of a flow that brings no styles of its own: headings,
+// title, quotations and code, and the named styles with what the flow
+// says they give.
+void fixed_styles(const doc::CharProps& defaults, const Writer& w, std::string& out) {
+  const auto& font = defaults.font;
   out += fmt::format(R"(<style:default-style style:family="paragraph"><style:paragraph-properties fo:margin-bottom="8pt"/>)"
                      R"(<style:text-properties fo:font-family="'{}'" fo:font-size="12pt"/></style:default-style>)",
                      font ? x(*font) : std::string("Aptos"));
@@ -247,6 +280,13 @@ std::string styles_xml(const doc::Document& document, const Writer& w) {
     if (!style.text_props.empty()) out += fmt::format("<style:text-properties{}/>", style.text_props);
     out += "</style:style>";
   }
+}
+
+std::string styles_xml(const doc::Document& document, const Writer& w) {
+  const doc::SectionProps& section = document.last_section;
+  std::string out = fmt::format("{}<office:document-styles {}><office:styles>", XML_DECL, NAMESPACES);
+  if (w.defaults) own_styles(w, out);
+  else fixed_styles(document.styles->default_chr, w, out);
   out += "</office:styles><office:automatic-styles>";
   // The orientation follows the page's own shape: a page with an unreadable
   // size is portrait.
@@ -378,6 +418,7 @@ std::expected<std::vector<uint8_t>, std::string> export_doc(const doc::Document&
   Writer writer;
   writer.defs = &flow.lists;
   writer.style_defs = &flow.styles;
+  if (flow.defaults) writer.defaults = &*flow.defaults;
   writer.ranged = model::ranged_bookmarks(flow.blocks);
   std::string body;
   writer.blocks(flow.blocks, body, 0);

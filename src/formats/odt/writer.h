@@ -29,6 +29,15 @@ void append_x(std::string& out, std::string_view text);
 /// A length in points with at most two decimals, trailing zeros and point
 /// cut: "36pt", "0.75pt", "10pt" for 10.004.
 std::string pt(float points);
+/// The text-properties attributes of a character format.
+std::string text_props(const model::Fmt& fmt);
+/// The paragraph-properties attributes of indents, spacing, line spacing,
+/// keeping and borders.
+std::string look_props(const model::ParaLook& look);
+/// The paragraph-properties attribute of an alignment.
+std::string_view align_props(doc::Align align);
+/// The name an office program shows for a document's style of this name.
+std::string odf_display_name(std::string_view source);
 
 struct Writer {
   struct TextStyle {
@@ -68,10 +77,18 @@ struct Writer {
     std::string display;
     std::string para_props{};
     std::string text_props{};
+    /// The name the flow gives it (Para::style, Para::source_style).
+    std::string source{};
+    /// A heading style's outline level, 0-8.
+    std::optional<uint8_t> outline{};
   };
   std::vector<NamedStyle> named_styles;
   /// What the flow's named styles give (none: they give nothing).
   const std::vector<model::StyleDef>* style_defs = nullptr;
+  /// The document's defaults (Flow::defaults); with them every paragraph
+  /// is written in the document's own style (Para::source_style), the
+  /// defaults in the default style, and no fixed style sheet is written.
+  const model::StyleDef* defaults = nullptr;
   /// The anchors written as ranges (model::ranged_bookmarks).
   model::NameSet ranged;
   /// The flow's list definitions (none: every list by kind).
@@ -90,7 +107,7 @@ struct Writer {
   void inlines(const std::vector<model::Inline>& inlines, std::string& out, const model::Fmt* style = nullptr);
 
  private:
-  std::string named_style(const std::string& display);
+  std::string named_style(const std::string& source);
   void list_run(const std::vector<model::FBlock>& blocks, size_t& at, std::string& out);
   void table(const model::FTable& table, std::string& out, uint32_t depth);
   /// `ends_para`: no text follows in the paragraph, so spaces at the end
@@ -116,6 +133,8 @@ struct Writer {
   };
   std::unordered_map<uint32_t, Named> m_named;
   size_t m_list_ids = 0;
+  // Set while the style of a code paragraph is named.
+  bool m_code_style = false;
   // The format of the last text run and its style name (empty: none).
   std::optional<model::Fmt> m_last_fmt;
   std::string m_last_style;

@@ -188,6 +188,8 @@ void Reader::body_word(const Word& word) {
       end_para(false);
       return;
     case W::Nestcell:
+      // A nested table's cells become paragraphs of the enclosing cell.
+      count(&ReadReport::nested_cells);
       end_para(true);
       return;
     case W::Field:

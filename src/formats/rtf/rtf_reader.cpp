@@ -171,6 +171,10 @@ std::vector<std::string> ReadReport::lines() const {
     for (size_t k = 1; k < parts.size(); ++k) what += (k + 1 == parts.size() ? " and " : ", ") + parts[k];
     out.push_back(what + " not read");
   }
+  if (nested_cells) {
+    out.push_back(plural(nested_cells, "cell", "cells") +
+                  " of tables inside table cells read as paragraphs of the enclosing cell");
+  }
   if (pictures) {
     out.push_back(plural(pictures, "picture", "pictures") +
                   " left out: only PNG and JPEG pictures are read from RTF");

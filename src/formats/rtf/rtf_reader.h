@@ -56,6 +56,9 @@ struct ReadReport {
   /// Embedded objects and drawing objects (their pictures, when the file
   /// gives one, are read).
   uint64_t objects = 0;
+  /// Cells of tables inside table cells (\nestcell), read as paragraphs of
+  /// the enclosing cell.
+  uint64_t nested_cells = 0;
 
   /// One line per kind of loss, without the file's name; empty when
   /// nothing was passed over.

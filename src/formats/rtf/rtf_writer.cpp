@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -111,6 +112,73 @@ std::string_view align_word(std::optional<doc::Align> align) {
   return "\\ql";
 }
 
+// A style's format over the defaults': what its text shows.
+model::Fmt shown_over(const model::Fmt& under, const model::Fmt& over) {
+  model::Fmt out = under;
+  if (over.font) out.font = over.font;
+  if (over.size) out.size = over.size;
+  if (over.color) out.color = over.color;
+  if (over.highlight) out.highlight = over.highlight;
+  out.bold = out.bold || over.bold;
+  out.italic = out.italic || over.italic;
+  out.underline = out.underline || over.underline;
+  out.strike = out.strike || over.strike;
+  out.superscript = out.superscript || over.superscript;
+  out.subscript = out.subscript || over.subscript;
+  return out;
+}
+
+// A style's look over the defaults'.
+model::ParaLook look_over(const model::ParaLook& under, const model::ParaLook& over) {
+  model::ParaLook out = under;
+  const auto take = [](auto& field, const auto& given) {
+    if (given) field = given;
+  };
+  take(out.indent_left, over.indent_left);
+  take(out.indent_right, over.indent_right);
+  take(out.indent_first, over.indent_first);
+  take(out.space_before, over.space_before);
+  take(out.space_after, over.space_after);
+  take(out.line, over.line);
+  take(out.keep_next, over.keep_next);
+  take(out.borders, over.borders);
+  return out;
+}
+
+void twips_word(std::string& out, std::string_view word, float points) {
+  out += word;
+  num(out, twips(points));
+}
+
+// The control words of indents, spacing, line spacing and keeping.
+std::string look_words(const model::ParaLook& look) {
+  std::string out;
+  if (look.indent_left) twips_word(out, "\\li", *look.indent_left);
+  if (look.indent_right) twips_word(out, "\\ri", *look.indent_right);
+  if (look.indent_first) twips_word(out, "\\fi", *look.indent_first);
+  if (look.space_before) twips_word(out, "\\sb", *look.space_before);
+  if (look.space_after) twips_word(out, "\\sa", *look.space_after);
+  if (look.line && std::isfinite(look.line->value) && look.line->value > 0) {
+    switch (look.line->rule) {
+      case doc::LineSpacing::Rule::Multiple:
+        out += "\\sl";
+        num(out, rounded(static_cast<double>(look.line->value) * 240.0));
+        out += "\\slmult1";
+        break;
+      case doc::LineSpacing::Rule::Exactly:
+        twips_word(out, "\\sl-", look.line->value);
+        out += "\\slmult0";
+        break;
+      case doc::LineSpacing::Rule::AtLeast:
+        twips_word(out, "\\sl", look.line->value);
+        out += "\\slmult0";
+        break;
+    }
+  }
+  if (look.keep_next.value_or(false)) out += "\\keepn";
+  return out;
+}
+
 class Writer {
  public:
   std::vector<std::string> fonts;
@@ -145,6 +213,9 @@ class Writer {
     std::string name;
     const model::StyleDef* def = nullptr;
     std::string words{};
+    /// With the document's defaults: the format the style shows, the
+    /// defaults' laid under its own.
+    model::Fmt shown{};
   };
   std::vector<NamedStyle> named_styles;
   /// What the flow's named styles give (none: they give nothing).
@@ -157,8 +228,46 @@ class Writer {
     if (found != named_styles.end()) return *found;
     NamedStyle& style = named_styles.emplace_back(NamedStyle{name});
     style.def = style_defs ? model::style_def(*style_defs, name) : nullptr;
-    if (style.def) style.words = fmt_words(style.def->fmt);
+    if (defaults) {
+      style.shown = defaults->fmt;
+      if (style.def) {
+        style.shown = shown_over(defaults->fmt, style.def->fmt);
+        const model::ParaLook look = look_over(defaults->look, style.def->look);
+        style.words = look_words(look) + border_words(look);
+        if (style.def->outline) {
+          style.words += "\\outlinelevel";
+          num(style.words, *style.def->outline);
+        }
+      } else {
+        style.words = look_words(defaults->look) + border_words(defaults->look);
+      }
+      style.words += plain_words(style.shown);
+    } else if (style.def) {
+      style.words = fmt_words(style.def->fmt);
+    }
     return style;
+  }
+  /// The document's defaults (Flow::defaults); with them every paragraph
+  /// is written in the document's own style (Para::source_style) and
+  /// states the defaults and its style's words, and no fixed style sheet
+  /// is written.
+  const model::StyleDef* defaults = nullptr;
+  /// The defaults' words: spacing and character format.
+  std::string default_words;
+  void set_defaults(const model::StyleDef& given) {
+    defaults = &given;
+    default_words = look_words(given.look) + border_words(given.look) + plain_words(given.fmt);
+  }
+  /// The words of a paragraph's format after \plain, which already gives
+  /// the default font and, in a document whose default is 12 points, the
+  /// size (LibreOffice reads a style's size apart from the default as 12
+  /// points otherwise).
+  std::string plain_words(const model::Fmt& f) {
+    model::Fmt left = f;
+    if (left.font && !fonts.empty() && ascii::iequals(*left.font, fonts[0])) left.font.reset();
+    const bool plain_default = !defaults || !defaults->fmt.size || *defaults->fmt.size == 12.0f;
+    if (plain_default && left.size == 12.0f) left.size.reset();
+    return fmt_words(left);
   }
   static constexpr size_t FIRST_NAMED_STYLE = 10;
   /// The number of a style of named_styles.
@@ -172,6 +281,32 @@ class Writer {
     }
     fonts.emplace_back(name);
     return fonts.size() - 1;
+  }
+
+  /// The control words of a look's paragraph borders, colours taken into
+  /// the table.
+  std::string border_words(const model::ParaLook& look) {
+    std::string out;
+    if (!look.borders) return out;
+    const auto side = [&](const std::optional<doc::Border>& border, std::string_view word) {
+      if (!border || border->style == doc::BorderStyle::None || !(border->width > 0)) return;
+      out += word;
+      if (border->style == doc::BorderStyle::Double) out += "\\brdrdb";
+      else if (border->style == doc::BorderStyle::Dotted) out += "\\brdrdot";
+      else if (border->style == doc::BorderStyle::Dashed) out += "\\brdrdash";
+      else out += "\\brdrs";
+      twips_word(out, "\\brdrw", border->width);
+      twips_word(out, "\\brsp", border->space);
+      if (border->color) {
+        out += "\\brdrcf";
+        num(out, colour(*border->color));
+      }
+    };
+    side(look.borders->top, "\\brdrt");
+    side(look.borders->left, "\\brdrl");
+    side(look.borders->bottom, "\\brdrb");
+    side(look.borders->right, "\\brdrr");
+    return out;
   }
 
   size_t colour(doc::Rgb rgb) {
@@ -198,17 +333,57 @@ class Writer {
 
   // A list the flow names is one RTF list, counted on through the whole
   // document (across other paragraphs and lists) as a reader counts it.
-  // An item whose number that count would not give takes a new override
-  // of the list that restarts the item's level there (its other levels
-  // count on, the override sharing the list's counters); the list's later
-  // items keep that override.
+  // An item whose number that count would not give restarts its level
+  // there: at the first level as a list of its own, a copy starting at the
+  // item's number (as office programs write a restart), deeper as a new
+  // override of the list (its other levels count on, the override sharing
+  // the list's counters); the list's later items keep it.
   struct Named {
     model::ListCount count;
     size_t ls = 0;
   };
   std::unordered_map<uint32_t, Named> m_named;
+  // The definitions of lists restarted part way, which `lists` points to.
+  std::deque<model::ListDef> m_restarted;
   // How many tables hold the paragraphs being written (0: the body).
   uint32_t m_itap = 0;
+  // With the document's defaults: the format the paragraph being written
+  // shows before its runs' own.
+  model::Fmt m_shown;
+  // The style words of a paragraph in the document's own style: its style
+  // and outline level, then what the defaults, the style and the paragraph
+  // itself set (readers take them from the paragraph, not the sheet).
+  void own_style_words(const Para& p, std::string& out) {
+    const NamedStyle* named = p.source_style.empty() ? nullptr : &named_style(p.source_style);
+    const model::StyleDef* def = named ? named->def : nullptr;
+    out += "\\s";
+    num(out, named ? number_of(*named) : 0);
+    std::optional<doc::Align> align = p.align;
+    if (!align && def) align = def->align;
+    if (!align) align = defaults->align;
+    out += align_word(align);
+    if (named) {
+      out += named->words;
+      m_shown = named->shown;
+    } else {
+      out += default_words;
+      m_shown = defaults->fmt;
+    }
+    // Code shows in a monospaced font, the code font where its style names
+    // none, so readers still know it for code.
+    if (p.kind == ParaKind::Code && !(m_shown.font && model::is_mono(*m_shown.font))) {
+      out += "\\f";
+      num(out, font(CODE_FONT));
+      m_shown.font = std::string(CODE_FONT);
+    }
+    // A heading by its own outline level, in a style that gives none.
+    if (p.kind == ParaKind::Heading && !(def && def->outline)) {
+      out += "\\outlinelevel";
+      num(out, heading_level(p.level) - 1);
+    }
+    out += look_words(p.look);
+    out += border_words(p.look);
+  }
 };
 
 // The row definition: borders, merges, shading and right edges of the cells.
@@ -246,7 +421,19 @@ ListRef Writer::named_item(const Para& p, const model::ListDef& def) {
   uint32_t number = named.count.next(level, start);
   if (p.list->ordered && p.list->number && *p.list->number != number && *p.list->number <= MAX_START) {
     number = *p.list->number;
-    named.ls = add_override(overrides[named.ls - 1].list, std::pair{level, number});
+    if (level == 0) {
+      // A list restarted at its first level is a list of its own that
+      // starts there (LibreOffice reads no start of an override); the
+      // later items go on in it.
+      model::ListDef& copy = m_restarted.emplace_back(def);
+      if (copy.levels.empty()) copy.levels.resize(1);
+      copy.levels[0].start = number;
+      lists.push_back({{}, p.list->ordered, &copy});
+      named.ls = add_override(lists.size());
+    } else {
+      // Deeper, the levels above count on: an override of the list.
+      named.ls = add_override(overrides[named.ls - 1].list, std::pair{level, number});
+    }
   }
   named.count.take(level, number);
   return ListRef{named.ls, named_label(p, def)};
@@ -429,7 +616,9 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
   }
   const uint8_t heading = heading_level(p.level);
   const NamedStyle* named = nullptr;
-  switch (p.kind) {
+  if (defaults) {
+    own_style_words(p, out);
+  } else switch (p.kind) {
     case ParaKind::Heading:
       out += "\\s";
       num(out, heading);
@@ -459,10 +648,12 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
   // style sheet (LibreOffice shows text after "\plain\s10 " upright in an
   // italic style): the paragraph repeats them, its own alignment in place
   // of the style's.
-  out += align_word(p.align || !def ? p.align : def->align);
-  if (named) out += named->words;
+  if (!defaults) {
+    out += align_word(p.align || !def ? p.align : def->align);
+    if (named) out += named->words;
+  }
   if (p.page_break) out += "\\pagebb";
-  switch (p.kind) {
+  if (!defaults) switch (p.kind) {
     case ParaKind::Heading:
       out += "\\sb240\\sa80\\keepn\\b\\fs";
       num(out, HEADING_SIZES[heading - 1]);
@@ -484,6 +675,7 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
     case ParaKind::Normal:
       break;
   }
+  else if (p.kind == ParaKind::Rule && !p.look.borders) out += "\\brdrb\\brdrs\\brdrw15\\brsp20";
   if (ref && p.list) {
     const uint32_t level = std::min<uint32_t>(p.list->level, 8);
     out += "\\ls";
@@ -503,7 +695,8 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
   std::vector<Inline> storage;
   for (const Inline& item : model::equations_as_text(p.inlines, storage)) {
     if (const auto* run = item.as<Inline::Text>()) {
-      text_run(*run, def ? &def->fmt : nullptr, out);
+      if (defaults) text_run(*run, &m_shown, out);
+      else text_run(*run, def ? &def->fmt : nullptr, out);
     } else if (const auto* image = item.as<Inline::Image>()) {
       picture(image->img, out);
     } else if (const auto* mark = item.as<Inline::Bookmark>()) {
@@ -569,8 +762,9 @@ std::string Writer::fmt_words(const model::Fmt& f) {
   if (f.superscript) prefix += "\\super";
   else if (f.subscript) prefix += "\\sub";
   if (f.code) {
+    // Code keeps the monospaced font the document names.
     prefix += "\\f";
-    num(prefix, font(CODE_FONT));
+    num(prefix, font(f.font ? std::string_view(*f.font) : CODE_FONT));
   } else if (f.font) {
     prefix += "\\f";
     num(prefix, font(*f.font));
@@ -826,6 +1020,16 @@ void list_table(const std::vector<Writer::ListStyle>& lists, const std::vector<W
   out += "}\n";
 }
 
+// A style's name in the sheet: a semicolon would end it early.
+std::string style_name(std::string_view name) {
+  std::string out;
+  for (const char c : esc(name)) {
+    if (c == ';') out += "\\'3b";
+    else out += c;
+  }
+  return out;
+}
+
 struct Losses {
   uint64_t pictures = 0;
   uint64_t drawings = 0;
@@ -918,7 +1122,9 @@ std::string export_flow(const model::Flow& flow, std::string_view default_font, 
   writer.defs = &flow.lists;
   writer.style_defs = &flow.styles;
   writer.ranged = model::ranged_bookmarks(flow.blocks);
-  writer.fonts.emplace_back(default_font);
+  writer.fonts.emplace_back(flow.defaults && flow.defaults->fmt.font ? std::string_view(*flow.defaults->fmt.font)
+                                                                     : default_font);
+  if (flow.defaults) writer.set_defaults(*flow.defaults);
   std::string body;
   writer.blocks(flow.blocks, false, "\\par", body, 0);
 
@@ -943,8 +1149,27 @@ std::string export_flow(const model::Flow& flow, std::string_view default_font, 
     num(out, c.b);
     out += ';';
   }
-  out += "}\n{\\*\\generator Brivel;}\n{\\stylesheet{\\s0\\snext0 Normal;}";
-  for (int n = 1; n <= 6; ++n) {
+  out += "}\n{\\*\\generator Brivel;}\n";
+  if (writer.defaults) {
+    // The defaults for readers that start each paragraph from them.
+    const model::Fmt& chr = writer.defaults->fmt;
+    out += "{\\*\\defchp";
+    if (chr.size && std::isfinite(*chr.size)) {
+      out += "\\fs";
+      num(out, std::clamp<int64_t>(rounded(static_cast<double>(*chr.size) * 2.0), 2, 3276));
+    }
+    out += "}{\\*\\defpap";
+    out += look_words(writer.defaults->look);
+    out += "}\n{\\stylesheet{\\s0\\snext0";
+    out += align_word(writer.defaults->align);
+    out += writer.default_words;
+    out += ' ';
+    out += style_name(writer.defaults->name);
+    out += ";}";
+  } else {
+    out += "{\\stylesheet{\\s0\\snext0 Normal;}";
+  }
+  for (int n = 1; n <= 6 && !writer.defaults; ++n) {
     out += "{\\s";
     num(out, n);
     out += "\\sbasedon0\\snext0\\outlinelevel";
@@ -955,8 +1180,10 @@ std::string export_flow(const model::Flow& flow, std::string_view default_font, 
     num(out, n);
     out += ";}";
   }
-  out += "{\\s7\\sbasedon0\\snext0\\fs56 Title;}{\\s8\\sbasedon0\\snext0\\li720\\ri720\\i Quote;}"
-         "{\\s9\\sbasedon0\\snext9\\sa0\\fs20 Code;}";
+  if (!writer.defaults) {
+    out += "{\\s7\\sbasedon0\\snext0\\fs56 Title;}{\\s8\\sbasedon0\\snext0\\li720\\ri720\\i Quote;}"
+           "{\\s9\\sbasedon0\\snext9\\sa0\\fs20 Code;}";
+  }
   for (size_t k = 0; k < writer.named_styles.size(); ++k) {
     const size_t number = k + Writer::FIRST_NAMED_STYLE;
     out += "{\\s";
@@ -965,13 +1192,10 @@ std::string export_flow(const model::Flow& flow, std::string_view default_font, 
     num(out, number);
     const model::StyleDef* def = writer.named_styles[k].def;
     if (def && def->align) out += align_word(def->align);
+    else if (writer.defaults && writer.defaults->align) out += align_word(writer.defaults->align);
     out += writer.named_styles[k].words;
     out += ' ';
-    // A semicolon would end the name early.
-    for (const char c : esc(writer.named_styles[k].name)) {
-      if (c == ';') out += "\\'3b";
-      else out += c;
-    }
+    out += style_name(writer.named_styles[k].name);
     out += ";}";
   }
   out += "}\n";

@@ -222,6 +222,12 @@ TEST(FromDoc, RunFormats) {
   code.code = true;
   doc::CharProps monaco_sans;
   monaco_sans.font = "Monaco Sans";
+  // Code keeps the monospaced font it names.
+  const auto code_in = [&](const char* font) {
+    Fmt f = code;
+    f.font = font;
+    return f;
+  };
   Fmt monaco_sans_fmt;
   monaco_sans_fmt.font = "Monaco Sans";
   doc::CharProps monaco;
@@ -259,10 +265,10 @@ TEST(FromDoc, RunFormats) {
   const std::vector<Case> cases = {
       {"character style and direct bold", styled_bold, "", bold_italic},
       {"paragraph style bold and sheet underline stay out", {}, "BoldPara", {}},
-      {"Courier New is code", courier, "", code},
+      {"Courier New is code, by name", courier, "", code_in("Courier New")},
       {"in a code paragraph neither code nor font", courier, "HTMLPreformatted", {}},
       {"Monaco Sans is not monospaced", monaco_sans, "", monaco_sans_fmt},
-      {"MONACO is", monaco, "", code},
+      {"MONACO is", monaco, "", code_in("MONACO")},
       {"highlight none takes the shading", shaded, "", shaded_fmt},
       {"highlight wins over shading", marked, "", yellow},
       {"a link is not underlined", linked, "", link_fmt},

@@ -140,6 +140,9 @@ TEST(OdtBody, TextAndWhiteSpace) {
       {"a tab and a line break keep the space after them out", p("a <text:tab/> b<text:line-break/> c"),
        "p:a \tb\nc"},
       {"line feeds and carriage returns are spaces", p("a\r\n\tb"), "p:a b"},
+      {"tabs and line breaks at a paragraph's ends stay", p("<text:tab/><text:tab/>") + p("<text:tab/>lead") +
+                                                                 p("trail<text:tab/>") + p("<text:line-break/>x"),
+       "p:\t\t|p:\tlead|p:trail\t|p:\nx"},
       {"text outside paragraphs is dropped", "loose text" + p("kept"), "p:kept"},
       {"an empty body is one empty paragraph", "", "p:"},
       {"a bookmark starts a paragraph", "<text:bookmark text:name=\"b1\"/>" + p("x<text:bookmark-start text:name=\"b2\"/>"),
@@ -325,6 +328,10 @@ TEST(OdtBody, ListIdentity) {
        "a1:1 b2:1"},
       {"a nested list of its own style", list(item(p("a") + list(item(p("b")), "Starts")), "Numbers"),
        "a1:1 b2:1"},
+      {"continuing a list of another style goes on from the last list of its own, a nested one too",
+       list(item(p("a") + list(item(p("b")), "Starts")), "Numbers", " xml:id=\"N\"") +
+           list(item(list(item(p("c")), "Starts")), "Starts", " text:continue-list=\"N\""),
+       "a1:1 b2:1 c3:2"},
   };
   for (const auto& c : cases) EXPECT_EQ(lists(read(c.body, AUTOMATIC, NAMED)), c.expected) << c.what;
 }

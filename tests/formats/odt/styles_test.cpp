@@ -40,6 +40,11 @@ TEST(OdtStyles, TextProperties) {
   sub.subscript = true;
   model::Fmt code;
   code.code = true;
+  const auto code_in = [&](const char* name) {
+    model::Fmt f = code;
+    f.font = name;
+    return f;
+  };
   auto sized = [](float size) {
     model::Fmt f;
     f.size = size;
@@ -80,8 +85,9 @@ TEST(OdtStyles, TextProperties) {
       {R"(fo:font-size="120%")", {}},
       {R"(fo:font-size="1638pt")", sized(1638)},
       {R"(fo:font-size="0.5in")", sized(36)},
-      {R"(fo:font-family="'Courier New', monospace")", code},
-      {R"(fo:font-family="Liberation Serif" style:font-pitch="fixed")", code},
+      // Code keeps the font it names.
+      {R"(fo:font-family="'Courier New', monospace")", code_in("Courier New")},
+      {R"(fo:font-family="Liberation Serif" style:font-pitch="fixed")", code_in("Liberation Serif")},
       {R"(fo:font-family="'DejaVu Sans'")", font("DejaVu Sans")},
       {R"(style:font-name="Liberation Sans")", font("Liberation Sans")},
       {R"(fo:font-family="Arial" style:font-name="Courier")", font("Arial")},

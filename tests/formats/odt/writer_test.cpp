@@ -138,7 +138,7 @@ TEST(OdtWriter, TextStylesAndLinks) {
   all.color = brivel::doc::Rgb{0xAB, 0xCD, 0xEF};
   all.highlight = brivel::doc::Rgb{1, 2, 3};
   all.size = 10.5f;
-  all.font = "Ignored";
+  all.font = "Kept";
   model::Fmt font;
   font.font = "O'Brien & Sons";
   model::Para p = para("a", bold);
@@ -160,7 +160,7 @@ TEST(OdtWriter, TextStylesAndLinks) {
   EXPECT_EQ(writer.text_styles[2].props,
             R"( style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color")"
             R"( style:text-line-through-style="solid" style:text-position="super 58%" fo:color="#abcdef")"
-            R"( fo:background-color="#010203" fo:font-size="10.5pt" fo:font-family="'Courier New'")"
+            R"( fo:background-color="#010203" fo:font-size="10.5pt" fo:font-family="'Kept'")"
             R"( style:font-family-generic="modern" style:font-pitch="fixed")");
   EXPECT_EQ(writer.text_styles[3].props, R"( fo:font-family="'OBrien &amp; Sons'")");
 }
@@ -447,48 +447,19 @@ TEST(OdtWriter, Package) {
   document.last_section.margin_left = 72;
   document.last_section.margin_right = 72;
   document.styles.make_mut().default_chr.font = std::nullopt;
+  // The defaults are the document's own; styles the body does not use are
+  // not written.
   EXPECT_EQ(parts_of(document)["styles.xml"],
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles " + ns +
                 "><office:styles><style:default-style style:family=\"paragraph\"><style:paragraph-properties "
-                "fo:margin-bottom=\"8pt\"/><style:text-properties fo:font-family=\"'Aptos'\" fo:font-size=\"12pt\"/>"
-                "</style:default-style><style:style style:name=\"Standard\" style:family=\"paragraph\" "
-                "style:class=\"text\"/><style:style style:name=\"Heading\" style:family=\"paragraph\" "
-                "style:parent-style-name=\"Standard\" style:class=\"text\"><style:paragraph-properties "
-                "fo:margin-top=\"12pt\" fo:margin-bottom=\"4pt\" fo:keep-with-next=\"always\"/><style:text-properties "
-                "fo:color=\"#0f4761\"/></style:style>"
-                "<style:style style:name=\"Heading_20_1\" style:display-name=\"Heading 1\" style:family=\"paragraph\" "
-                "style:parent-style-name=\"Heading\" style:next-style-name=\"Standard\" style:default-outline-level=\"1\" "
-                "style:class=\"text\"><style:text-properties fo:font-size=\"20pt\"/></style:style>"
-                "<style:style style:name=\"Heading_20_2\" style:display-name=\"Heading 2\" style:family=\"paragraph\" "
-                "style:parent-style-name=\"Heading\" style:next-style-name=\"Standard\" style:default-outline-level=\"2\" "
-                "style:class=\"text\"><style:text-properties fo:font-size=\"16pt\"/></style:style>"
-                "<style:style style:name=\"Heading_20_3\" style:display-name=\"Heading 3\" style:family=\"paragraph\" "
-                "style:parent-style-name=\"Heading\" style:next-style-name=\"Standard\" style:default-outline-level=\"3\" "
-                "style:class=\"text\"><style:text-properties fo:font-size=\"14pt\"/></style:style>"
-                "<style:style style:name=\"Heading_20_4\" style:display-name=\"Heading 4\" style:family=\"paragraph\" "
-                "style:parent-style-name=\"Heading\" style:next-style-name=\"Standard\" style:default-outline-level=\"4\" "
-                "style:class=\"text\"><style:text-properties fo:font-size=\"12pt\"/></style:style>"
-                "<style:style style:name=\"Heading_20_5\" style:display-name=\"Heading 5\" style:family=\"paragraph\" "
-                "style:parent-style-name=\"Heading\" style:next-style-name=\"Standard\" style:default-outline-level=\"5\" "
-                "style:class=\"text\"><style:text-properties fo:font-size=\"12pt\"/></style:style>"
-                "<style:style style:name=\"Heading_20_6\" style:display-name=\"Heading 6\" style:family=\"paragraph\" "
-                "style:parent-style-name=\"Heading\" style:next-style-name=\"Standard\" style:default-outline-level=\"6\" "
-                "style:class=\"text\"><style:text-properties fo:font-size=\"11pt\"/></style:style>"
-                "<style:style style:name=\"Title\" style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
-                "style:class=\"chapter\"><style:text-properties fo:font-size=\"28pt\"/></style:style>"
-                "<style:style style:name=\"Quotations\" style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
-                "style:class=\"html\"><style:paragraph-properties fo:margin-left=\"36pt\" fo:margin-right=\"36pt\"/>"
-                "<style:text-properties fo:font-style=\"italic\" fo:color=\"#404040\"/></style:style>"
-                "<style:style style:name=\"Preformatted_20_Text\" style:display-name=\"Preformatted Text\" "
-                "style:family=\"paragraph\" style:parent-style-name=\"Standard\" style:class=\"html\">"
-                "<style:paragraph-properties fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\"/><style:text-properties "
-                "fo:font-family=\"'Courier New'\" style:font-family-generic=\"modern\" style:font-pitch=\"fixed\" "
-                "fo:font-size=\"10pt\"/></style:style></office:styles><office:automatic-styles>"
-                "<style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"595pt\" "
-                "fo:page-height=\"842pt\" fo:margin-top=\"36pt\" fo:margin-bottom=\"36.5pt\" fo:margin-left=\"72pt\" "
-                "fo:margin-right=\"72pt\" style:print-orientation=\"portrait\"/></style:page-layout>"
-                "</office:automatic-styles><office:master-styles><style:master-page style:name=\"Standard\" "
-                "style:page-layout-name=\"pm1\"/></office:master-styles></office:document-styles>\n");
+                "fo:margin-top=\"0pt\" fo:margin-bottom=\"8pt\" fo:line-height=\"115%\"/><style:text-properties "
+                "style:use-window-font-color=\"true\" fo:font-size=\"12pt\" fo:font-family=\"'Aptos'\"/></style:default-style><style:style "
+                "style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\"/></office:styles>"
+                "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+                "fo:page-width=\"595pt\" fo:page-height=\"842pt\" fo:margin-top=\"36pt\" fo:margin-bottom=\"36.5pt\" "
+                "fo:margin-left=\"72pt\" fo:margin-right=\"72pt\" style:print-orientation=\"portrait\"/>"
+                "</style:page-layout></office:automatic-styles><office:master-styles><style:master-page "
+                "style:name=\"Standard\" style:page-layout-name=\"pm1\"/></office:master-styles></office:document-styles>\n");
 
   const struct {
     float w;
@@ -503,7 +474,7 @@ TEST(OdtWriter, Package) {
         << page.w << " x " << page.h;
   }
   document.styles.make_mut().default_chr.font = std::string("A&B 'x'");
-  EXPECT_NE(parts_of(document)["styles.xml"].find("fo:font-family=\"'A&amp;B &apos;x&apos;'\""), std::string::npos);
+  EXPECT_NE(parts_of(document)["styles.xml"].find("fo:font-family=\"'A&amp;B x'\""), std::string::npos);
 }
 
 TEST(OdtWriter, EveryExportCountsFromOne) {
@@ -833,10 +804,11 @@ TEST(OdtWriter, NamedStylesRangesAndSpaces) {
   const std::string& styles = parts.at("styles.xml");
   EXPECT_NE(content.find(R"x(<text:p text:style-name="Caption">Figure 1</text:p>)x"), std::string::npos) << content;
   EXPECT_NE(content.find(R"x(<text:p text:style-name="My_20_Style_28_2_29_">own</text:p>)x"), std::string::npos) << content;
-  // The caption keeps the format Word's built-in style gives it; a style
-  // that gives nothing is written empty.
+  // The caption keeps the format and spacing Word's built-in style gives
+  // it; a style that gives nothing is written empty.
   EXPECT_NE(styles.find(R"x(<style:style style:name="Caption" style:display-name="Caption" style:family="paragraph" )x"
-                        R"x(style:parent-style-name="Standard" style:class="text"><style:text-properties )x"
+                        R"x(style:parent-style-name="Standard" style:class="text"><style:paragraph-properties )x"
+                        R"x(fo:margin-bottom="10pt" fo:line-height="100%"/><style:text-properties )x"
                         R"x(fo:font-style="italic" style:font-style-asian="italic" style:font-style-complex="italic" )x"
                         R"x(fo:color="#0e2841" fo:font-size="9pt"/></style:style>)x"),
             std::string::npos)

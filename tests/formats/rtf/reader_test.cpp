@@ -426,6 +426,14 @@ TEST(RtfReport, SaysWhatItPassedOver) {
   rtf::ReadReport clean;
   ASSERT_TRUE(rtf::parse("{\\rtf1 x}", &clean));
   EXPECT_TRUE(clean.lines().empty());
+  // A table inside a table cell is read as paragraphs of the outer cell,
+  // and said.
+  rtf::ReadReport nested;
+  ASSERT_TRUE(rtf::parse("{\\rtf1\\trowd\\cellx2000\\pard\\intbl\\itap2 a\\nestcell b\\nestcell"
+                         "{\\*\\nesttableprops\\trowd\\cellx900\\cellx1800\\nestrow}\\intbl\\itap1 c\\cell\\row}",
+                         &nested));
+  EXPECT_EQ(nested.lines(),
+            std::vector<std::string>{"2 cells of tables inside table cells read as paragraphs of the enclosing cell"});
 }
 
 TEST(RtfBudget, ParagraphsBeyondTheBudgetAreRefused) {

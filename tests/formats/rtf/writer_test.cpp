@@ -67,7 +67,17 @@ std::string body_of(const std::string& out) {
 TEST(RtfWriter, TheWholeOfAnEmptyDocument) {
   const std::string expected = std::string(HEADER_START) + std::string(STYLES) + "{\\info}\n" + std::string(PAGE) +
                                "\\pard\\plain\\ql \\par\n}\n";
-  EXPECT_EQ(rtf::export_doc(brivel::doc::Document::from_text("")), expected);
+  // A flow without the document's styles gets the fixed sheet.
+  model::Flow empty;
+  empty.blocks.emplace_back(model::Para{});
+  EXPECT_EQ(rtf::export_flow(empty, "Aptos", brivel::doc::Document::from_text("").last_section), expected);
+  // A document states its defaults and its default style as it defines
+  // them, and writes no style it does not use.
+  EXPECT_EQ(rtf::export_doc(brivel::doc::Document::from_text("")),
+            std::string(HEADER_START) +
+                "{\\*\\defchp\\fs24}{\\*\\defpap\\sb0\\sa160\\sl276\\slmult1}\n"
+                "{\\stylesheet{\\s0\\snext0\\ql\\sb0\\sa160\\sl276\\slmult1 Normal;}}\n{\\info}\n" +
+                std::string(PAGE) + "\\pard\\plain\\s0\\ql\\sb0\\sa160\\sl276\\slmult1 \\par\n}\n");
   EXPECT_EQ(write(model::Flow{}), "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\\uc1\n{\\fonttbl{\\f0\\fswiss"
                                   "\\fcharset0 Aptos;}}\n{\\colortbl;}\n{\\*\\generator Brivel;}\n" +
                                       std::string(STYLES) + "{\\info}\n" + std::string(PAGE) +
@@ -134,17 +144,18 @@ TEST(RtfWriter, RunsFontsAndColours) {
   cell.blocks.emplace_back(text_para("in"));
   table.rows.push_back({cell});
   const std::string out = write(model::Flow{{p, code_para, table}, {}});
+  // Code keeps the font it names.
   EXPECT_NE(out.find("{\\fonttbl{\\f0\\fswiss\\fcharset0 Aptos;}{\\f1\\fswiss\\fcharset0 Georgia;}"
-                     "{\\f2\\fmodern\\fcharset0 Courier New;}}\n"),
+                     "{\\f2\\fswiss\\fcharset0 Ignored;}{\\f3\\fmodern\\fcharset0 courier new;}}\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("{\\colortbl;\\red255\\green0\\blue0;\\red5\\green99\\blue193;\\red255\\green255\\blue0;}\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("\\pard\\plain\\ql {\\f1 g}{\\b\\i\\f1 G}{\\f2 c}{\\f2 k}{\\strike\\super\\fs21\\cf1 r}"
+  EXPECT_NE(out.find("\\pard\\plain\\ql {\\f1 g}{\\b\\i\\f1 G}{\\f2 c}{\\f3 k}{\\strike\\super\\fs21\\cf1 r}"
                      "{\\field{\\*\\fldinst{HYPERLINK \"https://x.example/%22q%22\"}}{\\fldrslt{{\\ul\\cf2 l}}}}"
                      "{\\sub\\fs3276\\chcbpat3 m}{\\ul\\fs2 t}\\par\n"
-                     "\\pard\\plain\\s9\\ql\\sa0\\f2\\fs20 x\\par\n"),
+                     "\\pard\\plain\\s9\\ql\\sa0\\f3\\fs20 x\\par\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("\\clcbpat1\\cellx9360\n\\pard\\plain\\intbl\\ql in\\cell\n\\row\n"), std::string::npos) << out;
@@ -251,7 +262,9 @@ TEST(RtfWriter, ListRunsAndDefinitions) {
   EXPECT_EQ(list(3), (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal, 2}));
   EXPECT_EQ(list(4), (model::ListInfo{true, 8, 1u, brivel::doc::NumFormat::LowerRoman, 2}));
   EXPECT_FALSE(list(5));
-  EXPECT_EQ(list(7), (model::ListInfo{true, 0, 1u, brivel::doc::NumFormat::Decimal, 3}));
+  // "second" follows an item below it: a reader counts its level as
+  // numbered already.
+  EXPECT_EQ(list(7), (model::ListInfo{true, 0, 2u, brivel::doc::NumFormat::Decimal, 3}));
   EXPECT_EQ(list(10), (model::ListInfo{false, 0, std::nullopt, std::nullopt, 4}));
   EXPECT_EQ(back.level_text(*list(1)), "%2.");
   EXPECT_EQ(back.blocks[0].para()->text(), "b1");
