@@ -268,7 +268,17 @@ TEST(ReadBodyItems, NotesComeOutAsAHeaderOfTheSameContent) {
       if (story.kind == doc::PartKind::Header) header = &story;
     }
     ASSERT_TRUE(note && header) << content;
-    EXPECT_EQ(json::to_pretty(note->blocks), json::to_pretty(header->blocks)) << content;
+    // The note opens with its own mark, which its file did not show and a
+    // header has no use for: the rest is the same.
+    doc::Document without_mark;
+    without_mark.parts.emplace(1, *note);
+    const doc::StoryRef story = doc::StoryRef::part(1);
+    const std::vector<doc::Path> paths = without_mark.para_paths(story);
+    ASSERT_FALSE(paths.empty());
+    doc::Paragraph* first = *without_mark.para_mut(story, paths.front());
+    ASSERT_TRUE(!first->objects.empty() && first->objects[0].is<doc::InlineObject::NoteRef>()) << content;
+    ASSERT_TRUE(first->delete_range(0, doc::OBJECT_ANCHOR.size()));
+    EXPECT_EQ(json::to_pretty(without_mark.parts.at(1).blocks), json::to_pretty(header->blocks)) << content;
   }
 }
 

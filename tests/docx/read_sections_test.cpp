@@ -455,9 +455,10 @@ TEST(ReadNotes, FootnotesWithTheirSeparators) {
   const auto* mark = d.parts.at(1).blocks[0]->para()->objects[0].as<InlineObject::NoteRef>();
   ASSERT_NE(mark, nullptr);
   EXPECT_EQ(mark->id, 1u);
-  EXPECT_EQ(text_of(d.parts.at(2).blocks), "");
+  // A note whose file shows no mark of its own gets one.
+  EXPECT_EQ(text_of(d.parts.at(2).blocks), FFFC);
   // A separator run inside an ordinary note is not a separator.
-  EXPECT_EQ(text_of(d.parts.at(3).blocks), "sep in note");
+  EXPECT_EQ(text_of(d.parts.at(3).blocks), FFFC + "sep in note");
 
   const doc::NoteSeparators& seps = d.footnote_separators;
   ASSERT_TRUE(seps.separator);
@@ -497,7 +498,7 @@ TEST(ReadNotes, EndnotesSpecialNotesAndDuplicates) {
   const auto* ref = d.body[0]->para()->objects.at(0).as<InlineObject::NoteRef>();
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(ref->kind, doc::NoteKind::Endnote);
-  EXPECT_EQ(text_of(d.parts.at(ref->id).blocks), "second");
+  EXPECT_EQ(text_of(d.parts.at(ref->id).blocks), FFFC + "second");
 }
 
 TEST(ReadNotes, DirectCallsAndFailures) {
@@ -640,9 +641,11 @@ TEST(ReadComments, MarkersInNotesAndCommentsKeepTheirAnchors) {
   const Case cases[] = {{"a footnote", note, 9}, {"a comment", d.comments.at(6).part, 7}};
   for (const Case& c : cases) {
     const doc::Paragraph& p = *d.parts.at(c.part).blocks.at(0)->para();
-    ASSERT_EQ(p.objects.size(), 2u) << c.where;
-    EXPECT_EQ(p.objects[0], InlineObject(InlineObject::CommentStart{c.comment})) << c.where;
-    EXPECT_EQ(p.objects[1], InlineObject(InlineObject::CommentEnd{c.comment})) << c.where;
+    // A note opens with its own mark, which its file did not show.
+    const size_t first = c.part == note ? 1 : 0;
+    ASSERT_EQ(p.objects.size(), first + 2) << c.where;
+    EXPECT_EQ(p.objects[first], InlineObject(InlineObject::CommentStart{c.comment})) << c.where;
+    EXPECT_EQ(p.objects[first + 1], InlineObject(InlineObject::CommentEnd{c.comment})) << c.where;
   }
 }
 
@@ -691,9 +694,10 @@ TEST(ReadComments, MissingOrBrokenPartsLeaveNoThreads) {
   ASSERT_EQ(full.doc.comments.size(), 1u);
   ASSERT_TRUE(full.doc.comments.contains(1));
   const doc::Paragraph& in_note = *full.doc.parts.at(full.footnote_ids.at(1)).blocks.at(0)->para();
-  EXPECT_EQ(in_note.text, "note" + FFFC);
-  ASSERT_EQ(in_note.objects.size(), 1u);
-  EXPECT_EQ(in_note.objects[0], InlineObject(InlineObject::CommentEnd{1}));
+  // After the note's own mark, which its file did not show.
+  EXPECT_EQ(in_note.text, FFFC + "note" + FFFC);
+  ASSERT_EQ(in_note.objects.size(), 2u);
+  EXPECT_EQ(in_note.objects[1], InlineObject(InlineObject::CommentEnd{1}));
 }
 
 // ---------------------------------------------------------------- sources

@@ -190,7 +190,8 @@ TEST(ReadEntry, AHundredThousandFootnotesAreAllRead) {
   ASSERT_EQ(doc->parts.size(), COUNT);
   const doc::Part& last = doc->parts.rbegin()->second;
   EXPECT_EQ(last.kind, doc::PartKind::Footnote);
-  EXPECT_EQ(last.blocks[0]->para()->text, "note 100000");
+  // After the note's own mark, which the file did not show.
+  EXPECT_EQ(last.blocks[0]->para()->text, "\xEF\xBF\xBCnote 100000");
   ASSERT_EQ(doc->body.size(), COUNT);
   const doc::Paragraph& cite = *doc->body[COUNT - 1]->para();
   ASSERT_EQ(cite.objects.size(), 1u);
@@ -260,7 +261,7 @@ TEST(ReadEntry, AnObjectNestedPastTheDepthLimitIsLeftOutAlone) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"before", "picture:", "sum:", "after"}));
   ASSERT_EQ(doc->parts.size(), 1u);
-  EXPECT_EQ(doc->parts.begin()->second.blocks[0]->para()->text, "a note");
+  EXPECT_EQ(doc->parts.begin()->second.blocks[0]->para()->text, "\xEF\xBF\xBC" "a note");
   EXPECT_EQ(report.warnings,
             (std::vector<std::string>{
                 R"(docx: left out a table nested deeper than the 256 XML levels a part may have (its text begins "note cell"))",

@@ -313,6 +313,11 @@ TEST(WriteControls, ReadBackEqual) {
   cell.tag = "cell";
   doc::ContentControl tbl = block_control();
   tbl.tag = "table";
+  // Each prompts with its kind's text, as a control made here does: a file
+  // keeps no placeholder text of a control that does not show it, and a
+  // reader gives the kind's.
+  for (doc::ContentControl* c : {&drop, &block, &row, &cell, &tbl})
+    c->placeholder_text = std::string(doc::default_placeholder_text(c->kind));
 
   doc::Table table = doc::Table::make(2, 2, 100);
   table.controls.open.push_back(tbl);

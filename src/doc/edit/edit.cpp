@@ -86,8 +86,12 @@ std::expected<Pos, DocError> Document::delete_range(const Pos& a, const Pos& b) 
   if (s.story != e.story) return std::unexpected(DocError::other("range spans stories"));
   if (s == e) return s;
   KeptAnchors kept = kept_control_anchors(*this, s, e);
-  if (const KeptAnchors comments = kept_comment_anchors(*this, s, e); !comments.empty()) {
-    kept.insert(kept.end(), comments.begin(), comments.end());
+  // A field cut into across paragraphs keeps its markers: the paragraphs
+  // joined would otherwise leave a field start or end alone.
+  for (const KeptAnchors& more :
+       {kept_comment_anchors(*this, s, e), s.path == e.path ? KeptAnchors() : kept_field_anchors(*this, s, e)}) {
+    if (more.empty()) continue;
+    kept.insert(kept.end(), more.begin(), more.end());
     std::sort(kept.begin(), kept.end());
   }
 

@@ -3,6 +3,7 @@
 // control never leaves half of it behind.
 #include "doc/document/control.h"
 #include "doc/document/document.h"
+#include "doc/document/fields.h"
 #include "doc/edit/kept_anchors.h"
 
 #include <algorithm>
@@ -194,6 +195,31 @@ std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc,
   }
   std::sort(kept.begin(), kept.end());
   kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  return kept;
+}
+
+std::vector<std::pair<Path, uint64_t>> kept_field_anchors(const Document& doc, const Pos& s, const Pos& e) {
+  if (s.story != e.story) return {};
+  const auto is_field_marker = [](const InlineObject& o) {
+    return o.is<InlineObject::FieldStart>() || o.is<InlineObject::FieldEnd>();
+  };
+  bool any = false;
+  for (const Path& path : doc.paths_between(s, e)) {
+    const Paragraph* p = doc.para(s.story, path);
+    if (p && std::any_of(p->objects.begin(), p->objects.end(), is_field_marker)) {
+      any = true;
+      break;
+    }
+  }
+  if (!any) return {};
+  std::vector<std::pair<Path, uint64_t>> kept;
+  for (const FieldRange& r : doc.field_ranges(s.story)) {
+    const bool start_in = inside(r.start, s, e);
+    const bool end_in = inside(r.end, s, e);
+    if (start_in && !end_in) kept.emplace_back(r.start.path, r.start.off);
+    if (end_in && !start_in) kept.emplace_back(r.end.path, r.end.off);
+  }
+  std::sort(kept.begin(), kept.end());
   return kept;
 }
 

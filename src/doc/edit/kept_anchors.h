@@ -28,6 +28,12 @@ std::vector<std::pair<Path, uint64_t>> kept_control_anchors_of_story(const Docum
 std::vector<std::pair<Path, uint64_t>> kept_comment_anchors(const Document& doc, const Pos& s, const Pos& e,
                                                             bool live_only = false);
 
+/// The complex-field markers inside [s, e) (ordered, one story) whose
+/// partner lies outside it: deleting across paragraphs from inside a field
+/// to past its end (or from before it into it) keeps the field whole around
+/// what is left of its result, never a field start or end alone.
+std::vector<std::pair<Path, uint64_t>> kept_field_anchors(const Document& doc, const Pos& s, const Pos& e);
+
 /// Removes from copied blocks the comment and bookmark markers whose
 /// partner was not copied with them: put in elsewhere, each would give its
 /// comment or bookmark a second start or end.

@@ -51,12 +51,27 @@ void take_whole_marks(const doc::Paragraph& p, doc::CharProps& marker) {
   marker.del = del;
 }
 
+// A run that holds nothing but a comment's reference mark: it gives the
+// text no character, and its looks are the mark's, not the text's.
+bool comment_reference_run(const El& run) {
+  bool mark = false;
+  for (const El& child : run.els()) {
+    if (child.name == "w:commentReference") {
+      mark = true;
+    } else if (child.name != "w:rPr") {
+      return false;
+    }
+  }
+  return mark;
+}
+
 // The run properties of the first run below an element (none when that
 // run has none, or there is no run): those of the controls inside it are
-// no run's.
+// no run's, and neither are a comment reference's.
 std::optional<const El*> first_run(const El& el, uint32_t depth) {
   if (depth > story::MAX_DEPTH) return std::nullopt;
   for (const El& child : el.els()) {
+    if (child.name == "w:r" && comment_reference_run(child)) continue;
     if (child.name == "w:r") return child.child("w:rPr");
     if (child.name == "w:sdtPr" || child.name == "w:sdtEndPr") continue;
     if (const auto found = first_run(child, depth + 1)) return found;

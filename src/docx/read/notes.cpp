@@ -29,6 +29,29 @@ uint32_t append_piece(xml::Flat& all, const xml::Flat& piece) {
   return base;
 }
 
+// A note whose text shows no mark of its own (no w:footnoteRef) gets one
+// at the start of its first paragraph, as a saved note always has: the
+// number then shows from the start, and saving adds nothing that was not
+// there when the file was read. The mark looks as a writer gives it.
+void give_own_mark(doc::Document& d, doc::NoteKind kind, uint32_t part) {
+  const doc::StoryRef story = doc::StoryRef::part(part);
+  const std::vector<doc::Path> paths = d.para_paths(story);
+  if (paths.empty()) return;
+  for (const doc::Path& path : paths) {
+    const doc::Paragraph* para = d.para(story, path);
+    if (!para) continue;
+    for (const doc::InlineObject& object : para->objects) {
+      const auto* ref = object.as<doc::InlineObject::NoteRef>();
+      if (ref && ref->kind == kind && ref->id == part) return;
+    }
+  }
+  auto first = d.para_mut(story, paths.front());
+  if (!first) return;
+  doc::CharProps props;
+  props.vert_align = doc::VertAlign::Superscript;
+  (void)(*first)->insert_object(0, doc::InlineObject::NoteRef{kind, part, {}}, doc::CharPropsPool::share(props));
+}
+
 }  // namespace
 
 std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool footnotes) {
@@ -83,6 +106,7 @@ void Reader::read_note(const xml::Flat& f, uint32_t note, const Rels& rels, bool
     current_note.reset();
     charge_story(blocks);
     if (!blocks.empty()) doc.parts.mut().at(*made).blocks = std::move(blocks);
+    give_own_mark(doc, kind, *made);
     // A later note with the same id takes the entry over; the earlier
     // part stays.
     ids.insert_or_assign(*id, *made);

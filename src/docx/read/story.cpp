@@ -401,6 +401,10 @@ doc::ContentControl sdt_pr(const El* pr, bool block) {
       }
     }
   }
+  // A control that does not show its placeholder keeps the text only in a
+  // building block of the file: it prompts with its kind's text, as a
+  // control made here does. The caller puts shown text in its place.
+  if (!c.showing_placeholder) c.placeholder_text = std::string(doc::default_placeholder_text(c.kind));
   return c;
 }
 

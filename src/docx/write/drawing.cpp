@@ -357,7 +357,11 @@ std::optional<std::string> Writer::box_content(const doc::obj::Shape& shape, Par
     return std::nullopt;
   W inner;
   inner.buf.clear();
+  // A box in a note is not the note's text: the note's own mark stays
+  // outside it, where the note's paragraph holds it.
+  const std::optional<std::string_view> mark = std::exchange(note_mark, std::nullopt);
   blocks(inner, it->second.blocks, rels, false, depth + 1);
+  note_mark = mark;
   box_budget.stack.pop_back();
   return std::move(inner.buf);
 }
@@ -794,8 +798,9 @@ bool Writer::group_run(W& w, const doc::InlineObject& object, const doc::CharPro
     story::solid_fill(w, g->canvas->fill);
     w.close("wpc:bg");
     w.open("wpc:whole");
-    if (g->canvas->stroke) w.open("a:ln", {{"w", units::emu(std::clamp(g->canvas->stroke_width, 0.0f, 100.0f))}});
-    else w.open("a:ln");
+    // The width is said also without a border, which a reader then keeps
+    // for the border drawn later.
+    w.open("a:ln", {{"w", units::emu(std::clamp(g->canvas->stroke_width, 0.0f, 100.0f))}});
     story::solid_fill(w, g->canvas->stroke);
     w.close("a:ln");
     w.close("wpc:whole");

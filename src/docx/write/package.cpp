@@ -561,9 +561,10 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   // Unmatched field markers would leave a field open across the rest of the
   // story; they are dropped from a private copy, never from the caller's.
   std::optional<doc::Document> prepared;
+  size_t lone_field_markers = 0;
   if (input.has_unbalanced_field_ranges()) {
     prepared.emplace(input);
-    prepared->balance_field_ranges();
+    lone_field_markers = prepared->balance_field_ranges();
   }
   // The watermark's places in the headers are added to such a copy too.
   if (const WatermarkPlaces places = watermark_places(prepared ? *prepared : input); !places.empty()) {
@@ -574,6 +575,10 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
 
   Assembly a;
   a.report = report;
+  if (lone_field_markers > 0) {
+    a.warn("docx: left out " + std::to_string(lone_field_markers) + " field mark" +
+           (lone_field_markers == 1 ? "" : "s") + " without a partner (a field's start or end alone)");
+  }
   PartRels main_rels;
   PartRels package_rels;
 

@@ -385,8 +385,12 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
       w.open("w:txbxContent");
       // Boxes inside this one belong to its content, not to the capture.
       std::vector<std::string>* capture = std::exchange(box_capture, nullptr);
+      // A box in a note is not the note's text: the note's own mark stays
+      // outside it, where the note's paragraph holds it.
+      const std::optional<std::string_view> mark = std::exchange(note_mark, std::nullopt);
       const size_t start = w.buf.size();
       blocks(w, part->blocks, rels, false, depth + 1);
+      note_mark = mark;
       box_capture = capture;
       if (box_capture) box_capture->push_back(w.buf.substr(start));
       w.close("w:txbxContent");

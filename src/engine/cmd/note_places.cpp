@@ -121,6 +121,13 @@ bool takes_notes(const doc::Document& d, doc::StoryRef story) {
   return part == d.parts.end() || part->second.kind == doc::PartKind::TextBox;
 }
 
+bool in_comment(const doc::Document& d, doc::StoryRef story) {
+  story = home_story(d, story);
+  if (story.is_body()) return false;
+  const auto part = d.parts.find(story.id);
+  return part != d.parts.end() && part->second.kind == doc::PartKind::Comment;
+}
+
 size_t drop_note_refs(std::vector<doc::Block>& blocks) {
   size_t dropped = 0;
   for (doc::Block& block : blocks) dropped += drop_in_block(block, 0);

@@ -18,6 +18,9 @@ namespace brivel::engine::cmd {
 /// it: a box in a header is the header's as far as notes go.
 bool takes_notes(const doc::Document& d, doc::StoryRef story);
 
+/// Whether the story is a comment, or a text box that one shows.
+bool in_comment(const doc::Document& d, doc::StoryRef story);
+
 /// Removes every note reference from the blocks (tables descended), keeping
 /// the text around them; returns how many went.
 size_t drop_note_refs(std::vector<doc::Block>& blocks);

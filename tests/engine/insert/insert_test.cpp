@@ -288,10 +288,11 @@ TEST(InsertTextFromFile, OnlyTheBodyItsTextBoxesAndPicturesComeAlong) {
                     json::Value::object({{"path", json::Value((dir.path() / "source.json").string())}})));
   EXPECT_EQ(test::body_text(s), "a\xEF\xBF\xBC" "boxed|\xEF\xBF\xBC" "in a listb");
   EXPECT_FALSE(s.doc.styles->get("Fancy"));
-  // The file's list stays behind, and its paragraph joins no list of ours.
-  ASSERT_EQ(s.doc.numbering.nums.size(), 1u);
+  // The file's list comes as a list of its own: its paragraph joins no
+  // list of ours, though the ids are the same.
+  ASSERT_EQ(s.doc.numbering.nums.size(), 2u);
   EXPECT_EQ(s.doc.numbering.nums[0].abstract_id, 7u);
-  EXPECT_EQ(props(s, 1).numbering, (doc::NumRef{0, 0}));
+  EXPECT_EQ(props(s, 1).numbering, (doc::NumRef{2, 0}));
   EXPECT_EQ(s.doc.last_section, page);
   // One text box, a fresh part of this document with the box's text.
   ASSERT_EQ(s.doc.parts.size(), 1u);

@@ -80,7 +80,12 @@ TEST(InsertShape, KindsSizesColoursAndArrows) {
     EXPECT_EQ(shape->extra.arrow_start, c.arrow_start) << c.params;
     EXPECT_EQ(shape->extra.arrow_end, c.arrow_end) << c.params;
     doc::Float placement;
-    if (c.floats) placement.wrap = doc::Wrap::InFrontOfText;
+    if (c.floats) {
+      // In front of the text, from the column's left edge and the
+      // paragraph's top.
+      placement.wrap = doc::Wrap::InFrontOfText;
+      placement.v_rel = doc::Anchor::Paragraph;
+    }
     EXPECT_EQ(shape->float_, placement) << c.params;
   }
 }

@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
 #include "doc/props/border.h"
+#include "engine/cmd/insert/bring.h"
 #include "engine/cmd/insert/carry.h"
 #include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/note_places.h"
@@ -156,21 +157,27 @@ CmdResult<json::Value> text_from_file(Session& session, const json::Value& param
   if (!opened) return std::unexpected(CmdError::failed(std::move(opened).error()));
 
   // The body with the text boxes, notes and comments it shows and the
-  // headers and footers of its section breaks; the file's styles, lists
-  // and last page setup stay behind. Its pictures come along under names
-  // of this document's picture store, so that a picture never shows
-  // another one of the same name.
+  // headers and footers of its section breaks; the file's styles and last
+  // page setup stay behind. Its pictures come along under names of this
+  // document's picture store, so that a picture never shows another one of
+  // the same name; its lists come as lists of their own (or continue this
+  // document's where they are its own), its tracked changes keep who made
+  // them and its bookmarks keep names of their own.
   doc::Document source = std::move(opened->doc);
+  std::vector<std::string> said = std::move(opened->warnings);
   source.styles.make_mut().styles.clear();
-  source.numbering = {};
+  bring_revisions(session.doc, source);
+  for (std::string& line : rename_clashing_bookmarks(session.doc, source)) said.push_back(std::move(line));
+  const std::vector<uint32_t> own_lists = shared_lists(session.doc, source);
   const doc::PartMap parts = source.parts;
   const doc::CommentMap comments = source.comments;
   source.parts.erase_if([](const auto& entry) { return entry.second.kind != doc::PartKind::TextBox; });
-  doc::Fragment fragment = paste::adopt(session, std::move(source));
+  doc::Fragment fragment = paste::adopt(session, std::move(source), own_lists);
 
   const doc::Pos at = TRY(delete_for_insert(session));
-  std::vector<std::string> said = std::move(opened->warnings);
   for (std::string& line : fit_notes_to(session.doc, at.story, fragment)) said.push_back(std::move(line));
+  for (std::string& line : fit_comments_to(session.doc, at.story, fragment)) said.push_back(std::move(line));
+  for (std::string& line : fit_sections_to(at.story, fragment)) said.push_back(std::move(line));
   TRY(carry_stories(session, fragment, parts, comments));
   auto after = session.doc.insert_fragment(at, fragment);
   if (!after) return std::unexpected(CmdError::from(after.error()));

@@ -103,10 +103,11 @@ CmdResult<json::Value> shape(Session& session, const json::Value& params) {
   made.stroke = stroke;
   made.stroke_width = 1;
   if (is_connector(kind)) {
-    // Connectors float in front of the text, at the column's corner.
+    // Connectors float in front of the text, at the column's left edge
+    // and the paragraph's top (a file names no column vertically).
     made.float_.wrap = doc::Wrap::InFrontOfText;
     made.float_.h_rel = doc::Anchor::Column;
-    made.float_.v_rel = doc::Anchor::Column;
+    made.float_.v_rel = doc::Anchor::Paragraph;
   }
   (void)TRY(into_canvas_or_text(session, std::move(made)));
   return sel_result(session);

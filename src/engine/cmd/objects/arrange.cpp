@@ -31,11 +31,15 @@ namespace {
 }
 
 // Makes an inline object float with `wrap`, giving it the usual distance
-// from the text when it had none.
+// from the text when it had none. Its height is then measured from its
+// paragraph: an inline object's column is no vertical reference a file
+// can name (it is placed as from the paragraph either way), so a saved
+// file gives the same object back.
 void float_as(doc::Float& f, doc::Wrap wrap) {
   const bool was_inline = f.wrap == doc::Wrap::Inline;
   f.wrap = wrap;
   if (was_inline && wrap != doc::Wrap::Inline && f.dist == 0) f.dist = FLOAT_DIST;
+  if (was_inline && wrap != doc::Wrap::Inline && f.v_rel == doc::Anchor::Column) f.v_rel = doc::Anchor::Paragraph;
 }
 
 }  // namespace

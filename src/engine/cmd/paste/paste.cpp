@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace brivel::engine::cmd::paste {
@@ -419,7 +420,7 @@ json::Value formats_json(std::span<const std::string_view> ids) {
   return out;
 }
 
-doc::Fragment adopt(Session& session, doc::Document pasted) {
+doc::Fragment adopt(Session& session, doc::Document pasted, std::span<const uint32_t> own_lists) {
   doc::Document& target = session.doc;
 
   // Pictures, in name order (the store is ordered by name).
@@ -440,7 +441,13 @@ doc::Fragment adopt(Session& session, doc::Document pasted) {
     for (const doc::AbstractNum& a : target.numbering.abstracts) highest = std::max(highest, a.id);
     next_abstract = sat_next(highest);
   }
+  const auto own = [&](uint32_t list) { return std::find(own_lists.begin(), own_lists.end(), list) != own_lists.end(); };
+  // A definition only the document's own lists use is already here.
+  std::set<uint32_t> needed_abstracts;
+  std::set<uint32_t> own_abstracts;
+  for (const doc::Num& n : pasted.numbering.nums) (own(n.id) ? own_abstracts : needed_abstracts).insert(n.abstract_id);
   for (doc::AbstractNum& a : pasted.numbering.abstracts) {
+    if (own_abstracts.contains(a.id) && !needed_abstracts.contains(a.id)) continue;
     abstract_renames.emplace(a.id, next_abstract);
     a.id = next_abstract;
     target.numbering.abstracts.push_back(std::move(a));
@@ -454,6 +461,10 @@ doc::Fragment adopt(Session& session, doc::Document pasted) {
     next_list = sat_next(highest);
   }
   for (doc::Num& n : pasted.numbering.nums) {
+    if (own(n.id)) {
+      list_renames.emplace(n.id, n.id);
+      continue;
+    }
     list_renames.emplace(n.id, next_list);
     n.id = next_list;
     if (auto it = abstract_renames.find(n.abstract_id); it != abstract_renames.end()) n.abstract_id = it->second;
@@ -475,6 +486,13 @@ doc::Fragment adopt(Session& session, doc::Document pasted) {
       if (para.props->numbering && para.props->numbering->num != 0) {
         auto it = list_renames.find(para.props->numbering->num);
         para.props.make_mut().numbering->num = it == list_renames.end() ? 0 : it->second;
+      }
+      // The list a tracked formatting change recorded comes along too, so
+      // that rejecting the change gives back that list.
+      if (const auto& change = para.props->fmt_change;
+          change && change->old.get() && change->old->numbering && change->old->numbering->num != 0) {
+        auto it = list_renames.find(change->old->numbering->num);
+        para.props.make_mut().fmt_change->old->numbering->num = it == list_renames.end() ? 0 : it->second;
       }
       for (doc::InlineObject& object : para.objects) rename_media(object, media_renames, 0);
     });

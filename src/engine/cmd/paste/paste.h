@@ -54,7 +54,9 @@ json::Value formats_json(std::span<const std::string_view> ids);
 
 /// Turns a document read from pasted content into a fragment that fits the
 /// session's document, to which it adds the pictures, list definitions and
-/// missing styles the fragment needs.
-doc::Fragment adopt(Session& session, doc::Document pasted);
+/// missing styles the fragment needs. The lists of `own_lists` (ids of the
+/// pasted document) are the session document's own: their text continues
+/// them instead of starting lists of its own.
+doc::Fragment adopt(Session& session, doc::Document pasted, std::span<const uint32_t> own_lists = {});
 
 }  // namespace brivel::engine::cmd::paste
