@@ -191,8 +191,7 @@ struct Snap {
 
 /// The section's column boxes as the page lays them out: as stored, but
 /// columns that reach beyond the text area are fitted into it (their
-/// widths shrunk, the spaces between them kept while they leave room; all
-/// of it scaled down where the spaces alone are too wide), so that no
+/// widths and the spaces between them scaled down alike), so that no
 /// column's text runs off the page.
 std::vector<doc::ColumnBox> page_columns(const doc::SectionProps& section);
 

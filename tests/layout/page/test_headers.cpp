@@ -257,7 +257,9 @@ TEST(Headers, ChoiceAndInheritance) {
       {"first page without a title page", all, false, true, false, 1, 1},
       {"even page", all, true, false, true, 4, 3},
       {"even page without even headers", all, true, false, false, 4, 1},
-      {"even page, no even header anywhere", no_even, false, false, true, 4, 1},
+      // As Word and LibreOffice show it: no even header, not the default.
+      {"even page, no even header anywhere", no_even, false, false, true, 4, std::nullopt},
+      {"title page, no first header anywhere", doc::HeaderSet{1, std::nullopt, 3}, true, true, false, 1, std::nullopt},
       {"odd page", all, true, false, true, 5, 1},
   };
   for (const Case& c : cases)

@@ -474,7 +474,11 @@ std::map<uint32_t, Found> body_lines_on_pages(const DocLayout& l) {
         const float top = piece->origin.y + line.top - first_top;
         const float left = piece->origin.x + (line.has_xs() ? line.front_x() : 0.0f);
         const float right = piece->origin.x + (line.has_xs() ? line.back_x() : 0.0f);
-        if (top >= -SLACK && top + line.height <= page.h + SLACK && left >= -SLACK && right <= page.w + SLACK) {
+        // A line taller than the page below its header runs off it
+        // wherever it stands, and shows what fits.
+        const bool taller = line.height > page.h - page.body.y + SLACK;
+        if ((top >= -SLACK && (top + line.height <= page.h + SLACK || taller)) && left >= -SLACK &&
+            right <= page.w + SLACK) {
           found.ranges.emplace_back(line.start, line.end);
         } else if (found.outside.empty()) {
           found.outside = "page " + std::to_string(p + 1) + " (" + std::to_string(page.w) + " x " +
@@ -579,9 +583,9 @@ void expect_body_within_columns_and_stories(const doc::Document& d, const DocLay
           ADD_FAILURE() << where << ": a line at " << top << " over the header, which ends at " << *header_bottom;
           return;
         }
-        // A line at the top of a body shorter than it takes the page
-        // anyway.
-        if (footer_top && bottom > *footer_top + SLACK && top > page.body.y + SLACK) {
+        // A line taller than the body's room takes the top of an empty
+        // column anyway, and the footer gives way to it.
+        if (footer_top && bottom > *footer_top + SLACK) {
           ADD_FAILURE() << where << ": a line down to " << bottom << " over the footer, which starts at "
                         << *footer_top;
           return;
@@ -635,10 +639,14 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
     s.columns.space = uniform(0, 36);
     if (s.columns.count > 1 && chance(0.4)) {
       // Explicit widths, each narrower or wider than the body, mostly
-      // adding up to more than it.
+      // adding up to more than it; sometimes as far apart as they are
+      // wide.
       const float body = s.page_w - s.margin_left - s.margin_right;
-      for (uint32_t c = 0; c < s.columns.count; ++c)
-        s.columns.widths.emplace_back(uniform(0.05f, 2.5f) * body, uniform(0, 36));
+      const bool gaps_as_wide = chance(0.3);
+      for (uint32_t c = 0; c < s.columns.count; ++c) {
+        const float width = uniform(0.05f, 2.5f) * body;
+        s.columns.widths.emplace_back(width, gaps_as_wide ? width : uniform(0, 36));
+      }
     }
   };
   const auto tall_story = [&](doc::Document& d, doc::PartKind kind, float page_h) {
@@ -657,6 +665,13 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
       const int count = 1 + pick(60);
       doc::Paragraph p = test::line(words(word, count));
       word += count;
+      if (chance(0.15)) {
+        // Lines taller than the room between header and footer, or
+        // nearly.
+        const float height = uniform(0.1f, 1.3f) * first.page_h;
+        p.props.make_mut().line_spacing = doc::LineSpacing{
+            chance(0.5) ? doc::LineSpacing::Rule::Exactly : doc::LineSpacing::Rule::AtLeast, height};
+      }
       if (chance(0.25)) {
         // A floating box larger than the page (or nearly), beside or
         // above the text.
@@ -697,10 +712,14 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
       second.headers = {};
       second.footers = {};
       if (chance(0.5)) second.headers.default_ = tall_story(d, doc::PartKind::Header, second.page_h);
+      if (chance(0.3)) second.headers.even = tall_story(d, doc::PartKind::Header, second.page_h);
+      if (chance(0.3)) second.footers.default_ = tall_story(d, doc::PartKind::Footer, second.page_h);
       if (chance(0.3)) second.footers.even = tall_story(d, doc::PartKind::Footer, second.page_h);
       if (chance(0.5)) {
-        // The paragraph after the break anchors a one-inch box with tight
-        // wrap in the new section's columns.
+        // A paragraph after the break (most often the first) anchors a
+        // one-inch box with tight wrap in the new section's columns; the
+        // first may have space before it larger than the page, which text
+        // flowing on to the new paper leaves behind.
         second.columns = {};
         second.columns.count = 3;
         second.columns.space = 18;
@@ -711,15 +730,42 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
         box.float_.h_rel = chance(0.5) ? doc::Anchor::Character : doc::Anchor::Column;
         box.float_.v_rel = chance(0.5) ? doc::Anchor::Margin : doc::Anchor::Paragraph;
         box.float_.y = uniform(0, 200);
-        doc::Paragraph* after = d.body[k + 1].make_mut().para();
+        const size_t at = k + 1 + (chance(0.3) ? static_cast<size_t>(pick(static_cast<int>(blocks - k - 1))) : 0);
+        doc::Paragraph* after = d.body[at].make_mut().para();
         ASSERT_NE(after, nullptr);
         EXPECT_TRUE(after->insert_object(0, doc::InlineObject(std::move(box)), {}));
+        if (at == k + 1 && chance(0.5)) after->props.make_mut().space_before = uniform(0, 1.5f * second.page_h);
       }
       d.last_section = second;
     }
     const DocLayout l = test::lay_out(d);
     expect_every_word_on_a_page(d, l);
     expect_body_within_columns_and_stories(d, l);
+    // Each page shows the stories of its kind: a section without an even
+    // (or first-page) story of its own shows the one the section before
+    // had, or none, never its default one.
+    std::vector<bool> started(2, false);
+    for (const Page& page : l.pages) {
+      ASSERT_LT(page.section, 2u);
+      const doc::SectionProps& own = page.section == 0 ? first : d.last_section;
+      const bool first_page = !started[page.section];
+      started[page.section] = true;
+      for (const bool header : {true, false}) {
+        const auto kind = [&](const doc::SectionProps& p) { return header ? p.headers : p.footers; };
+        doc::HeaderSet refs = kind(own);
+        if (page.section == 1) {
+          const doc::HeaderSet before = kind(first);
+          if (!refs.default_) refs.default_ = before.default_;
+          if (!refs.first) refs.first = before.first;
+          if (!refs.even) refs.even = before.even;
+        }
+        std::optional<uint32_t> want = refs.default_;
+        if (own.title_page && first_page) want = refs.first;
+        else if (d.settings.even_odd_headers && page.number % 2 == 0) want = refs.even;
+        EXPECT_EQ(header ? page.header : page.footer, want)
+            << "page " << page.number << (header ? " header" : " footer");
+      }
+    }
     if (HasFailure()) {
       if (std::getenv("BRIVEL_LAYOUT_DUMP")) {
         for (size_t p = 0; p < l.pages.size(); ++p)
