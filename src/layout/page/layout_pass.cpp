@@ -902,6 +902,8 @@ PassResult Pass::run() {
                same_paper(*m_sections[i - 1].second, *m_sections[i].second)) {
       m_builder.columns = page_columns(props);
       m_builder.column = 0;
+      // Its first page of its own shows its first-page stories.
+      m_builder.first_room = props.title_page ? std::optional<BodyRoom>(first_room) : std::nullopt;
       const float y = deepest();
       m_builder.top = m_builder.cursor = y;
       m_builder.columns_bottom = {y, y};

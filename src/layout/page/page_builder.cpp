@@ -132,8 +132,11 @@ void PageBuilder::new_page(size_t first_block, float new_top) {
   // they leave it; a page asked for at the top of either kind of page gets
   // the room of its own kind.
   BodyRoom room{new_top, foot_top, least_bottom};
-  if (even_room && (std::abs(new_top - body_top) <= EPS || std::abs(new_top - even_room->top) <= EPS))
-    room = page_counter % 2 == 0 ? *even_room : BodyRoom{body_top, foot_top, least_bottom};
+  const bool plain_top =
+      std::abs(new_top - body_top) <= EPS || (even_room && std::abs(new_top - even_room->top) <= EPS);
+  if (first_room && plain_top) room = *first_room;
+  else if (even_room && plain_top) room = page_counter % 2 == 0 ? *even_room : BodyRoom{body_top, foot_top, least_bottom};
+  first_room.reset();
   new_top = room.top;
   // The body keeps at least 36 pt above the bottom margin, but never
   // reaches into a footer: a line that does not fit above it goes on.
