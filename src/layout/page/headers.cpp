@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace brivel::layout::page {
@@ -81,6 +82,43 @@ void cut_at(std::vector<Placed>& items, float limit) {
     }
     return v_span(p).first >= limit - SLACK;
   });
+}
+
+// Cuts a footer's items off above `limit`, the bottom of the body text
+// that a line taller than the room left runs down to: its lines that would
+// start above it, and what stands wholly above it, are not drawn over the
+// body's text.
+void cut_above(std::vector<Placed>& items, float limit) {
+  constexpr float SLACK = 0.5f;
+  std::erase_if(items, [&](Placed& p) {
+    if (auto* l = std::get_if<Lines>(&p.item); l && l->layout && l->turn == 0) {
+      const auto& lines = l->layout->lines;
+      if (l->first_line >= lines.size()) return false;
+      const float first_top = lines[l->first_line].top;
+      uint32_t first = l->first_line;
+      while (first < l->end_line && first < lines.size() &&
+             l->origin.y + lines[first].top - first_top < limit - SLACK)
+        ++first;
+      if (first >= l->end_line || first >= lines.size()) return true;
+      l->origin.y += lines[first].top - first_top;
+      l->first_line = first;
+      return false;
+    }
+    return v_span(p).second <= limit + SLACK;
+  });
+}
+
+// The bottom of the body's text on the page: its paragraph pieces', also
+// those in table cells.
+std::optional<float> body_text_bottom(const Page& page) {
+  std::optional<float> bottom;
+  for (const Placed& p : page.items) {
+    const auto* l = std::get_if<Lines>(&p.item);
+    if (l == nullptr || !l->story.is_body()) continue;
+    const float at = v_span(p).second;
+    if (std::isfinite(at)) bottom = bottom ? std::max(*bottom, at) : at;
+  }
+  return bottom;
 }
 
 }  // namespace
@@ -178,7 +216,9 @@ BodyRoom body_room(Ctx& ctx, const doc::SectionProps& p, std::optional<uint32_t>
 std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page, bool first_of_section,
                                      bool even_odd, uint32_t number) {
   if (title_page && first_of_section) return refs.first;
-  if (even_odd && number % 2 == 0 && refs.even) return refs.even;
+  // An even page without an even story of its own or inherited shows none,
+  // never the default one.
+  if (even_odd && number % 2 == 0) return refs.even;
   return refs.default_;
 }
 
@@ -226,6 +266,10 @@ void lay_page_headers(Ctx& ctx, Page& page, const std::vector<const doc::Section
     const float y = bounded_room(p, header_part != nullptr, reach, true, p.page_h - p.footer - h).foot_top;
     BoxLayout box = lay(*footer, *part, BoxOrigin{&p, x, y});
     for (Placed& item : box.items) item.translate(x, y);
+    // A body line taller than the room above the footer takes the top of
+    // an empty column anyway: the footer gives way to it.
+    if (const std::optional<float> text = body_text_bottom(page); text && *text > y + 0.01f)
+      cut_above(box.items, *text);
     page.footer_items = std::move(box.items);
     page.footer = footer;
   }

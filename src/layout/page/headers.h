@@ -87,7 +87,8 @@ BodyRoom body_room(Ctx& ctx, const doc::SectionProps& props, std::optional<uint3
 
 /// The header (or footer) of `refs` a page shows: the first-page one on a
 /// title page's first page, the even one on even page numbers when the
-/// document has different even pages and one exists, else the default.
+/// document has different even pages, else the default. Either of the
+/// first two may be none: such a page shows no header.
 std::optional<uint32_t> chosen_story(const doc::HeaderSet& refs, bool title_page, bool first_of_section,
                                      bool even_odd, uint32_t number);
 

@@ -864,10 +864,10 @@ PassResult Pass::run() {
       // the body's room rather than pushing the body off the page.
       room = body_room(m_ctx, props, refs.headers.default_, refs.footers.default_);
       first_room = props.title_page ? body_room(m_ctx, props, refs.headers.first, refs.footers.first) : room;
-      // Even pages below a header or above a footer of their own.
-      if (m_doc.settings.even_odd_headers && (refs.headers.even || refs.footers.even)) {
-        const BodyRoom even = body_room(m_ctx, props, refs.headers.even ? refs.headers.even : refs.headers.default_,
-                                        refs.footers.even ? refs.footers.even : refs.footers.default_);
+      // Even pages below their own header and above their own footer, or
+      // none where the section has none.
+      if (m_doc.settings.even_odd_headers) {
+        const BodyRoom even = body_room(m_ctx, props, refs.headers.even, refs.footers.even);
         if (!(even == room)) even_room = even;
       }
     }
@@ -902,6 +902,8 @@ PassResult Pass::run() {
                same_paper(*m_sections[i - 1].second, *m_sections[i].second)) {
       m_builder.columns = page_columns(props);
       m_builder.column = 0;
+      // Its first page of its own shows its first-page stories.
+      m_builder.first_room = props.title_page ? std::optional<BodyRoom>(first_room) : std::nullopt;
       const float y = deepest();
       m_builder.top = m_builder.cursor = y;
       m_builder.columns_bottom = {y, y};

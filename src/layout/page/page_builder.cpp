@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brivel::layout::page {
 
@@ -63,21 +64,15 @@ std::vector<doc::ColumnBox> page_columns(const doc::SectionProps& section) {
     }
   }
   const auto count = static_cast<float>(boxes.size());
-  // The spaces stay while the columns keep some width; else all shrinks.
-  float width_scale = 0;
-  float space_scale = 1;
-  if (spaces < w && widths > 0) {
-    width_scale = (w - spaces) / widths;
-  } else {
-    space_scale = spaces + widths > 0 ? w / (spaces + widths) : 0.0f;
-    width_scale = space_scale;
-  }
+  // Columns and the spaces between them shrink alike: spaces kept whole
+  // would leave columns as wide as they are apart only a sliver of text.
+  const float scale = spaces + widths > 0 ? w / (spaces + widths) : 0.0f;
   float x = 0;
   for (size_t k = 0; k < order.size(); ++k) {
     doc::ColumnBox& b = boxes[order[k]];
-    const float width = widths > 0 ? std::max(finite_or_zero(b.width), 0.0f) * width_scale : w / count;
+    const float width = widths > 0 ? std::max(finite_or_zero(b.width), 0.0f) * scale : w / count;
     b = {finite_or_zero(x), finite_or_zero(width)};
-    x += width + gaps[k] * space_scale;
+    x += width + gaps[k] * scale;
   }
   return boxes;
 }
@@ -137,11 +132,17 @@ void PageBuilder::new_page(size_t first_block, float new_top) {
   // they leave it; a page asked for at the top of either kind of page gets
   // the room of its own kind.
   BodyRoom room{new_top, foot_top, least_bottom};
-  if (even_room && (std::abs(new_top - body_top) <= EPS || std::abs(new_top - even_room->top) <= EPS))
-    room = page_counter % 2 == 0 ? *even_room : BodyRoom{body_top, foot_top, least_bottom};
+  const bool plain_top =
+      std::abs(new_top - body_top) <= EPS || (even_room && std::abs(new_top - even_room->top) <= EPS);
+  if (first_room && plain_top) room = *first_room;
+  else if (even_room && plain_top) room = page_counter % 2 == 0 ? *even_room : BodyRoom{body_top, foot_top, least_bottom};
+  first_room.reset();
   new_top = room.top;
-  const float area_bottom =
-      max_of(min_of(section->page_h - section->margin_bottom, max_of(room.foot_top, new_top + 36)), room.least_bottom);
+  // The body keeps at least 36 pt above the bottom margin, but never
+  // reaches into a footer: a line that does not fit above it goes on.
+  const bool footed = room.foot_top < std::numeric_limits<float>::max();
+  const float above_foot = footed ? max_of(room.foot_top, new_top) : max_of(room.foot_top, new_top + 36);
+  const float area_bottom = max_of(min_of(section->page_h - section->margin_bottom, above_foot), room.least_bottom);
   std::vector<Placed> items;
   if (!endless) items = page_border_rules(*section);
   const std::vector<doc::ColumnBox> boxes = page_columns(*section);

@@ -125,6 +125,11 @@ class PageBuilder {
   /// is asked to start at `body_top` or at this room's top (and the other
   /// pages' room to an odd page asked for at either).
   std::optional<BodyRoom> even_room;
+  /// The room of the first page of a section with a title page that began
+  /// below other text on a page of the section before: the next page
+  /// `new_page` starts at `body_top` (or at the even room's top) is its
+  /// first and takes it.
+  std::optional<BodyRoom> first_room;
   std::pair<float, float> columns_bottom{0, 0};
   size_t first_flow = 0;
   uint32_t page_counter = 0;
@@ -191,8 +196,7 @@ struct Snap {
 
 /// The section's column boxes as the page lays them out: as stored, but
 /// columns that reach beyond the text area are fitted into it (their
-/// widths shrunk, the spaces between them kept while they leave room; all
-/// of it scaled down where the spaces alone are too wide), so that no
+/// widths and the spaces between them scaled down alike), so that no
 /// column's text runs off the page.
 std::vector<doc::ColumnBox> page_columns(const doc::SectionProps& section);
 

@@ -10,7 +10,7 @@ namespace brivel::layout::page {
 
 // A new field here is state the pass may carry from block to block: compare
 // and restore it below (`same_builder`, `Carried`), then update the size.
-static_assert(sizeof(PageBuilder) == 568, "a page builder field is missing from the pass memo's checkpoints");
+static_assert(sizeof(PageBuilder) == 584, "a page builder field is missing from the pass memo's checkpoints");
 // (The context's num index is a lookup made from the document, and its
 // tallies of paragraph layouts and page-loop rounds are counts, not state.)
 static_assert(sizeof(Ctx) == 448, "a layout context field is missing from the pass memo's checkpoints");
@@ -252,7 +252,7 @@ bool same_builder(const PageBuilder& a, const PageBuilder& b) {
   return a.section_index == b.section_index && a.columns == b.columns && a.column == b.column &&
          a.cursor == b.cursor && a.top == b.top && a.bottom == b.bottom && a.flow_bottom == b.flow_bottom &&
          a.foot_top == b.foot_top && a.least_bottom == b.least_bottom && a.body_top == b.body_top &&
-         a.even_room == b.even_room && a.columns_bottom == b.columns_bottom && a.first_flow == b.first_flow &&
+         a.even_room == b.even_room && a.first_room == b.first_room && a.columns_bottom == b.columns_bottom && a.first_flow == b.first_flow &&
          a.page_counter == b.page_counter && a.line_counter == b.line_counter && same_boxes(a.notes, b.notes) &&
          same_boxes(a.carry, b.carry) && same_sep(a.seps.separator, b.seps.separator) &&
          same_sep(a.seps.continuation, b.seps.continuation) && same_sep(a.seps.notice, b.seps.notice) &&

@@ -326,6 +326,11 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
   // placed anyway and runs past the bottom.
   bool column_empty = b.cursor <= b.top + TOL;
   const auto at_column_top = [&] { return column_empty || b.cursor <= b.top + TOL; };
+  // Whether the column starts at the top of its page's body. One that a
+  // continuous section starts below other text is not all a column can
+  // hold: what does not fit in it goes on to a page of its own, rather
+  // than being placed below the page's foot.
+  const auto full_column = [&] { return b.pages.empty() || b.top <= b.pages.back().body.y + TOL; };
   const auto go_on = [&] {
     move_on(ctx, b, index, body_top);
     w = column_width(b);
@@ -449,7 +454,7 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
           start = again->second;
         }
       }
-      const bool forced = at_column_top() || idle_moves > 1;
+      const bool forced = (at_column_top() && full_column()) || idle_moves > 1;
       const auto& lines = laid->lines;
       const uint64_t count = lines.size();
       const float off = start == 0 ? std::max(lines[0].top, 0.0f) : 0.0f;
@@ -536,7 +541,9 @@ Placement place_para(Ctx& ctx, PageBuilder& b, const doc::Paragraph& para, size_
               floats_left = true;
             }
             ++pushed_moves;
-          } else {
+          } else if (full_column()) {
+            // Columns below other text on the page lead to a page of their
+            // own: moving through them is progress.
             ++idle_moves;
           }
           go_on();

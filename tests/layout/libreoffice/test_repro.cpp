@@ -615,7 +615,7 @@ std::optional<float> first_story_line(const std::vector<page::Placed>& items) {
 // a landscape section starts a new, landscape page with that section's
 // header; a paragraph whose floating box is larger than the page goes on to
 // the next page, the box staying where it was anchored; columns wider than
-// the body are shrunk into it, the space between them kept.
+// the body are shrunk into it with the space between them.
 TEST(layout_repro, PagesShowAllTheirBodyText) {
   NEED_FONTS();
   const char* names[] = {"tall_header", "tall_footer", "tall_header_footer", "continuous_landscape", "float_columns",
@@ -669,11 +669,15 @@ TEST(layout_repro, PagesShowAllTheirBodyText) {
   EXPECT_TRUE(box_on_first);
   EXPECT_TRUE(our_word(our_words_on(boxed, 1), "anchored"));
 
-  // The second column where LibreOffice starts it.
+  // The second column where the columns and the space between them, both
+  // shrunk alike, put it: LibreOffice keeps each column's half of the
+  // space whole and so starts it 3.3 pt further right (and leaves columns
+  // as wide as their spaces no room at all).
   const Laid wide = lay_out("wide_columns");
   const auto second = our_word(our_words(wide), "col280");
   ASSERT_TRUE(second);
-  EXPECT_NEAR(second->x, lo_word(lo_words("wide_columns"), "col280").x0, 2.0f);
+  EXPECT_NEAR(second->x, 72 + 468.0f / 718 * 368, 0.5f);
+  EXPECT_NEAR(second->x, lo_word(lo_words("wide_columns"), "col280").x0, 4.0f);
 }
 
 // The top of the lines of `items` (a header's or footer's) nearest the

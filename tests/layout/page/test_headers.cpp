@@ -191,6 +191,77 @@ TEST(Headers, EveryPageHasTheRoomOfItsOwnHeaderAndFooter) {
   }
 }
 
+// With different odd and even pages, a page whose kind has no story shows
+// none, never the default one, and its body has the room of no story: even
+// pages without even stories, a title page without first-page stories.
+TEST(Headers, PagesWithoutStoriesOfTheirKindShowNone) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  doc::Document d;
+  d.settings.even_odd_headers = true;
+  d.body = test::line_blocks(100);
+  doc::SectionProps& s = d.last_section;
+  s.title_page = true;
+  s.headers.default_ = *d.add_part(doc::PartKind::Header, test::line_blocks(4, "header"));
+  s.footers.default_ = *d.add_part(doc::PartKind::Footer, test::line_blocks(4, "footer"));
+  const DocLayout l = test::lay_out(d);
+  ASSERT_GE(l.pages.size(), 4u);
+  for (const Page& page : l.pages) {
+    const bool plain = page.number % 2 == 1 && &page != &l.pages.front();
+    EXPECT_EQ(page.header.has_value(), plain) << "page " << page.number;
+    EXPECT_EQ(page.footer.has_value(), plain) << "page " << page.number;
+    EXPECT_EQ(page.header_items.empty(), !plain) << "page " << page.number;
+    // Below a 4-line header at 36, above a 4-line footer at 36 from the
+    // foot; the margins alone elsewhere.
+    EXPECT_NEAR(page.body.y, plain ? 116 : 72, 0.01f) << "page " << page.number;
+    EXPECT_NEAR(page.body.y + page.body.h, plain ? 676 : 720, 0.01f) << "page " << page.number;
+  }
+}
+
+// No body line runs over a footer line: where the footer leaves the body
+// less than two lines, the second goes on to the next page; a line taller
+// than all the room takes the top of the page anyway, and the footer's
+// lines above its foot are not drawn.
+TEST(Headers, BodyTextNeverRunsOverTheFooter) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  struct Case {
+    const char* name;
+    float line;  // exact line height; 0: the usual 20 pt
+    size_t lines_a_page;
+  };
+  const Case cases[] = {{"room for one line and a half", 0, 1}, {"a line taller than the room", 150, 1}};
+  for (const Case& c : cases) {
+    doc::Document d;
+    d.body = test::line_blocks(4, "body");
+    if (c.line > 0)
+      for (auto& block : d.body)
+        block.make_mut().para()->props.make_mut().line_spacing =
+            doc::LineSpacing{doc::LineSpacing::Rule::Exactly, c.line};
+    doc::SectionProps& s = d.last_section;
+    // The footer takes four fifths of the 166 pt between the top margin and
+    // its distance from the foot: the body keeps 33.2 pt.
+    s.page_h = 220;
+    s.margin_top = s.margin_bottom = 36;
+    s.footer = 18;
+    s.footers.default_ = *d.add_part(doc::PartKind::Footer, test::line_blocks(10, "footer"));
+    const DocLayout l = test::lay_out(d);
+    EXPECT_EQ(l.pages.size(), 4 / c.lines_a_page) << c.name;
+    for (const Page& page : l.pages) {
+      float body = 0;
+      size_t pieces = 0;
+      for (const Placed& p : page.items)
+        if (const auto* lines = std::get_if<Lines>(&p.item); lines && lines->story.is_body()) {
+          body = std::max(body, v_span(p).second);
+          pieces += lines->end_line - lines->first_line;
+        }
+      EXPECT_EQ(pieces, c.lines_a_page) << c.name << ", page " << page.number;
+      EXPECT_FALSE(page.footer_items.empty()) << c.name << ", page " << page.number;
+      for (const Placed& p : page.footer_items) {
+        EXPECT_GE(v_span(p).first, body - 0.5f) << c.name << ", page " << page.number;
+      }
+    }
+  }
+}
+
 // A header that shows the same on every page is laid out once for every
 // place it stands at; one with a page number, once per page.
 TEST(Headers, SameHeaderLaidOutOncePerPlace) {
@@ -257,7 +328,9 @@ TEST(Headers, ChoiceAndInheritance) {
       {"first page without a title page", all, false, true, false, 1, 1},
       {"even page", all, true, false, true, 4, 3},
       {"even page without even headers", all, true, false, false, 4, 1},
-      {"even page, no even header anywhere", no_even, false, false, true, 4, 1},
+      // As Word and LibreOffice show it: no even header, not the default.
+      {"even page, no even header anywhere", no_even, false, false, true, 4, std::nullopt},
+      {"title page, no first header anywhere", doc::HeaderSet{1, std::nullopt, 3}, true, true, false, 1, std::nullopt},
       {"odd page", all, true, false, true, 5, 1},
   };
   for (const Case& c : cases)

@@ -347,8 +347,9 @@ TEST(Overflow, FirstOnThePageTakesItWhateverComesAbove) {
 // keep rules around lines, objects, table rows and footnotes of random
 // heights: every layout ends, with at most two rounds of the page loops for
 // each piece placed (and a few for each paragraph whose floating picture
-// leaves its text no room on the page) and no more pages than pieces placed
-// and blocks.
+// leaves its text no room on the page, or that moves on through columns
+// starting below other text) and no more pages than pieces placed and
+// blocks.
 TEST(Overflow, RandomPagesAndHeightsAlwaysFinish) {
   ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
   std::mt19937 random(160);
@@ -435,17 +436,21 @@ TEST(Overflow, RandomPagesAndHeightsAlwaysFinish) {
       }
       d.body.push_back(doc::para_block(std::move(p)));
     }
-    // Columns balanced above a continuous section, sometimes.
+    // Columns balanced above a continuous section, sometimes. The
+    // continuous section's columns start below the text above them: what
+    // does not fit in them moves through them to a page of its own.
+    uint64_t below_text = 0;
     if (chance(0.3) && blocks > 1) {
       const size_t k = static_cast<size_t>(pick(blocks - 1));
       if (doc::Paragraph* p = d.body[k].make_mut().para()) {
         p->section = d.last_section;
         d.last_section.start = doc::SectionStart::Continuous;
+        below_text = static_cast<uint64_t>(blocks) * s.columns.count;
       }
     }
     const DocLayout l = test::lay_out(d);
     const uint64_t placed = placed_of(l);
-    EXPECT_LE(l.steps, 2 * placed + floating * (s.columns.count + 2)) << "round " << round;
+    EXPECT_LE(l.steps, 2 * placed + floating * (s.columns.count + 2) + below_text) << "round " << round;
     EXPECT_LE(l.pages.size(), placed + static_cast<uint64_t>(blocks) + 1) << "round " << round;
   }
 }
@@ -474,7 +479,11 @@ std::map<uint32_t, Found> body_lines_on_pages(const DocLayout& l) {
         const float top = piece->origin.y + line.top - first_top;
         const float left = piece->origin.x + (line.has_xs() ? line.front_x() : 0.0f);
         const float right = piece->origin.x + (line.has_xs() ? line.back_x() : 0.0f);
-        if (top >= -SLACK && top + line.height <= page.h + SLACK && left >= -SLACK && right <= page.w + SLACK) {
+        // A line taller than the page below its header runs off it
+        // wherever it stands, and shows what fits.
+        const bool taller = line.height > page.h - page.body.y + SLACK;
+        if ((top >= -SLACK && (top + line.height <= page.h + SLACK || taller)) && left >= -SLACK &&
+            right <= page.w + SLACK) {
           found.ranges.emplace_back(line.start, line.end);
         } else if (found.outside.empty()) {
           found.outside = "page " + std::to_string(p + 1) + " (" + std::to_string(page.w) + " x " +
@@ -579,9 +588,9 @@ void expect_body_within_columns_and_stories(const doc::Document& d, const DocLay
           ADD_FAILURE() << where << ": a line at " << top << " over the header, which ends at " << *header_bottom;
           return;
         }
-        // A line at the top of a body shorter than it takes the page
-        // anyway.
-        if (footer_top && bottom > *footer_top + SLACK && top > page.body.y + SLACK) {
+        // A line taller than the body's room takes the top of an empty
+        // column anyway, and the footer gives way to it.
+        if (footer_top && bottom > *footer_top + SLACK) {
           ADD_FAILURE() << where << ": a line down to " << bottom << " over the footer, which starts at "
                         << *footer_top;
           return;
@@ -597,15 +606,90 @@ std::string words(int from, int count) {
   return out;
 }
 
+// A paragraph that does not fit below the text above the columns of a
+// continuous section, with space before it larger than the page or a line
+// taller than the room left, anchoring a box with tight wrap or not: the
+// columns it starts in hold text above them, so it goes on to the next
+// column or page where it fits, at its top, every word shown, never below
+// the page's foot.
+TEST(Overflow, ParagraphBelowTextAboveColumnsGoesOnToTheNextPage) {
+  ASSERT_TRUE(test::BOXES_WITHOUT_SYSTEM_FONTS);
+  struct Case {
+    const char* name;
+    uint32_t columns;
+    float space_before;
+    float line;  // exact line height; 0: the usual
+    bool box;
+    size_t page;  // where it stands
+  };
+  const Case cases[] = {
+      {"space before, one column", 1, 1000, 0, false, 1},
+      // In the second column, its space before left behind.
+      {"space before, three columns, a box", 3, 1000, 0, true, 0},
+      {"a tall line, three columns", 3, 0, 600, false, 1},
+      {"a tall line, two columns, a box", 2, 0, 600, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::Document d;
+    d.body.clear();
+    doc::Paragraph before = test::line(words(0, 40));
+    doc::SectionProps first;
+    before.section = first;
+    d.body.push_back(doc::para_block(std::move(before)));
+    doc::Paragraph p = test::line(words(100, 30));
+    p.props.make_mut().space_before = c.space_before;
+    if (c.line > 0) p.props.make_mut().line_spacing = doc::LineSpacing{doc::LineSpacing::Rule::Exactly, c.line};
+    if (c.box) {
+      doc::obj::Shape box;
+      box.w = box.h = 72;
+      box.fill = doc::Rgb{120, 200, 250};
+      box.float_.wrap = doc::Wrap::Tight;
+      box.float_.h_rel = doc::Anchor::Character;
+      box.float_.v_rel = doc::Anchor::Margin;
+      box.float_.y = 150;
+      EXPECT_TRUE(p.insert_object(0, doc::InlineObject(std::move(box)), {}));
+    }
+    d.body.push_back(doc::para_block(std::move(p)));
+    d.body.push_back(doc::para_block(test::line(words(200, 40))));
+    d.last_section.start = doc::SectionStart::Continuous;
+    d.last_section.columns.count = c.columns;
+    const DocLayout l = test::lay_out(d);
+    expect_every_word_on_a_page(d, l);
+    ASSERT_GT(l.pages.size(), c.page);
+    // The top of its column: of the page, or where the section's columns
+    // begin below the paragraph before.
+    std::optional<float> column_top = l.pages[c.page].body.y;
+    std::optional<float> top;
+    for (const Placed& placed : l.pages[c.page].items) {
+      const auto* piece = std::get_if<Lines>(&placed.item);
+      if (piece == nullptr || !piece->story.is_body()) continue;
+      if (piece->path[0] == 0 && c.page == 0) column_top = v_span(placed).second;
+      if (piece->path[0] == 1) {
+        top = top ? std::min(*top, piece->origin.y) : piece->origin.y;
+        if (c.page == 0) {
+          EXPECT_GT(piece->origin.x, 73.0f) << "in the first column";
+        }
+      }
+    }
+    ASSERT_TRUE(top) << "not on page " << c.page + 1;
+    EXPECT_NEAR(*top, *column_top, 0.5f);
+  }
+}
+
 // Random pages with what once pushed body text off them or under a header
 // or footer: headers and footers of every height, different on first, even
-// and odd pages, a footer at distance 0, a continuous section break into
-// another page size or orientation, a floating box larger than the page in
-// a section of columns, a small box with tight wrap in the columns after a
-// continuous break, and columns of unequal widths wider than the body.
-// Every word of the body is on a page, within the page's box, at one of its
-// columns and within its width, and clear of the page's own header and
-// footer. BRIVEL_LAYOUT_ROUNDS=n lays out n documents
+// and odd pages (or none on them), a footer at distance 0, a continuous
+// section break into another page size or orientation or on the same
+// paper, a floating box larger than the page in a section of columns, a
+// small box with tight wrap in the columns after a continuous break (its
+// paragraph with space before larger than the page), lines taller than the
+// room between header and footer, and columns of unequal widths wider than
+// the body or as far apart as they are wide. Every word of the body is on
+// a page (a line taller than the page below its header shows what fits),
+// within the page's box, at one of its columns and within its width, and
+// clear of the lines of the page's own header and footer; every page shows
+// the header and footer of its kind. BRIVEL_LAYOUT_ROUNDS=n lays out n documents
 // (from the seed BRIVEL_LAYOUT_SEED, else a random one) instead of the
 // usual; BRIVEL_LAYOUT_DUMP prints the pieces of a failing layout.
 TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
@@ -635,10 +719,14 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
     s.columns.space = uniform(0, 36);
     if (s.columns.count > 1 && chance(0.4)) {
       // Explicit widths, each narrower or wider than the body, mostly
-      // adding up to more than it.
+      // adding up to more than it; sometimes as far apart as they are
+      // wide.
       const float body = s.page_w - s.margin_left - s.margin_right;
-      for (uint32_t c = 0; c < s.columns.count; ++c)
-        s.columns.widths.emplace_back(uniform(0.05f, 2.5f) * body, uniform(0, 36));
+      const bool gaps_as_wide = chance(0.3);
+      for (uint32_t c = 0; c < s.columns.count; ++c) {
+        const float width = uniform(0.05f, 2.5f) * body;
+        s.columns.widths.emplace_back(width, gaps_as_wide ? width : uniform(0, 36));
+      }
     }
   };
   const auto tall_story = [&](doc::Document& d, doc::PartKind kind, float page_h) {
@@ -657,6 +745,13 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
       const int count = 1 + pick(60);
       doc::Paragraph p = test::line(words(word, count));
       word += count;
+      if (chance(0.15)) {
+        // Lines taller than the room between header and footer, or
+        // nearly.
+        const float height = uniform(0.1f, 1.3f) * first.page_h;
+        p.props.make_mut().line_spacing = doc::LineSpacing{
+            chance(0.5) ? doc::LineSpacing::Rule::Exactly : doc::LineSpacing::Rule::AtLeast, height};
+      }
       if (chance(0.25)) {
         // A floating box larger than the page (or nearly), beside or
         // above the text.
@@ -689,18 +784,24 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
       doc::Paragraph* p = d.body[k].make_mut().para();
       ASSERT_NE(p, nullptr);
       p->section = first;
+      // Other paper, turned or of another size, or the same paper, where
+      // the new section's columns start below the text above them.
       doc::SectionProps second = first;
-      if (chance(0.5)) std::swap(second.page_w, second.page_h);
-      else page_setup(second);
+      if (const int paper = pick(3); paper == 0) std::swap(second.page_w, second.page_h);
+      else if (paper == 1) page_setup(second);
       second.start = doc::SectionStart::Continuous;
       second.title_page = chance(0.3);
       second.headers = {};
       second.footers = {};
       if (chance(0.5)) second.headers.default_ = tall_story(d, doc::PartKind::Header, second.page_h);
+      if (chance(0.3)) second.headers.even = tall_story(d, doc::PartKind::Header, second.page_h);
+      if (chance(0.3)) second.footers.default_ = tall_story(d, doc::PartKind::Footer, second.page_h);
       if (chance(0.3)) second.footers.even = tall_story(d, doc::PartKind::Footer, second.page_h);
       if (chance(0.5)) {
-        // The paragraph after the break anchors a one-inch box with tight
-        // wrap in the new section's columns.
+        // A paragraph after the break (most often the first) anchors a
+        // one-inch box with tight wrap in the new section's columns; the
+        // first may have space before it larger than the page, which text
+        // flowing on to the new paper leaves behind.
         second.columns = {};
         second.columns.count = 3;
         second.columns.space = 18;
@@ -711,15 +812,42 @@ TEST(Overflow, RandomHeadersBreaksAndFloatsKeepEveryWordOnAPage) {
         box.float_.h_rel = chance(0.5) ? doc::Anchor::Character : doc::Anchor::Column;
         box.float_.v_rel = chance(0.5) ? doc::Anchor::Margin : doc::Anchor::Paragraph;
         box.float_.y = uniform(0, 200);
-        doc::Paragraph* after = d.body[k + 1].make_mut().para();
+        const size_t at = k + 1 + (chance(0.3) ? static_cast<size_t>(pick(static_cast<int>(blocks - k - 1))) : 0);
+        doc::Paragraph* after = d.body[at].make_mut().para();
         ASSERT_NE(after, nullptr);
         EXPECT_TRUE(after->insert_object(0, doc::InlineObject(std::move(box)), {}));
+        if (at == k + 1 && chance(0.5)) after->props.make_mut().space_before = uniform(0, 1.5f * second.page_h);
       }
       d.last_section = second;
     }
     const DocLayout l = test::lay_out(d);
     expect_every_word_on_a_page(d, l);
     expect_body_within_columns_and_stories(d, l);
+    // Each page shows the stories of its kind: a section without an even
+    // (or first-page) story of its own shows the one the section before
+    // had, or none, never its default one.
+    std::vector<bool> started(2, false);
+    for (const Page& page : l.pages) {
+      ASSERT_LT(page.section, 2u);
+      const doc::SectionProps& own = page.section == 0 ? first : d.last_section;
+      const bool first_page = !started[page.section];
+      started[page.section] = true;
+      for (const bool header : {true, false}) {
+        const auto kind = [&](const doc::SectionProps& p) { return header ? p.headers : p.footers; };
+        doc::HeaderSet refs = kind(own);
+        if (page.section == 1) {
+          const doc::HeaderSet before = kind(first);
+          if (!refs.default_) refs.default_ = before.default_;
+          if (!refs.first) refs.first = before.first;
+          if (!refs.even) refs.even = before.even;
+        }
+        std::optional<uint32_t> want = refs.default_;
+        if (own.title_page && first_page) want = refs.first;
+        else if (d.settings.even_odd_headers && page.number % 2 == 0) want = refs.even;
+        EXPECT_EQ(header ? page.header : page.footer, want)
+            << "page " << page.number << (header ? " header" : " footer");
+      }
+    }
     if (HasFailure()) {
       if (std::getenv("BRIVEL_LAYOUT_DUMP")) {
         for (size_t p = 0; p < l.pages.size(); ++p)

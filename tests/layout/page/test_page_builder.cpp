@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace brivel::layout::page {
 namespace {
@@ -54,6 +56,38 @@ TEST(PageBuilder, NewPageGeometryCountersAndSeparators) {
   EXPECT_TRUE(web.pages[0].items.empty());
   EXPECT_EQ(std::bit_cast<uint32_t>(web.pages[0].h), 0x7E7FFFFFu);
   EXPECT_EQ(web.bottom, ENDLESS_BOTTOM);
+}
+
+// Columns wider than the text area shrink into it with the spaces
+// between them in proportion: three 200 pt columns 200 pt apart on A4 are
+// as wide as their spaces; columns that fit stay as they are.
+TEST(PageBuilder, ColumnsAndSpacesShrinkTogether) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, float>> columns;  // (width, space after)
+    std::vector<doc::ColumnBox> want;
+  };
+  const float body = 595.3f - 144;
+  const float third = body / 5;
+  const float half = body / 718 * 350;
+  const Case cases[] = {
+      {"gaps as wide as columns", {{200, 200}, {200, 200}, {200, 0}},
+       {{0, third}, {2 * third, third}, {4 * third, third}}},
+      {"wide columns, narrow gap", {{350, 18}, {350, 0}}, {{0, half}, {half + body / 718 * 18, half}}},
+      {"columns that fit", {{100, 20}, {100, 0}}, {{0, 100}, {120, 100}}},
+  };
+  for (const Case& c : cases) {
+    doc::SectionProps s;
+    s.page_w = 595.3f;
+    s.columns.count = static_cast<uint32_t>(c.columns.size());
+    s.columns.widths = c.columns;
+    const std::vector<doc::ColumnBox> boxes = page_columns(s);
+    ASSERT_EQ(boxes.size(), c.want.size()) << c.name;
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      EXPECT_NEAR(boxes[k].x, c.want[k].x, 0.01f) << c.name << ", column " << k;
+      EXPECT_NEAR(boxes[k].width, c.want[k].width, 0.01f) << c.name << ", column " << k;
+    }
+  }
 }
 
 TEST(PageBuilder, VerticalAlignmentMovesContentOnly) {
