@@ -9,6 +9,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/caret/steps.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -32,6 +33,53 @@ namespace {
   std::optional<doc::Pos> pos = parse_pos(*given);
   if (!pos) return std::unexpected(pos_error(name, *given));
   return session.doc.clamp(*pos);
+}
+
+// Whether the paragraph holds what a reader does not see: deleted text,
+// or the marker of a bookmark, a comment or an editable region.
+bool holds_unseen(const doc::Paragraph& para) {
+  return std::ranges::any_of(para.runs, [](const doc::Run& run) { return run.len != 0 && run.props->del; }) ||
+         std::ranges::any_of(para.objects, [](const doc::InlineObject& o) { return unseen_mark(o); });
+}
+
+// Offers `take` every match of `needle` in the paragraph a reader sees
+// ending with the one at `end` (its end): the text of the paragraphs
+// deleted breaks join to it, without deleted text and without the markers
+// a reader does not see. True when `take` took one.
+template <typename Take>
+bool found_in_seen_para(const doc::Document& document, const doc::Pos& end, std::string_view needle, Take& take) {
+  const doc::Paragraph* para = document.para(end.story, end.path);
+  if (!para) return false;
+  if (!holds_unseen(*para) && seen_first(document, end.story, end.path) == end.path) {
+    const std::string_view hay = para->text;
+    for (size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + needle.size())) {
+      if (take(doc::Pos{end.story, end.path, at}, doc::Pos{end.story, end.path, at + needle.size()})) return true;
+    }
+    return false;
+  }
+  const SeenText seen(document, end);
+  const std::string& all = seen.text();
+  // The seen text without the markers, with where each byte stands in it.
+  std::string hay;
+  std::vector<uint64_t> from;
+  for (uint64_t v = 0; v < all.size();) {
+    if (all.compare(v, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0) {
+      const SeenText::At at = seen.start_of(v);
+      const doc::Paragraph* holder = document.para(end.story, seen.paths()[at.para]);
+      const auto object = holder ? holder->object_at(at.off) : std::nullopt;
+      if (object && unseen_mark(*object->first)) {
+        v += doc::OBJECT_ANCHOR.size();
+        continue;
+      }
+    }
+    hay.push_back(all[v]);
+    from.push_back(v++);
+  }
+  auto pos = [&](const SeenText::At& at) { return doc::Pos{end.story, seen.paths()[at.para], at.off}; };
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + needle.size())) {
+    if (take(pos(seen.start_of(from[at])), pos(seen.end_of(from[at + needle.size() - 1] + 1)))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -105,21 +153,24 @@ namespace {
   // Counted from 1; anything unusable, and 0, mean the first.
   const uint64_t occurrence = std::max<uint64_t>(p::u64(params, "occurrence").value_or(1), 1);
   const doc::StoryRef story = story_param(session, params);
+  const doc::Document& document = session.doc;
 
-  // The story's paragraphs one by one in reading order, stopping at the
-  // match asked for; matches never cross a paragraph's end.
+  // The story's paragraphs as a reader sees them, one by one in reading
+  // order, stopping at the match asked for; matches never cross a
+  // paragraph's end.
   uint64_t seen = 0;
-  std::optional<doc::Path> path = session.doc.start_of(story).path;
-  for (; path; path = session.doc.next_para(story, *path)) {
-    const doc::Paragraph* para = session.doc.para(story, *path);
-    if (!para) continue;
-    const std::string_view haystack = para->text;
-    for (size_t at = haystack.find(text); at != std::string_view::npos; at = haystack.find(text, at + text.size())) {
-      if (++seen == occurrence) {
-        session.sel = Selection{doc::Pos{story, *path, at}, doc::Pos{story, *path, at + text.size()}};
-        return sel_result(session);
-      }
-    }
+  auto take = [&](const doc::Pos& start, const doc::Pos& end) {
+    if (++seen != occurrence) return false;
+    session.sel = Selection{start, end};
+    return true;
+  };
+  std::optional<doc::Path> path = document.start_of(story).path;
+  for (; path; path = document.next_para(story, *path)) {
+    const doc::Paragraph* para = document.para(story, *path);
+    if (!para || in_unseen_table(document, story, *path)) continue;
+    // A paragraph a deleted break joins to the next one is read with it.
+    if (para->mark->del && joined_to_next(document, story, *path)) continue;
+    if (found_in_seen_para(document, doc::Pos{story, *path, para->text.size()}, text, take)) return sel_result(session);
   }
   return std::unexpected(CmdError::failed(fmt::format("`{}` not found", text)));
 }
