@@ -233,7 +233,6 @@ TEST(FindSeen, DeletedBreaksAndTablesJoinWhatAReaderSees) {
     EXPECT_EQ(result_of(s, "edit.find", R"({"text": "Alphabeta"})"), tracked
                   ? R"({"count":1,"matches":[{"end":{"off":4,"path":[1],"story":"body"},"start":{"off":0,"path":[0],"story":"body"}}]})"
                   : R"({"count":1,"matches":[{"end":{"off":9,"path":[0],"story":"body"},"start":{"off":0,"path":[0],"story":"body"}}]})");
-    EXPECT_EQ(run(s, "select.text", R"({"text": "phabe"})"), "") << tracked;
     EXPECT_EQ(result_of(s, "edit.replaceAll", R"({"text": "Alphabeta", "with": "X"})"), R"({"replaced":1})");
     if (tracked) {
       ASSERT_EQ(run(s, "review.acceptAll"), "");

@@ -35,49 +35,36 @@ namespace {
   return session.doc.clamp(*pos);
 }
 
-// Whether the paragraph holds what a reader does not see: deleted text,
-// or the marker of a bookmark, a comment or an editable region.
-bool holds_unseen(const doc::Paragraph& para) {
-  return std::ranges::any_of(para.runs, [](const doc::Run& run) { return run.len != 0 && run.props->del; }) ||
-         std::ranges::any_of(para.objects, [](const doc::InlineObject& o) { return unseen_mark(o); });
-}
-
-// Offers `take` every match of `needle` in the paragraph a reader sees
-// ending with the one at `end` (its end): the text of the paragraphs
-// deleted breaks join to it, without deleted text and without the markers
-// a reader does not see. True when `take` took one.
+// Offers `take` every match of `needle` in the paragraph at `at` (offset
+// 0), read without the markers of bookmarks, comments and editable
+// regions, which take no room in the text. True when `take` took one.
 template <typename Take>
-bool found_in_seen_para(const doc::Document& document, const doc::Pos& end, std::string_view needle, Take& take) {
-  const doc::Paragraph* para = document.para(end.story, end.path);
-  if (!para) return false;
-  if (!holds_unseen(*para) && seen_first(document, end.story, end.path) == end.path) {
-    const std::string_view hay = para->text;
-    for (size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + needle.size())) {
-      if (take(doc::Pos{end.story, end.path, at}, doc::Pos{end.story, end.path, at + needle.size()})) return true;
-    }
-    return false;
-  }
-  const SeenText seen(document, end);
-  const std::string& all = seen.text();
-  // The seen text without the markers, with where each byte stands in it.
+bool found_in_para(const doc::Paragraph& para, const doc::Pos& at, std::string_view needle, Take& take) {
+  // The text without the markers, with where each byte is stored.
   std::string hay;
   std::vector<uint64_t> from;
-  for (uint64_t v = 0; v < all.size();) {
-    if (all.compare(v, doc::OBJECT_ANCHOR.size(), doc::OBJECT_ANCHOR) == 0) {
-      const SeenText::At at = seen.start_of(v);
-      const doc::Paragraph* holder = document.para(end.story, seen.paths()[at.para]);
-      const auto object = holder ? holder->object_at(at.off) : std::nullopt;
-      if (object && unseen_mark(*object->first)) {
-        v += doc::OBJECT_ANCHOR.size();
+  const bool marked = std::ranges::any_of(para.objects, [](const doc::InlineObject& o) { return unseen_mark(o); });
+  if (marked) {
+    std::vector<uint64_t> marks;
+    const std::vector<uint64_t> offsets = para.object_offsets();
+    for (size_t n = 0; n < offsets.size() && n < para.objects.size(); ++n)
+      if (unseen_mark(para.objects[n])) marks.push_back(offsets[n]);
+    size_t next = 0;
+    for (uint64_t k = 0; k < para.text.size();) {
+      if (next < marks.size() && marks[next] == k) {
+        k += doc::OBJECT_ANCHOR.size();
+        ++next;
         continue;
       }
+      hay.push_back(para.text[k]);
+      from.push_back(k++);
     }
-    hay.push_back(all[v]);
-    from.push_back(v++);
   }
-  auto pos = [&](const SeenText::At& at) { return doc::Pos{end.story, seen.paths()[at.para], at.off}; };
-  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + needle.size())) {
-    if (take(pos(seen.start_of(from[at])), pos(seen.end_of(from[at + needle.size() - 1] + 1)))) return true;
+  const std::string_view text = marked ? std::string_view(hay) : std::string_view(para.text);
+  auto stored = [&](size_t v) { return marked ? from[v] : v; };
+  for (size_t k = text.find(needle); k != std::string_view::npos; k = text.find(needle, k + needle.size())) {
+    if (take(doc::Pos{at.story, at.path, stored(k)}, doc::Pos{at.story, at.path, stored(k + needle.size() - 1) + 1}))
+      return true;
   }
   return false;
 }
@@ -155,9 +142,9 @@ bool found_in_seen_para(const doc::Document& document, const doc::Pos& end, std:
   const doc::StoryRef story = story_param(session, params);
   const doc::Document& document = session.doc;
 
-  // The story's paragraphs as a reader sees them, one by one in reading
-  // order, stopping at the match asked for; matches never cross a
-  // paragraph's end.
+  // The story's paragraphs one by one in reading order, stopping at the
+  // match asked for; matches never cross a paragraph's end. Deleted text
+  // is found too, so that it can be selected for an answer.
   uint64_t seen = 0;
   auto take = [&](const doc::Pos& start, const doc::Pos& end) {
     if (++seen != occurrence) return false;
@@ -167,10 +154,8 @@ bool found_in_seen_para(const doc::Document& document, const doc::Pos& end, std:
   std::optional<doc::Path> path = document.start_of(story).path;
   for (; path; path = document.next_para(story, *path)) {
     const doc::Paragraph* para = document.para(story, *path);
-    if (!para || in_unseen_table(document, story, *path)) continue;
-    // A paragraph a deleted break joins to the next one is read with it.
-    if (para->mark->del && joined_to_next(document, story, *path)) continue;
-    if (found_in_seen_para(document, doc::Pos{story, *path, para->text.size()}, text, take)) return sel_result(session);
+    if (!para) continue;
+    if (found_in_para(*para, doc::Pos{story, *path, 0}, text, take)) return sel_result(session);
   }
   return std::unexpected(CmdError::failed(fmt::format("`{}` not found", text)));
 }
