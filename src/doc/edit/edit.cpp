@@ -167,6 +167,13 @@ std::expected<Pos, DocError> Document::delete_range(const Pos& a, const Pos& b) 
   if (head_whole) {
     head->props = std::move(tail_props);
     head->mark = std::move(tail_mark);
+  } else if (head->mark->ins != tail_mark->ins || head->mark->del != tail_mark->del) {
+    // The break left is the last paragraph's: whether it is a tracked
+    // insertion or deletion is its own, not that of the break deleted (a
+    // deleted break kept would join the paragraph to the next one).
+    CharProps& mark = head->mark.make_mut();
+    mark.ins = tail_mark->ins;
+    mark.del = tail_mark->del;
   }
   return s;
 }

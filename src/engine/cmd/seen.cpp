@@ -477,6 +477,12 @@ std::string seen_text(const doc::Paragraph& para, uint64_t from, uint64_t to) {
   return out;
 }
 
+bool unseen_mark(const doc::InlineObject& object) {
+  return object.is<doc::InlineObject::BookmarkStart>() || object.is<doc::InlineObject::BookmarkEnd>() ||
+         object.is<doc::InlineObject::CommentStart>() || object.is<doc::InlineObject::CommentEnd>() ||
+         object.is<doc::InlineObject::PermStart>() || object.is<doc::InlineObject::PermEnd>();
+}
+
 std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc::Pos& caret, bool with_space) {
   const doc::Paragraph* here = document.para(caret.story, caret.path);
   if (!here) return {caret, caret};

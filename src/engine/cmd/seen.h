@@ -243,6 +243,11 @@ uint64_t seen_word_edge(const doc::Paragraph& para, uint64_t off, Toward side);
 /// The paragraph's text from `from` to `to` without what is deleted there.
 std::string seen_text(const doc::Paragraph& para, uint64_t from, uint64_t to);
 
+/// Whether a reader sees nothing of the object: a bookmark's, a comment's
+/// or an editing permission's marker, which takes no room in the text, so
+/// that the text on both sides of it reads as one.
+bool unseen_mark(const doc::InlineObject& object);
+
 /// The text the reader sees up to the end of a position's paragraph: the
 /// seen paragraph's paragraphs from its first (at most MAX_PARAS back) to
 /// the position's, without deleted text, with each byte's paragraph and

@@ -54,9 +54,8 @@ TEST(ControlInsert, EachCommandPlacesItsControl) {
       {{"one two"}, 0, 0, 4, 7, "developer.plainText", "{}", "one [two]", "0@7-0@10", false, false},
       {{"one two"}, 0, 0, 4, 7, "developer.richText", "{}", "one [two]", "0@7-0@10", false, false},
       {{"one two"}, 0, 0, 4, 7, "developer.picture", "{}", "one [two]", "0@7-0@10", false, false},
-      // Over two paragraphs a plain-text control replaces the selection...
-      {{"ab", "cd"}, 0, 1, 1, 1, "developer.plainText", "{}", "a[Type here.]d", "0@4", false, true},
-      // ...and a rich-text control wraps both paragraphs.
+      // Over two paragraphs a rich-text control wraps both (other kinds
+      // refuse: see ControlInsert.ValueControlsNeverTakeParagraphs).
       {{"ab", "cd"}, 0, 1, 1, 1, "developer.richText", "{}", "[ab|cd]", "0@3", true, false},
       {{"ab"}, 0, 0, 1, 1, "developer.checkBox", R"({"checked":true})", "a[\u2612]b", "0@4", false, false},
       {{"ab"}, 0, 0, 1, 1, "developer.checkBox", "{}", "a[\u2610]b", "0@4", false, false},

@@ -91,18 +91,19 @@ TEST(Find, UnitsMarksAndTables) {
   for (const Case& c : cases) EXPECT_EQ(hits(s, c.params), c.expected) << c.params;
 }
 
-TEST(Find, DeletedTextIsHiddenAndSplits) {
+TEST(Find, DeletedTextIsHiddenAndJoinsWhatIsAroundIt) {
   doc::Document d = paras({"a-xb ab"});
   doc::Paragraph& p = *MUST(d.para_mut(doc::StoryRef::body(), doc::Path{0}));
   doc::CharProps deleted;
   deleted.del = 1;
   p.runs = {doc::Run{1, {}}, doc::Run{2, deleted}, doc::Run{4, {}}};
   Session s = session_of(std::move(d));
-  EXPECT_EQ(hits(s, R"({"text": "ab"})"), "0:5-0:7");
+  // A reader sees "ab ab": the first match runs over the deleted text.
+  EXPECT_EQ(hits(s, R"({"text": "ab"})"), "0:0-0:4 0:5-0:7");
   EXPECT_EQ(hits(s, R"({"text": "b"})"), "0:3-0:4 0:6-0:7");
   EXPECT_EQ(hits(s, R"({"text": "x"})"), "");
-  // A word boundary sees across the break: "b" after the deletion does not
-  // start a word, since "a" stands before it.
+  // A word boundary sees the text as a reader does: "b" after the deletion
+  // does not start a word, since "a" stands before it.
   EXPECT_EQ(hits(s, R"({"text": "\\bb", "regex": true})"), "");
   EXPECT_EQ(hits(s, R"({"text": "\\ba", "regex": true})"), "0:0-0:1 0:5-0:6");
 }
@@ -278,9 +279,9 @@ TEST(Replace, AllLastToFirstWithCodesGroupsAndClipboard) {
       {{"a,b"}, R"({"text": ",", "with": "^p"})", R"({"replaced":1})", "a|b"},
       {{"one", "two"}, R"({"text": "e^pt", "with": "-"})", R"({"replaced":1})", "on-wo"},
       {{"x y"}, R"({"text": " ", "with": "[^&^c]"})", R"({"replaced":1})", "x[ c1|c2|c3]y"},
-      {{"a^p"}, R"({"text": "^p", "with": "^p", "regex": true, "special": true})", R"({"replaced":0})", "a^p"},
+      {{"a^p"}, R"({"text": "^p", "with": "^p", "regex": true, "special": true})", R"({"message":"All done. We made 0 replacements.","replaced":0})", "a^p"},
       {{"a.b"}, R"({"text": ".", "with": "^t", "regex": true})", R"({"replaced":3})", "^t^t^t"},
-      {{"ab"}, R"({"text": "", "with": "x"})", R"({"replaced":0})", "ab"},
+      {{"ab"}, R"({"text": "", "with": "x"})", R"({"message":"All done. We made 0 replacements.","replaced":0})", "ab"},
       // Replacements longer and shorter than their matches, several in a
       // paragraph.
       {{"cat cat", "a cat"}, R"({"text": "cat", "with": "lion"})", R"({"replaced":3})", "lion lion|a lion"},
@@ -298,7 +299,7 @@ TEST(Replace, AllLastToFirstWithCodesGroupsAndClipboard) {
     EXPECT_EQ(body_text(s), c.text) << c.params;
     const uint64_t n = js(c.result).get("replaced")->u64_value();
     EXPECT_EQ(s.message, "All done. We made " + std::to_string(n) + " replacements.");
-    if (body_text(s) != std::string(c.text) || std::string(c.result) == R"({"replaced":0})") continue;
+    if (body_text(s) != std::string(c.text) || std::string(c.result).find("\"replaced\":0}") != std::string::npos) continue;
     EXPECT_EQ(run(s, "edit.undo"), "");
     EXPECT_EQ(doc::write_document_file(s.doc), before) << "undo gives the document back: " << c.params;
   }

@@ -35,27 +35,38 @@ std::string blocks(const Session& s) {
 }
 
 TEST(InsertTableCounts, RowsAndColumnsAsRead) {
+  // A count cut to the limit is said in the answer's warnings.
+  constexpr std::string_view ROWS = R"("a new table has at most 1000 rows: made 1000")";
+  constexpr std::string_view COLS = R"("a new table has at most 63 columns: made 63")";
+  const std::string both = std::string("[") + std::string(ROWS) + "," + std::string(COLS) + "]";
   const struct {
     std::string_view params;
     size_t rows, cols;
+    std::string warnings;
   } cases[] = {
-      {R"({"rows": 0, "cols": 0})", 1, 1},
-      {R"({"rows": 5000, "cols": 200})", 1000, 63},
-      {R"({"rows": -3})", 2, 2},
-      {R"({"rows": 2.7, "cols": 63.9})", 2, 63},
-      {"{}", 2, 2},
-      {"[]", 2, 2},
-      {R"({"rows": -0})", 1, 2},
-      {R"({"rows": -0.0})", 1, 2},
-      {R"({"rows": -0.5})", 2, 2},
-      {R"({"rows": "3", "cols": true})", 2, 2},
-      {R"({"rows": 1e300, "cols": 1e300})", 1000, 63},
-      {R"({"rows": 18446744073709551615})", 1000, 2},
-      {R"({"rows": 3, "cols": 4})", 3, 4},
+      {R"({"rows": 0, "cols": 0})", 1, 1, ""},
+      {R"({"rows": 5000, "cols": 200})", 1000, 63, both},
+      {R"({"rows": 1001, "cols": 64})", 1000, 63, both},
+      {R"({"rows": 1000, "cols": 63})", 1000, 63, ""},
+      {R"({"rows": 100000, "cols": 2})", 1000, 2, "[" + std::string(ROWS) + "]"},
+      {R"({"rows": 2, "cols": 5000})", 2, 63, "[" + std::string(COLS) + "]"},
+      {R"({"rows": -3})", 2, 2, ""},
+      {R"({"rows": 2.7, "cols": 63.9})", 2, 63, ""},
+      {"{}", 2, 2, ""},
+      {"[]", 2, 2, ""},
+      {R"({"rows": -0})", 1, 2, ""},
+      {R"({"rows": -0.0})", 1, 2, ""},
+      {R"({"rows": -0.5})", 2, 2, ""},
+      {R"({"rows": "3", "cols": true})", 2, 2, ""},
+      {R"({"rows": 1e300, "cols": 1e300})", 1000, 63, both},
+      {R"({"rows": 18446744073709551615})", 1000, 2, "[" + std::string(ROWS) + "]"},
+      {R"({"rows": 3, "cols": 4})", 3, 4, ""},
   };
   for (const auto& c : cases) {
     Session s = real_session({"Hello"});
-    EXPECT_EQ(outcome(s, "insert.table", c.params), R"({"table":[0]})") << c.params;
+    const std::string expected =
+        c.warnings.empty() ? R"({"table":[0]})" : R"({"table":[0],"warnings":)" + c.warnings + "}";
+    EXPECT_EQ(outcome(s, "insert.table", c.params), expected) << c.params;
     const doc::Table* t = table_at(s, Path{0});
     ASSERT_TRUE(t) << c.params;
     EXPECT_EQ(t->rows.size(), c.rows) << c.params;

@@ -263,5 +263,21 @@ TEST(Restrict, RemovingExceptions) {
   }
 }
 
+// Whether Undo can run, as the document's inspection says it and as Undo
+// itself answers, agree: a step that would lift the protection is not
+// undone, and the inspection says so.
+TEST(Restrict, InspectionAndUndoAgree) {
+  for (std::string_view mode : {"readOnly", "comments", "forms", "trackedChanges"}) {
+    Session s = session_of({"text"});
+    const std::string params_text = std::string(R"({"mode":")") + std::string(mode) + "\"}";
+    ASSERT_TRUE(s.run("review.restrict", params(params_text))) << mode;
+    auto inspected = s.run("document.inspect", params("{}"));
+    ASSERT_TRUE(inspected) << mode;
+    const bool said = inspected->get("canUndo")->bool_value();
+    EXPECT_EQ(said, static_cast<bool>(s.run("edit.undo", params("{}")))) << mode;
+    EXPECT_FALSE(said) << mode << ": undoing would lift the protection";
+  }
+}
+
 }  // namespace
 }  // namespace brivel::engine

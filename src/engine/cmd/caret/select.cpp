@@ -9,6 +9,7 @@
 #include "doc/document/document.h"
 #include "engine/cmd/caret/steps.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 
@@ -32,6 +33,40 @@ namespace {
   std::optional<doc::Pos> pos = parse_pos(*given);
   if (!pos) return std::unexpected(pos_error(name, *given));
   return session.doc.clamp(*pos);
+}
+
+// Offers `take` every match of `needle` in the paragraph at `at` (offset
+// 0), read without the markers of bookmarks, comments and editable
+// regions, which take no room in the text. True when `take` took one.
+template <typename Take>
+bool found_in_para(const doc::Paragraph& para, const doc::Pos& at, std::string_view needle, Take& take) {
+  // The text without the markers, with where each byte is stored.
+  std::string hay;
+  std::vector<uint64_t> from;
+  const bool marked = std::ranges::any_of(para.objects, [](const doc::InlineObject& o) { return unseen_mark(o); });
+  if (marked) {
+    std::vector<uint64_t> marks;
+    const std::vector<uint64_t> offsets = para.object_offsets();
+    for (size_t n = 0; n < offsets.size() && n < para.objects.size(); ++n)
+      if (unseen_mark(para.objects[n])) marks.push_back(offsets[n]);
+    size_t next = 0;
+    for (uint64_t k = 0; k < para.text.size();) {
+      if (next < marks.size() && marks[next] == k) {
+        k += doc::OBJECT_ANCHOR.size();
+        ++next;
+        continue;
+      }
+      hay.push_back(para.text[k]);
+      from.push_back(k++);
+    }
+  }
+  const std::string_view text = marked ? std::string_view(hay) : std::string_view(para.text);
+  auto stored = [&](size_t v) { return marked ? from[v] : v; };
+  for (size_t k = text.find(needle); k != std::string_view::npos; k = text.find(needle, k + needle.size())) {
+    if (take(doc::Pos{at.story, at.path, stored(k)}, doc::Pos{at.story, at.path, stored(k + needle.size() - 1) + 1}))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -105,21 +140,22 @@ namespace {
   // Counted from 1; anything unusable, and 0, mean the first.
   const uint64_t occurrence = std::max<uint64_t>(p::u64(params, "occurrence").value_or(1), 1);
   const doc::StoryRef story = story_param(session, params);
+  const doc::Document& document = session.doc;
 
   // The story's paragraphs one by one in reading order, stopping at the
-  // match asked for; matches never cross a paragraph's end.
+  // match asked for; matches never cross a paragraph's end. Deleted text
+  // is found too, so that it can be selected for an answer.
   uint64_t seen = 0;
-  std::optional<doc::Path> path = session.doc.start_of(story).path;
-  for (; path; path = session.doc.next_para(story, *path)) {
-    const doc::Paragraph* para = session.doc.para(story, *path);
+  auto take = [&](const doc::Pos& start, const doc::Pos& end) {
+    if (++seen != occurrence) return false;
+    session.sel = Selection{start, end};
+    return true;
+  };
+  std::optional<doc::Path> path = document.start_of(story).path;
+  for (; path; path = document.next_para(story, *path)) {
+    const doc::Paragraph* para = document.para(story, *path);
     if (!para) continue;
-    const std::string_view haystack = para->text;
-    for (size_t at = haystack.find(text); at != std::string_view::npos; at = haystack.find(text, at + text.size())) {
-      if (++seen == occurrence) {
-        session.sel = Selection{doc::Pos{story, *path, at}, doc::Pos{story, *path, at + text.size()}};
-        return sel_result(session);
-      }
-    }
+    if (found_in_para(*para, doc::Pos{story, *path, 0}, text, take)) return sel_result(session);
   }
   return std::unexpected(CmdError::failed(fmt::format("`{}` not found", text)));
 }

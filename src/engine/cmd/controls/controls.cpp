@@ -49,6 +49,13 @@ std::string_view typing_refusal(const ContentControl& c) {
   return {};
 }
 
+// Only rich-text controls, building-block galleries and repeating sections
+// (and their items) hold blocks of their own; the others hold their value.
+bool holds_value_only(const ControlKind& kind) {
+  return !kind.is<ControlKind::RichText>() && !kind.is<ControlKind::Gallery>() &&
+         !kind.is<ControlKind::RepeatingSection>() && !kind.is<ControlKind::RepeatingSectionItem>();
+}
+
 // A drop-down list showing its placeholder takes what is first typed into
 // it in place of the placeholder, as it takes a field or a picture put
 // there; once it shows something else it takes no typing.
@@ -454,10 +461,7 @@ Pos past_check_boxes(const Session& session, const Pos& pos) {
 }
 
 Pos past_value_controls(const Session& session, const Pos& pos) {
-  return past_controls(session, pos, [](const ControlKind& kind) {
-    return !kind.is<ControlKind::RichText>() && !kind.is<ControlKind::Gallery>() &&
-           !kind.is<ControlKind::RepeatingSection>() && !kind.is<ControlKind::RepeatingSectionItem>();
-  });
+  return past_controls(session, pos, holds_value_only);
 }
 
 namespace {
@@ -586,12 +590,36 @@ CmdResult<void> restore_placeholder(Session& session) {
   return {};
 }
 
-bool refuses_paragraph(const Session& session) {
-  std::optional<ControlRange> around = control_around(session, session.sel.focus);
+namespace {
+
+bool refuses_paragraph_at(const Session& session, const Pos& pos) {
+  std::optional<ControlRange> around = control_around(session, pos);
   if (!around) return false;
   const auto& k = around->control.kind.value;
   if (const auto* plain = std::get_if<ControlKind::Text>(&k)) return !plain->multi_line;
   return std::holds_alternative<ControlKind::CheckBox>(k) || std::holds_alternative<ControlKind::DropDown>(k);
+}
+
+}  // namespace
+
+bool refuses_paragraph(const Session& session) { return refuses_paragraph_at(session, session.sel.focus); }
+
+CmdResult<void> check_holds(Session& session, const Pos& pos, Brings what) {
+  if (doc::obj::live_control_starts() == 0) return {};
+  if (what == Brings::Paragraphs) {
+    if (refuses_paragraph_at(session, pos)) return std::unexpected(locked(session, "This content control holds one line of text."));
+    return {};
+  }
+  // Any control around the position counts, however deep: a table inside
+  // an inner rich-text control would still lie inside the outer one.
+  std::optional<ControlRange> around = control_around(session, pos);
+  for (int level = 0; around && level < MAX_LEAVES; ++level) {
+    if (holds_value_only(around->control.kind)) {
+      return std::unexpected(locked(session, "This content control holds text only: a table can't go in it."));
+    }
+    around = control_around(session, around->start);
+  }
+  return {};
 }
 
 CmdResult<ControlRange> target(const Session& session, const json::Value& params) {

@@ -57,6 +57,15 @@ namespace brivel::engine::cmd::controls {
 /// plain-text control, a check box or a drop-down list.
 bool refuses_paragraph(const Session& session);
 
+/// What content that breaks the line brings: a table, or paragraph breaks.
+enum class Brings : uint8_t { Table, Paragraphs };
+
+/// Refuses content that a control around `pos` cannot hold: a table in a
+/// control that holds only its value (plain text, date, combo box,
+/// drop-down list, check box, picture), paragraph breaks where the control
+/// refuses Enter (refuses_paragraph). Changes nothing but the last error.
+[[nodiscard]] CmdResult<void> check_holds(Session& session, const doc::Pos& pos, Brings what);
+
 /// Records the message as the session's last error and returns it as a
 /// bare-message failure.
 CmdError locked(Session& session, std::string message);

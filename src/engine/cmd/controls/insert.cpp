@@ -56,6 +56,15 @@ bool in_one_block_list(const doc::Path& a, const doc::Path& b) {
   return true;
 }
 
+// Whether the object at `pos` is the mark of the note whose story holds it.
+bool own_note_mark(const doc::Document& d, const Pos& pos) {
+  if (pos.story.is_body()) return false;
+  const doc::Paragraph* p = d.para(pos.story, pos.path);
+  const auto found = p ? p->object_at(pos.off) : std::nullopt;
+  const auto* ref = found ? found->first->as<doc::InlineObject::NoteRef>() : nullptr;
+  return ref && pos.story == doc::StoryRef::part(ref->id);
+}
+
 enum class Placement { Paragraphs, Selection, Caret };
 
 Placement placement_of(const doc::Document& d, const ControlKind& kind, const Pos& start, const Pos& end) {
@@ -394,6 +403,19 @@ CmdResult<json::Value> insert(Session& s, const json::Value& params, ControlKind
   }
   if (auto around = control_around(s, start); around && contents_locked(around->control)) {
     return std::unexpected(locked(s, std::string(CONTENTS_LOCKED)));
+  }
+  // A control of one value, or of text on one line, never takes several
+  // paragraphs: deleting them to make room would lose them.
+  const bool holds_blocks = control.kind.is<ControlKind::RichText>() || control.kind.is<ControlKind::Gallery>() ||
+                            control.kind.is<ControlKind::RepeatingSection>();
+  if (!holds_blocks && start.path != end.path) {
+    return std::unexpected(CmdError::failed("only a rich-text content control goes around several paragraphs"));
+  }
+  // A note's own mark opens its text and stays outside any control:
+  // another program takes a note whose mark lies in one for a broken file.
+  if (own_note_mark(s.doc, start)) {
+    start.off += ANCHOR;
+    if (end < start) end = start;
   }
 
   switch (placement_of(s.doc, control.kind, start, end)) {

@@ -1,11 +1,13 @@
 // Find and replace: the search of one story for the session's Find what
 // text, and the six commands that select, list and replace its matches.
 //
-// A story is searched unit by unit: a paragraph, or, when the pattern can
-// match a paragraph mark, a run of sibling paragraphs joined by marks
-// (U+000D, or U+001D after a paragraph that ends a section). Text in a
-// tracked deletion is left out and cuts the unit into stretches that no
-// match crosses; assertions still see the whole unit.
+// A story is searched as a reader sees it, unit by unit: a paragraph, or,
+// when the pattern can match a paragraph mark, a run of sibling paragraphs
+// joined by marks (U+000D, or U+001D after a paragraph that ends a
+// section). What a reader does not see is left out and joins the text on
+// both sides of it: text in a tracked deletion, the markers of bookmarks,
+// comments and editable regions, a deleted paragraph break (whose
+// paragraph reads on into the next one) and a table deleted whole.
 
 #include "engine/cmd/edit/edit.h"
 
@@ -13,6 +15,7 @@
 #include "engine/cmd/find_pattern/find_pattern.h"
 #include "engine/cmd/find_pattern/regex.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "engine/p.h"
@@ -64,6 +67,8 @@ struct Unit {
 // together. Tables nested deeper than the document's paragraph walk goes
 // are left out, as there. The buffers are reused from unit to unit.
 struct UnitWalk {
+  const doc::Document* document = nullptr;
+  doc::StoryRef story;
   bool join = false;
   // The first `count` entries are the unit being gathered.
   std::vector<doc::Path> paths;
@@ -93,7 +98,10 @@ bool add_para(UnitWalk& walk, const doc::Path& prefix, const ParaInfo& para, OnU
     walk.paras[walk.count] = para;
   }
   ++walk.count;
-  return walk.join || flush_unit(walk, on_unit);
+  // A paragraph whose deleted break joins it to the next one reads on
+  // into it.
+  const bool joined = para.para && para.para->mark->del && joined_to_next(*walk.document, walk.story, prefix);
+  return walk.join || joined || flush_unit(walk, on_unit);
 }
 
 template <typename OnUnit>
@@ -123,17 +131,21 @@ bool walk_units(const doc::BlockList& blocks, doc::Path& prefix, uint32_t depth,
   for (const Arc<doc::Block>& block : blocks) {
     prefix.push(index++);
     bool go = true;
+    // A table deleted whole is not there for a reader: the paragraphs
+    // around it read as neighbours.
     if (const doc::Paragraph* para = block->para()) go = add_para(walk, prefix, info_of(*para), on_unit);
-    else if (const doc::Table* table = block->table()) go = walk_table(*table, prefix, depth, walk, on_unit);
+    else if (const doc::Table* table = block->table(); table && !unseen_table(*block))
+      go = walk_table(*table, prefix, depth, walk, on_unit);
     prefix.pop();
     if (!go) return false;
   }
   return flush_unit(walk, on_unit);
 }
 
-// Whether the paragraph's search text is its whole text: no deleted run
-// and runs covering the text.
+// Whether the paragraph's search text is its whole text: no deleted run,
+// no marker a reader does not see, and runs covering the text.
 bool whole_text(const doc::Paragraph& para) {
+  if (std::ranges::any_of(para.objects, [](const doc::InlineObject& o) { return unseen_mark(o); })) return false;
   uint64_t off = 0;
   for (const doc::Run& run : para.runs) {
     if (run.len != 0 && run.props->del) return false;
@@ -199,7 +211,8 @@ void walk_story(const doc::BlockList& blocks, SearchMemo* memo, UnitWalk& walk, 
       if (known && off + PREFETCH_AHEAD < view.size) prefetch_text(known->paras[off + PREFETCH_AHEAD].text);
       const doc::Paragraph* para = known ? known->paras[off].para : view.blocks[off]->para();
       if (para) go = add_para(walk, prefix, known ? known->paras[off] : info_of(*para), on_unit);
-      else if (const doc::Table* table = view.blocks[off]->table()) go = walk_table(*table, prefix, 0, walk, on_unit);
+      else if (const doc::Table* table = view.blocks[off]->table(); table && !unseen_table(*view.blocks[off]))
+        go = walk_table(*table, prefix, 0, walk, on_unit);
       prefix.pop();
       if (!go) {
         *memo = std::move(now);
@@ -209,6 +222,36 @@ void walk_story(const doc::BlockList& blocks, SearchMemo* memo, UnitWalk& walk, 
   }
   flush_unit(walk, on_unit);
   *memo = std::move(now);
+}
+
+// Hands over the text a reader sees in the paragraph, piece by piece: each
+// piece stored in one stretch of its text, with the offset it starts at.
+// Deleted text and the markers a reader does not see are left out.
+template <typename Take>
+void append_seen(const doc::Paragraph& para, Take&& take) {
+  const SeenPara seen(para);
+  const doc::Paragraph& shown = seen.para();
+  const std::string_view text = shown.text;
+  std::vector<uint64_t> marks;
+  if (!shown.objects.empty()) {
+    const std::vector<uint64_t> offsets = shown.object_offsets();
+    for (size_t n = 0; n < offsets.size() && n < shown.objects.size(); ++n)
+      if (unseen_mark(shown.objects[n])) marks.push_back(offsets[n]);
+  }
+  size_t next_mark = 0;
+  for (uint64_t v = 0; v < text.size();) {
+    if (next_mark < marks.size() && marks[next_mark] == v) {
+      v += doc::OBJECT_ANCHOR.size();
+      ++next_mark;
+      continue;
+    }
+    const uint64_t stop = next_mark < marks.size() ? marks[next_mark] : text.size();
+    const uint64_t stored = seen.start_of(v);
+    uint64_t w = v + 1;
+    while (w < stop && seen.start_of(w) == stored + (w - v)) ++w;
+    take(stored, text.substr(v, w - v));
+    v = w;
+  }
 }
 
 void build_text(Unit& unit) {
@@ -225,10 +268,7 @@ void build_text(Unit& unit) {
       return;
     }
   }
-  bool gap = false;
   auto append = [&](size_t para, uint64_t para_off, std::string_view piece, bool mark) {
-    if (gap) unit.breaks.push_back(unit.buffer.size());
-    gap = false;
     Segment* last = unit.segments.empty() ? nullptr : &unit.segments.back();
     if (!mark && last && !last->mark && last->para == para && last->para_off + last->len == para_off &&
         last->at + last->len == unit.buffer.size()) {
@@ -249,16 +289,12 @@ void build_text(Unit& unit) {
       // The runs would hand over the whole text piece by piece.
       if (!info.text.empty()) append(k, 0, info.text, false);
     } else {
-      uint64_t off = 0;
-      for (const doc::Run& run : para->runs) {
-        if (run.len == 0) continue;
-        const uint64_t end = std::min<uint64_t>(off + run.len, para->text.size());
-        if (run.props->del) gap = true;
-        else if (end > off) append(k, off, std::string_view(para->text).substr(off, end - off), false);
-        off += run.len;
-      }
+      append_seen(*para, [&](uint64_t stored, std::string_view piece) { append(k, stored, piece, false); });
     }
-    if (k + 1 < unit.paras.size()) append(k, info.text.size(), info.section ? "\x1D" : "\r", true);
+    // A deleted break joins the paragraph to the next one of the unit:
+    // nothing stands between them.
+    if (k + 1 < unit.paras.size() && !para->mark->del)
+      append(k, info.text.size(), info.section ? "\x1D" : "\r", true);
   }
   unit.breaks.push_back(unit.buffer.size());
   unit.text = unit.buffer;
@@ -298,11 +334,12 @@ std::optional<Spot> locate_end(const Unit& unit, size_t e) {
 }
 
 // The path of a spot's paragraph, assigned over `out` (which keeps its
-// storage).
+// storage). A spot after a mark is in the unit's next paragraph, which a
+// table deleted whole may stand before.
 void spot_path(const Unit& unit, const Spot& spot, doc::Path& out) {
-  const doc::Path& path = unit.paths[spot.para];
-  out = path;
-  if (spot.next && !out.empty()) out.indices.back() = path.last() + 1;
+  const size_t k = spot.next && spot.para + 1 < unit.paths.size() ? spot.para + 1 : spot.para;
+  out = unit.paths[k];
+  if (spot.next && k == spot.para && !out.empty()) out.indices.back() = out.last() + 1;
 }
 
 // A match's start and end as positions, assigned over `start` and `end`;
@@ -472,6 +509,8 @@ template <typename Take>
   const doc::BlockList* blocks = document.story(story);
   if (!blocks) return {};
   UnitWalk walk;
+  walk.document = &document;
+  walk.story = story;
   walk.join = prepared.compiled.spans_paragraphs;
   Unit unit;
   fp::RegexMatch m;
@@ -683,6 +722,50 @@ CmdResult<json::Value> find_previous(Session& session, const json::Value& params
   return step_from_search(session, -1);
 }
 
+namespace {
+
+// The stretches of start..end (in order, one story) between the markers a
+// reader does not see there, in document order; the range itself when it
+// holds none. Replacing a match deletes these alone, so that a bookmark,
+// a comment's range or an editable region the match runs across keeps
+// its markers, which end up just after the replacement.
+std::vector<std::pair<doc::Pos, doc::Pos>> text_stretches(const doc::Document& document, const doc::Pos& start,
+                                                          const doc::Pos& end) {
+  std::vector<std::pair<doc::Pos, doc::Pos>> out;
+  doc::Pos from = start;
+  for (const doc::Path& path : document.paths_between(start, end)) {
+    const doc::Paragraph* para = document.para(start.story, path);
+    if (!para || para->objects.empty()) continue;
+    const std::vector<uint64_t> offsets = para->object_offsets();
+    for (size_t n = 0; n < offsets.size() && n < para->objects.size(); ++n) {
+      const doc::Pos at{start.story, path, offsets[n]};
+      if (!unseen_mark(para->objects[n]) || at < from) continue;
+      const doc::Pos past{start.story, path, offsets[n] + doc::OBJECT_ANCHOR.size()};
+      if (end < past) break;
+      if (from < at) out.emplace_back(from, at);
+      from = past;
+    }
+  }
+  if (from < end) out.emplace_back(from, end);
+  return out;
+}
+
+// Replaces start..end by `text` as pasted text (tracked when tracking is
+// on), keeping the markers a reader does not see in the range: the
+// stretches after the first are deleted, the first is replaced.
+[[nodiscard]] CmdResult<void> replace_keeping_marks(Session& session, const doc::Pos& start, const doc::Pos& end,
+                                                   std::string_view text) {
+  const std::vector<std::pair<doc::Pos, doc::Pos>> stretches = text_stretches(session.doc, start, end);
+  for (size_t k = stretches.size(); k-- > 1;) {
+    session.sel = Selection{stretches[k].first, stretches[k].second};
+    if (auto deleted = delete_selection(session); !deleted) return std::unexpected(std::move(deleted).error());
+  }
+  session.sel = stretches.empty() ? Selection{start, end} : Selection{stretches[0].first, stretches[0].second};
+  return insert_text(session, text, false);
+}
+
+}  // namespace
+
 CmdResult<json::Value> replace(Session& session, const json::Value& params) {
   read_opts(session, params);
   auto found = search_matches(session, session.sel.focus.story, true);
@@ -693,7 +776,7 @@ CmdResult<json::Value> replace(Session& session, const json::Value& params) {
   bool changed = false;
   if (it != found->list.end()) {
     session.typing.reset();
-    if (auto r = insert_text(session, found->replacement(*it), false); !r)
+    if (auto r = replace_keeping_marks(session, found->start(*it), found->end(*it), found->replacement(*it)); !r)
       return std::unexpected(r.error());
     changed = true;
   }
@@ -701,7 +784,10 @@ CmdResult<json::Value> replace(Session& session, const json::Value& params) {
   auto remaining = search_matches(session, session.sel.focus.story, false);
   if (!remaining) return std::unexpected(remaining.error());
   if (!changed) session.unchanged = true;
-  return json::Value::object({{"remaining", json::Value(remaining->list.size())}});
+  json::Value result = json::Value::object({{"remaining", json::Value(remaining->list.size())}});
+  // Nothing found is said, so that it does not pass for a replacement.
+  if (found->list.empty()) result.set("message", json::Value("no matches"));
+  return result;
 }
 
 namespace {
@@ -723,9 +809,15 @@ const doc::CharProps& first_char_props(const doc::Paragraph& para, uint64_t off)
   doc::CharProps props;
   if (const doc::Paragraph* para = session.doc.para(start.story, start.path))
     props = first_char_props(*para, start.off);
-  auto at = session.doc.delete_range(start, end);
-  if (!at) return std::unexpected(CmdError::from(at.error()));
-  doc::Pos pos = *at;
+  // The markers a reader does not see stay: only the text between them
+  // goes, from the last stretch to the first.
+  doc::Pos pos = start;
+  const std::vector<std::pair<doc::Pos, doc::Pos>> stretches = text_stretches(session.doc, start, end);
+  for (size_t k = stretches.size(); k-- > 0;) {
+    auto at = session.doc.delete_range(stretches[k].first, stretches[k].second);
+    if (!at) return std::unexpected(CmdError::from(at.error()));
+    if (k == 0) pos = *at;
+  }
   size_t from = 0;
   bool first = true;
   while (true) {
@@ -880,8 +972,8 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
       } else {
         session.typing.reset();
       }
-      session.sel = Selection{start, matches.end(last)};
-      if (auto r = insert_text(session, matches.replacement(last), false); !r) return std::unexpected(r.error());
+      if (auto r = replace_keeping_marks(session, start, matches.end(last), matches.replacement(last)); !r)
+        return std::unexpected(r.error());
       --end;
       continue;
     }
@@ -907,8 +999,14 @@ CmdResult<json::Value> replace_all(Session& session, const json::Value& params) 
   // they type next.
   if (tracked) session.typing.reset();
   session.message = fmt::format("All done. We made {} replacements.", found.size());
-  if (found.empty()) session.unchanged = true;
-  return json::Value::object({{"replaced", json::Value(found.size())}});
+  json::Value result = json::Value::object({{"replaced", json::Value(found.size())}});
+  if (found.empty()) {
+    session.unchanged = true;
+    // Replacing nothing is said in the answer too, so that it does not
+    // pass for a success without a word.
+    result.set("message", json::Value(session.message));
+  }
+  return result;
 }
 
 }  // namespace brivel::engine::cmd::edit

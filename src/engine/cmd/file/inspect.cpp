@@ -134,8 +134,10 @@ CmdResult<json::Value> inspect(Session& session, const json::Value& params) {
   result.set("comments", json::Value(static_cast<uint64_t>(d.comments.size())));
   result.set("trackChanges", json::Value(d.settings.track_changes));
   result.set("properties", json::to_value(d.core));
-  result.set("canUndo", json::Value(!session.undo_stack.empty()));
-  result.set("canRedo", json::Value(!session.redo_stack.empty()));
+  // As Undo and Redo answer: a step that would lift the document's
+  // protection is not taken back by them.
+  result.set("canUndo", json::Value(!session.undo_stack.empty() && !session.step_lifts_protection(false)));
+  result.set("canRedo", json::Value(!session.redo_stack.empty() && !session.step_lifts_protection(true)));
   return result;
 }
 

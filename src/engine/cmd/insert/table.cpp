@@ -15,6 +15,8 @@
 #include "engine/session.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 #include <fmt/format.h>
 
 namespace brivel::engine::cmd::insert {
@@ -27,20 +29,25 @@ constexpr std::string_view DEFAULT_STYLE = "TableGrid";
 
 // A whole number of 0 or more (a fraction cut off, -0 as 0), 0 counting as
 // 1 and clamped to `limit`; a negative or endless number or any other value
-// gives 2.
-uint32_t count(const json::Value& params, std::string_view key, uint32_t limit) {
+// gives 2. A count cut to the limit is said in `said`.
+uint32_t count(const json::Value& params, std::string_view key, uint32_t limit, std::string_view what,
+               std::vector<std::string>& said) {
   const json::Value* value = p::get(params, key);
   if (!value || !value->is_number()) return DEFAULT_COUNT;
   uint64_t n = 0;
+  bool over = false;
   if (value->is_integer()) {
     const std::optional<uint64_t> whole = value->as_u64();
     if (!whole) return DEFAULT_COUNT;
     n = *whole;
+    over = n > limit;
   } else {
     const double v = *value->as_f64();
     if (!std::isfinite(v) || v < 0) return DEFAULT_COUNT;
+    over = v >= static_cast<double>(limit) + 1;
     n = v >= static_cast<double>(limit) ? limit : static_cast<uint64_t>(v);
   }
+  if (over) said.push_back(fmt::format("a new table has at most {} {}: made {}", limit, what, limit));
   return static_cast<uint32_t>(std::clamp<uint64_t>(n, 1, limit));
 }
 
@@ -53,8 +60,9 @@ json::Value path_json(const doc::Path& path) {
 }  // namespace
 
 CmdResult<json::Value> table(Session& session, const json::Value& params) {
-  const uint32_t rows = count(params, "rows", MAX_ROWS);
-  const uint32_t cols = count(params, "cols", MAX_COLS);
+  std::vector<std::string> said;
+  const uint32_t rows = count(params, "rows", MAX_ROWS, "rows", said);
+  const uint32_t cols = count(params, "cols", MAX_COLS, "columns", said);
   // Sized to where the table goes: the caret's section, or the cell it is in.
   doc::Table made = doc::Table::make(rows, cols, table_room(session, session.sel.ordered().first));
 
@@ -72,8 +80,11 @@ CmdResult<json::Value> table(Session& session, const json::Value& params) {
   // Under tracking the table is an insertion, row by row, as a pasted one.
   const std::optional<uint32_t> revision = track_new_table(session, made);
   const doc::StoryRef story = session.sel.focus.story;
+  const doc::Pos deleted = TRY(delete_for_insert(session));
+  // A control that holds only text (or a value) takes no table.
+  TRY(controls::check_holds(session, deleted, controls::Brings::Table));
   // A table inside a control keeps the text beside the control outside it.
-  const doc::Pos at = TRY(split_at_control_edges(session, TRY(delete_for_insert(session))));
+  const doc::Pos at = TRY(split_at_control_edges(session, deleted));
   // At a paragraph's start the table goes before it; anywhere else the
   // paragraph is split and the table goes between the halves.
   doc::Path place = at.path;
@@ -98,7 +109,14 @@ CmdResult<json::Value> table(Session& session, const json::Value& params) {
   doc::Path first_cell = place;
   for (int k = 0; k < 3; ++k) first_cell.push(0);
   session.sel = Selection::caret(doc::Pos{story, std::move(first_cell), 0});
-  return json::Value::object({{"table", path_json(place)}});
+  json::Value result = json::Value::object({{"table", path_json(place)}});
+  // A size cut to the limit is said, never made smaller without a word.
+  if (!said.empty()) {
+    json::Value warnings = json::Value::array();
+    for (std::string& line : said) warnings.push(json::Value(std::move(line)));
+    result.set("warnings", std::move(warnings));
+  }
+  return result;
 }
 
 }  // namespace brivel::engine::cmd::insert
