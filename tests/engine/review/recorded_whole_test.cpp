@@ -166,6 +166,29 @@ TEST(RecordedWhole, AcceptGivesTheUntrackedEditAndRejectTheOriginal) {
   for (const Case& c : CASES) holds_whole(c);
 }
 
+// pandoc, reading the tracked Word file with the changes accepted or
+// rejected, reads what it reads of the untracked edit or of the original.
+TEST(RecordedWhole, PandocReadsTheAnswersAlike) {
+  if (!have_pandoc()) GTEST_SKIP() << "pandoc is missing";
+  const std::string_view read_by_pandoc[] = {"link over words", "link across paragraphs", "cell alignment",
+                                             "time field", "fields updated"};
+  for (const Case& c : CASES) {
+    if (std::find(std::begin(read_by_pandoc), std::end(read_by_pandoc), c.name) == std::end(read_by_pandoc)) continue;
+    SCOPED_TRACE(std::string(c.name));
+    const doc::Document original = prepared(c);
+    Session tracked = session_over(original);
+    run_steps(tracked, {R"(review.trackChanges={"value":true})"}, "tracking on");
+    run_steps(tracked, c.edit, "tracked");
+    Session untracked = session_over(original);
+    run_steps(untracked, c.edit, "untracked");
+    const auto bytes = [](const doc::Document& d) { return MUST(docx::write::write_as(d, docx::Flavor::Document)); };
+    const std::string accepted = pandoc_reading(bytes(tracked.doc), "accept");
+    if (accepted.empty()) GTEST_SKIP() << "pandoc can't read the file";
+    EXPECT_EQ(accepted, pandoc_reading(bytes(untracked.doc), "accept"));
+    EXPECT_EQ(pandoc_reading(bytes(tracked.doc), "reject"), pandoc_reading(bytes(original), "reject"));
+  }
+}
+
 // Inserting a field gives that field its result and leaves every other
 // field as it shows it, tracked or not: the stale date, count and
 // reference, and the table of contents without the newest heading.
