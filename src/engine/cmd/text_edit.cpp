@@ -24,7 +24,6 @@ CmdError spans_stories() { return CmdError::from(doc::DocError::other("range spa
 
 bool tracking(const Session& session) { return session.doc.settings.track_changes; }
 
-
 void restamp(doc::Paragraph& para) { para.rev = doc::para::next_rev(); }
 
 // The text cut at every U+2029 and "\r"; the separators are dropped.

@@ -4,6 +4,7 @@
 
 #include "engine/cmd/references/references.h"
 
+#include "base/try.h"
 #include "doc/document/document.h"
 #include "engine/cmd/citations/citations.h"
 #include "engine/cmd/field_code.h"
@@ -11,10 +12,8 @@
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "layout/fields/fields.h"
-#include "base/try.h"
 
 #include <algorithm>
-
 #include <string>
 #include <unordered_map>
 
