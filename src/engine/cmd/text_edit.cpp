@@ -24,12 +24,6 @@ CmdError spans_stories() { return CmdError::from(doc::DocError::other("range spa
 
 bool tracking(const Session& session) { return session.doc.settings.track_changes; }
 
-// Text, or a paragraph mark, inserted by this user under a tracked change.
-bool own_insertion(const Session& session, const doc::CharProps& props) {
-  if (!props.ins || *props.ins >= session.doc.revisions.size()) return false;
-  return session.doc.revisions[*props.ins].author == session.user_name;
-}
-
 void restamp(doc::Paragraph& para) { para.rev = doc::para::next_rev(); }
 
 // The text cut at every U+2029 and "\r"; the separators are dropped.
@@ -182,6 +176,47 @@ CmdError untrackable(std::string_view what) {
 CmdResult<void> refuse_untracked(const Session& session, std::string_view what) {
   if (!tracking(session)) return {};
   return std::unexpected(untrackable(what));
+}
+
+bool own_insertion(const Session& session, const doc::CharProps& props) {
+  if (!props.ins || *props.ins >= session.doc.revisions.size()) return false;
+  return session.doc.revisions[*props.ins].author == session.user_name;
+}
+
+CmdResult<doc::Pos> replace_object(Session& session, const doc::Pos& pos, doc::InlineObject object) {
+  const doc::Paragraph* para = session.doc.para(pos.story, pos.path);
+  if (!para || !para->object_at(pos.off)) return std::unexpected(CmdError::failed("no object there"));
+  // The run holding the anchor's first byte.
+  const doc::CharProps& held = para->props_at(pos.off + 1);
+  if (tracking(session) && held.del) {
+    // What a reviewer is to get back is not changed before the review.
+    TRY(refuse_untracked(session, "changing deleted content"));
+  }
+  const bool in_place = !tracking(session) || own_insertion(session, held);
+  doc::CharProps added = held;
+  added.del.reset();
+  added.fmt_change.reset();
+  std::optional<uint32_t> deletion;
+  if (!in_place) {
+    added.ins = new_revision(session, doc::RevisionKind::Insert);
+    deletion = new_revision(session, doc::RevisionKind::Delete);
+  }
+  auto writable = session.doc.para_mut(pos.story, pos.path);
+  if (!writable) return std::unexpected(CmdError::from(writable.error()));
+  doc::Paragraph& changed = **writable;
+  restamp(changed);
+  if (in_place) {
+    *changed.object_at_mut(pos.off)->first = std::move(object);
+    return pos;
+  }
+  const uint64_t after = pos.off + doc::OBJECT_ANCHOR.size();
+  if (auto done = changed.format(pos.off, after, [&](doc::CharProps& run) { run.del = deletion; }); !done) {
+    return std::unexpected(CmdError::from(done.error()));
+  }
+  if (auto done = changed.insert_object(after, std::move(object), doc::CharPropsRef(std::move(added))); !done) {
+    return std::unexpected(CmdError::from(done.error()));
+  }
+  return doc::Pos{pos.story, pos.path, after};
 }
 
 uint32_t new_revision(Session& session, doc::RevisionKind kind) {

@@ -28,6 +28,7 @@
 namespace brivel::doc {
 class Document;
 class Paragraph;
+struct InlineObject;
 struct Table;
 }  // namespace brivel::doc
 
@@ -135,6 +136,19 @@ void leave_list(doc::Paragraph& para);
 /// change tracking on, marked inserted by the user as typed text is, so
 /// that Reject All takes it out again.
 doc::CharProps inserted_props(Session& session);
+
+/// Whether the properties mark the session's user's own tracked insertion.
+bool own_insertion(const Session& session, const doc::CharProps& props);
+
+/// Replaces the object anchored at `pos` (in its paragraph) by `object`.
+/// With change tracking on, and unless the object is the user's own
+/// insertion, the old object stays, marked deleted, and the new one goes
+/// in just after it, marked inserted with the old one's formatting: an
+/// object has no tracked form for a change of its contents, and rejecting
+/// then gives the old one back whole. Returns where the new object is
+/// anchored. Fails with the model's error when no object is anchored
+/// there.
+[[nodiscard]] CmdResult<doc::Pos> replace_object(Session& session, const doc::Pos& pos, doc::InlineObject object);
 
 /// The index of the newest revision of this kind by the session's user in
 /// the current second (not a move, not the pending move's), else of a new

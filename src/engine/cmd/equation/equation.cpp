@@ -84,12 +84,16 @@ std::optional<doc::MathPos> read_pos(const json::Value* value) {
 
 CmdResult<json::Value> enter(Session& session, const json::Value&) {
   const MathEdit pending = TRY(current(session));
-  const Writable w = TRY(writable(session, pending.pos));
-  fill_nodes(*w.equation);
-  doc::NodeList& nodes = w.equation->math.nodes;
+  const doc::obj::Equation* found = equation_at(session.doc, pending.pos);
+  if (!found) return std::unexpected(CmdError::failed("no equation there"));
+  // Worked out on a copy: an Enter that converts nothing leaves the
+  // equation exactly as it was.
+  doc::obj::Equation converted = *found;
+  fill_nodes(converted);
+  doc::NodeList& nodes = converted.math.nodes;
   doc::MathPos caret = doc::math_edit::clamp(nodes, caret_of(pending));
   bool changed = false;
-  if (!w.equation->math.linear) {
+  if (!converted.math.linear) {
     if (auto moved = doc::math_edit::autocorrect(nodes, caret)) {
       caret = std::move(*moved);
       changed = true;
@@ -103,8 +107,16 @@ CmdResult<json::Value> enter(Session& session, const json::Value&) {
       changed = true;
     }
   }
-  refresh(*w.para, *w.equation);
   if (changed) {
+    // Under tracking the equation as it was stays, deleted, and editing
+    // goes on in the converted one beside it, an insertion.
+    const doc::Pos at = TRY(replace_object(session, pending.pos, doc::InlineObject(std::move(converted))));
+    const Writable w = TRY(writable(session, at));
+    refresh(*w.para, *w.equation);
+    if (at != pending.pos) {
+      session.math_edit->pos = at;
+      session.sel = Selection::caret(at);
+    }
     set_caret(*session.math_edit, caret);
     return result(session);
   }

@@ -66,10 +66,16 @@ CmdResult<json::Value> field(Session& session, const json::Value& params) {
   const std::string_view result = p::str(params, "result").value_or("");
   TRY(put_field(session, std::string(instr), std::string(result)));
   // The new field shows its result at once; a failing update leaves the
-  // inserted field as it is. No field's result is ever read from a file or
-  // the network (INCLUDETEXT, INCLUDEPICTURE, LINK and DDE keep what they
-  // hold).
-  (void)references::update_fields(session);
+  // inserted field as it is. Only the new field is updated: the others
+  // keep the results they show until the user updates them, and a
+  // tracked insertion changes nothing beside what it inserts. No field's
+  // result is ever read from a file or the network (INCLUDETEXT,
+  // INCLUDEPICTURE, LINK and DDE keep what they hold).
+  doc::Pos at = session.sel.focus;
+  if (at.off >= doc::OBJECT_ANCHOR.size()) {
+    at.off -= doc::OBJECT_ANCHOR.size();
+    (void)references::update_field(session, at);
+  }
   return sel_result(session);
 }
 

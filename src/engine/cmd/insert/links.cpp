@@ -10,6 +10,7 @@
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/insert/handlers.h"
+#include "engine/cmd/paste/paste.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/p.h"
@@ -309,6 +310,67 @@ std::optional<doc::Pos> only_check_boxes(const Session& session) {
   return at == end ? std::optional<doc::Pos>(at) : std::nullopt;
 }
 
+// Objects that mark a place or tie the text to something else (a note, a
+// comment, a control, a field's ends, a range of permission) and content
+// read from a file that the model does not know: copying one makes a
+// second of it.
+bool marks_or_ties(const doc::InlineObject& object) {
+  namespace o = doc::obj;
+  return !(object.is<o::Image>() || object.is<o::Graphic>() || object.is<o::Shape>() || object.is<o::Group>() ||
+           object.is<o::Field>() || object.is<o::Equation>() || object.is<o::Ruby>());
+}
+
+// A link has no recorded form of its own, in the model or in a Word file:
+// under tracking, linking selected text deletes it and inserts a linked
+// copy in its place, as a word processor records it, so that rejecting
+// gives the text back unlinked and accepting leaves what linking leaves.
+// Text already deleted stays deleted and is not copied. A selection
+// holding objects that a copy would double (a bookmark, a note's
+// reference, a comment's range, a control) is refused.
+template <typename F>
+[[nodiscard]] CmdResult<json::Value> link_tracked(Session& session, const doc::Pos& start, const doc::Pos& end,
+                                                  const F& linked) {
+  // What the range holds is read in the document: a copy leaves some
+  // markers out.
+  bool doubles = false;
+  for (const doc::Path& path : session.doc.paths_between(start, end)) {
+    const doc::Paragraph* para = session.doc.para(start.story, path);
+    if (!para) continue;
+    const uint64_t from = path == start.path ? start.off : 0;
+    const uint64_t to = path == end.path ? end.off : para->text.size();
+    const std::vector<uint64_t> anchors = para->object_offsets();
+    for (size_t k = 0; k < anchors.size() && k < para->objects.size(); ++k) {
+      doubles = doubles || (anchors[k] >= from && anchors[k] < to && marks_or_ties(para->objects[k]));
+    }
+  }
+  doc::Fragment copy = session.doc.copy_range(start, end);
+  doubles = doubles || !copy.parts.empty();
+  CmdResult<void> cut;
+  for (doc::Block& block : copy.blocks) {
+    paste::each_para(block, 0, [&](doc::Paragraph& para) {
+      std::vector<doc::ByteRange> deleted;
+      for (const doc::RunRange& run : para.run_ranges()) {
+        if (run.props->del) deleted.push_back(run.range);
+      }
+      for (size_t k = deleted.size(); k-- > 0 && cut;) {
+        if (auto done = para.delete_range(deleted[k].start, deleted[k].end); !done) {
+          cut = std::unexpected(CmdError::from(done.error()));
+        }
+      }
+      for (doc::Run& run : para.runs) linked(run.props.make_mut());
+    });
+  }
+  TRY(cut);
+  if (doubles) {
+    TRY(refuse_untracked(session, "linking text that holds bookmarks, notes, comments, controls or fields"));
+  }
+  session.sel = Selection{start, end};
+  TRY(paste::insert(session, std::move(copy)));
+  // The linked copy is selected, as the text is when it is linked in place.
+  session.sel = Selection{start, session.sel.focus};
+  return sel_result(session);
+}
+
 }  // namespace
 
 CmdResult<json::Value> link(Session& session, const json::Value& params) {
@@ -337,6 +399,7 @@ CmdResult<json::Value> link(Session& session, const json::Value& params) {
 
   if (!session.sel.is_collapsed()) {
     const auto [start, end] = session.sel.ordered();
+    if (session.doc.settings.track_changes) return link_tracked(session, start, end, linked);
     if (auto done = session.doc.format_range(start, end, linked); !done) {
       return std::unexpected(CmdError::from(done.error()));
     }

@@ -141,7 +141,7 @@ std::string_view seq_format(std::string_view name) {
   return "ARABIC";
 }
 
-CmdResult<void> update_seq(Session& session) {
+CmdResult<void> update_seq(Session& session, const BodyField* only) {
   doc::Document& d = session.doc;
   const doc::NumIndex numbering(d.numbering);
   doc::Counters counters;
@@ -189,10 +189,13 @@ CmdResult<void> update_seq(Session& session) {
     }
     if (para.objects.empty()) return;
     std::vector<std::pair<size_t, std::string>> results;
+    const bool wanted = !only || only->path == path;
     for (size_t k = 0; k < para.objects.size(); ++k) {
       const auto* field = para.objects[k].as<doc::obj::Field>();
       if (!field) continue;
+      // Every field before the one wanted still counts in its sequence.
       auto result = field_result(*field, headings, sequences);
+      if (!wanted || (only && k != only->index)) continue;
       if (result && *result != field->result) results.emplace_back(k, std::move(*result));
     }
     if (!results.empty()) changed.emplace_back(path, std::move(results));
@@ -219,17 +222,7 @@ CmdResult<void> update_seq(Session& session) {
     }
   };
   walk(walk, d.body, 0);
-  for (auto& [where, results] : changed) {
-    auto para = d.para_mut(doc::StoryRef::body(), where);
-    if (!para) return std::unexpected(CmdError::from(para.error()));
-    doc::Paragraph& target = **para;
-    for (auto& [k, text] : results) {
-      if (k >= target.objects.size()) continue;
-      if (auto* field = target.objects[k].as<doc::obj::Field>()) field->result = std::move(text);
-    }
-    target.rev = doc::para::next_rev();
-  }
-  return {};
+  return set_field_results(session, std::move(changed));
 }
 
 CmdResult<json::Value> caption(Session& session, const json::Value& params) {

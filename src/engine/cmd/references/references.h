@@ -19,6 +19,7 @@
 // A note is a footnote or endnote part whose one paragraph starts with its
 // own reference mark, and a reference mark in the text pointing to it.
 
+#include "doc/core/position.h"
 #include "doc/fwd.h"
 #include "doc/object/markers.h"
 #include "engine/command.h"
@@ -84,8 +85,23 @@ inline constexpr uint8_t KEEP_LEADER = 255;
 /// "references.caption": a numbered caption paragraph after (or before)
 /// the caret's top-level block; the caret ends at its end.
 [[nodiscard]] CmdResult<json::Value> caption(Session& session, const json::Value& params);
-/// Renumbers the SEQ and STYLEREF simple fields of the body.
-[[nodiscard]] CmdResult<void> update_seq(Session& session);
+/// One simple field of the body: its paragraph and its index among the
+/// paragraph's objects.
+struct BodyField {
+  doc::Path path;
+  size_t index = 0;
+};
+/// New results for simple fields of the body: by paragraph, (object
+/// index, result) pairs.
+using FieldResults = std::vector<std::pair<doc::Path, std::vector<std::pair<size_t, std::string>>>>;
+/// Gives the fields their new results. With change tracking on, a new
+/// result is recorded: the field as it was stays, deleted, and the updated
+/// one goes in beside it (replace_object); a field already deleted keeps
+/// its result. Fails with the model's error for a paragraph that is gone.
+[[nodiscard]] CmdResult<void> set_field_results(Session& session, FieldResults changed);
+/// Renumbers the SEQ and STYLEREF simple fields of the body: all of them,
+/// or only the one named (numbered as an update of all would number it).
+[[nodiscard]] CmdResult<void> update_seq(Session& session, const BodyField* only = nullptr);
 /// The format word a SEQ instruction gets for a caption number format.
 std::string_view seq_format(std::string_view name);
 /// The text a body bookmark marks, up to the end of the paragraph it
@@ -102,6 +118,12 @@ std::optional<std::string> bookmark_text_at(const doc::Document& document, std::
 /// simple fields of the body new results (REF, PAGEREF, dates, TITLE,
 /// AUTHOR, NUMWORDS), refreshes citations and generated lists and
 /// regenerates the table of contents; stops at the first error.
+/// With change tracking on, simple fields are updated as recorded changes,
+/// and a step whose generated content would change is refused.
 [[nodiscard]] CmdResult<void> update_fields(Session& session);
+/// Gives the one simple field anchored at `at` the result an update of all
+/// fields would give it, leaving every other field as it is; nothing for a
+/// field outside the body, as an update of all leaves those too.
+[[nodiscard]] CmdResult<void> update_field(Session& session, const doc::Pos& at);
 
 }  // namespace brivel::engine::cmd::references

@@ -73,6 +73,27 @@ std::string cut_chars(std::string_view text, size_t limit) {
   return std::string(text);
 }
 
+// Under tracking, a change of a cell's own properties is recorded as a
+// Word file records it (the properties as they were, under a format
+// revision), so that rejecting gives them back: the first earlier state a
+// change of the user's own holds stays, another author's is replaced, and
+// properties put back as they were lose the record.
+void record_cell_change(Session& session, doc::CellProps& props, const doc::CellProps& before) {
+  if (!session.doc.settings.track_changes) return;
+  doc::CellProps was = before;
+  was.fmt_change.reset();
+  doc::CellProps now = props;
+  now.fmt_change.reset();
+  if (now == was) return;
+  const std::vector<doc::Revision>& revisions = session.doc.revisions;
+  const auto& earlier = before.fmt_change;
+  if (earlier && earlier->rev < revisions.size() && revisions[earlier->rev].author == session.user_name) {
+    if (now == *earlier->old) props.fmt_change.reset();
+    return;
+  }
+  props.fmt_change = doc::PropChange<doc::CellProps>{new_revision(session, doc::RevisionKind::Format), std::move(was)};
+}
+
 }  // namespace
 
 CmdResult<json::Value> set_style(Session& session, const json::Value& params) {
@@ -119,7 +140,9 @@ CmdResult<json::Value> cell_align(Session& session, const json::Value& params) {
   if (found == POSITIONS.end()) return std::unexpected(CmdError::bad_params(fmt::format("unknown alignment `{}`", name)));
   return change(session, [&](doc::Table& t, const Caret&) {
     each_selected(session, t, [&](doc::Cell& cell) {
+      const doc::CellProps before = cell.props;
       cell.props.valign = found->valign;
+      record_cell_change(session, cell.props, before);
       // The cell's own paragraphs only; nested tables keep theirs.
       for (size_t k = 0; k < cell.blocks.size(); ++k) {
         if (doc::Paragraph* para = cell.blocks[k].make_mut().para()) {
