@@ -458,7 +458,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("hf.position", At::Caret, R"({"header":30,"footer":30})"),
         S("references.footnote", At::Caret, R"({"text":"A new note."})").fault("Reject All leaves the rejected note's story behind"),
         S("references.endnote", At::Caret, R"({"text":"An end note."})").fault("Reject All leaves the rejected note's story behind"),
-        S("references.convertNotes", At::Caret, R"({"to":"endnote"})").fault("Reject All leaves the notes endnotes (being mended with the fields under tracking)"),
+        S("references.convertNotes", At::Caret, R"({"to":"endnote"})"),
         S("references.noteOptions", At::Caret, R"({"kind":"footnote","numFmt":"lowerRoman"})"),
         // ---- inserting
         S("insert.table", At::Caret, R"({"rows":2,"cols":2})"),
@@ -476,7 +476,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("insert.pageBreak"),
         S("insert.blankPage"),
         S("insert.coverPage", At::Caret, R"({"title":"Cover"})"),
-        S("insert.link", At::Words, R"({"url":"https://example.invalid/new"})").fault("Reject All leaves the link on the text (being mended with the fields under tracking)"),
+        S("insert.link", At::Words, R"({"url":"https://example.invalid/new"})"),
         S("insert.removeLink", At::Words),
         S("insert.bookmark", At::Words, R"({"name":"fresh"})"),
         S("insert.field", At::Caret, R"({"instr":"PAGE","result":"1"})"),

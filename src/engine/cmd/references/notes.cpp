@@ -144,10 +144,9 @@ CmdResult<json::Value> convert_notes(Session& session, const json::Value& params
     return std::unexpected(
         CmdError::bad_params(fmt::format("unknown `to` {}; use endnote, footnote or swap", quoted(to))));
   }
-  // A note's kind has no recorded form, in the model or in a Word file:
-  // a reviewer could only get a converted note back as another note,
-  // numbered anew.
-  TRY(refuse_untracked(session, "converting notes"));
+  // Never under tracking (the command table refuses it): a note's kind has
+  // no recorded form, in the model or in a Word file, and a reviewer could
+  // only get a converted note back as another note, numbered anew.
   const size_t converted = session.doc.convert_notes(to_endnotes, to_footnotes);
   return json::Value::object({{"converted", json::Value(static_cast<uint64_t>(converted))}});
 }

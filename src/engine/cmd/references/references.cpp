@@ -40,7 +40,7 @@ const std::array<CommandSpec, 11> SPECS = {{
      R"~({"text"?: string, "mark"?: string (a custom mark instead of the number)})~", always, endnote, true, RECORDED},
     {"references.convertNotes", "Convert Notes", "References › Footnotes", "",
      R"~({"to": "endnote" (footnotes become endnotes) | "footnote" (endnotes become footnotes) | "swap"})~", always,
-     convert_notes, true, RECORDED},
+     convert_notes, true, refused("converting notes")},
     {"references.nextFootnote", "Next Footnote", "References › Footnotes", "", "{}", always, next_footnote, false},
     {"references.notes", "Show Notes", "References › Footnotes", "", "{}", always, notes, false},
     {"references.caption", "Insert Caption", "References › Captions", "",
