@@ -11,8 +11,10 @@
 // alone, as a tree of values. Accepting and rejecting everything on a
 // document of 2,000 paragraphs too, and at 200,000, past every cache, with
 // the least any of them must do there beside them (BM_RemakeEveryParagraph);
-// and a comparison of 2,000 paragraphs with the review after it.
-// Milliseconds.
+// and a comparison of 2,000 paragraphs with the review after it. And the
+// paragraph commands on a paragraph that 1,000 and 8,000 paragraphs deleted
+// whole run on into (BM_Joined/<id>/<paragraphs>), whose cost must grow as
+// the paragraphs do, not as their square. Milliseconds.
 #include "doc_generator.h"
 
 #include "doc/document/document.h"
@@ -110,6 +112,47 @@ BENCHMARK_CAPTURE(BM_Cmd, reject_all_small, "review.rejectAll")
     ->Name("BM_Cmd/review.rejectAll")
     ->Arg(COMPARED)
     ->Unit(benchmark::kMillisecond);
+
+// A paragraph the reader sees as one with the many before it: "Heading
+// one", then `joined` paragraphs deleted whole (text and break) under
+// tracking, then "last", which they run on into. Commands at "last" read
+// the whole of it; each must cost what the paragraphs cost, once.
+doc::Document joined_paragraph(size_t joined) {
+  doc::Document d;
+  d.body.clear();
+  d.revisions.push_back(doc::Revision::make(doc::RevisionKind::Delete, "Ann", "2024-01-01T00:00:00Z"));
+  const auto para = [](std::string_view text, bool deleted) {
+    doc::CharProps props;
+    if (deleted) props.del = 0;
+    doc::Paragraph p;
+    (void)p.insert_text(0, text, props);
+    if (deleted) p.mark = props;
+    return doc::para_block(std::move(p));
+  };
+  d.body.push_back(para("Heading one", false));
+  for (size_t k = 0; k < joined; ++k) d.body.push_back(para("p", true));
+  d.body.push_back(para("last", false));
+  d.ensure_nonempty();
+  return d;
+}
+
+void BM_Joined(benchmark::State& state, const char* id) {
+  static const auto registry = std::make_shared<const Registry>(cmd::registry());
+  const size_t joined = static_cast<size_t>(state.range(0));
+  Session s(joined_paragraph(joined), registry);
+  s.reset_history();
+  const json::Value params = json::parse("{}").value();
+  time_from(state, s, id, params, doc::Pos::body(static_cast<uint32_t>(joined + 1), 2));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(joined));
+}
+
+#define JOINED_BENCH(name, id) \
+  BENCHMARK_CAPTURE(BM_Joined, name, id)->Name("BM_Joined/" id)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)
+
+JOINED_BENCH(promote, "para.promote");
+JOINED_BENCH(select_paragraph, "select.paragraph");
+JOINED_BENCH(select_sentence, "select.sentence");
+JOINED_BENCH(align_center, "para.alignCenter");
 
 // The least that accepting or rejecting everything must do on the same
 // document, where every paragraph changes: make every paragraph anew (its

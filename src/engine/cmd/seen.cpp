@@ -23,14 +23,6 @@ bool only_deleted_from(const doc::Paragraph& para, uint64_t off) {
 
 }  // namespace
 
-bool answer_removes(bool inserted, bool deleted, bool accept) {
-  return (inserted && deleted) || (inserted && !accept) || (deleted && accept);
-}
-
-bool removed_by(const doc::CharProps& marks, bool accept) {
-  return answer_removes(marks.ins.has_value(), marks.del.has_value(), accept);
-}
-
 bool removed_by(const doc::RowProps& marks, bool accept) {
   return answer_removes(marks.ins.has_value(), marks.del.has_value(), accept);
 }
@@ -114,6 +106,11 @@ bool joined_to_next(const doc::Document& document, doc::StoryRef story, const do
   if (!para || !para->mark->del || path.empty()) return false;
   const doc::Path next = seen_neighbour(document, story, path, Toward::After);
   return !next.empty() && document.para(story, next) != nullptr;
+}
+
+bool starts_seen(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  const doc::Path before = seen_neighbour(document, story, path, Toward::Before);
+  return before.empty() || !joined_to_next(document, story, before);
 }
 
 doc::Path seen_first(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
@@ -297,8 +294,7 @@ std::vector<doc::Path> seen_paths(const doc::Document& document, const doc::Pos&
   const Widened range = widened(document, start, end);
   std::vector<doc::Path> out;
   for (const doc::Path& path : range.paths) {
-    if (seen_first(document, range.start.story, path) == path &&
-        !in_unseen_table(document, range.start.story, path)) {
+    if (starts_seen(document, range.start.story, path) && !in_unseen_table(document, range.start.story, path)) {
       out.push_back(path);
     }
   }
@@ -501,6 +497,42 @@ std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc
           doc::Pos{at.story, at.path, end > word.start ? seen.end_of(end) : seen.start_of(word.start)}};
 }
 
+std::pair<doc::Pos, doc::Pos> seen_sentence(const doc::Document& document, const doc::Pos& caret) {
+  const doc::Paragraph* here = document.para(caret.story, caret.path);
+  if (!here) return {caret, caret};
+  const doc::Path last = seen_last(document, caret.story, caret.path);
+  const SeenText seen(document, doc::Pos{caret.story, last, 0});
+  const std::optional<uint64_t> v = seen.seen_of(caret.path, caret.off);
+  if (!v || seen.text().empty()) {
+    const doc::ByteRange range = here->sentence_at(caret.off);
+    return {doc::Pos{caret.story, caret.path, range.start}, doc::Pos{caret.story, caret.path, range.end}};
+  }
+  doc::Paragraph joined;
+  (void)joined.insert_text(0, seen.text(), doc::CharProps{});
+  const doc::ByteRange range = joined.sentence_at(*v);
+  if (range.end <= range.start) return {caret, caret};
+  const SeenText::At from = seen.start_of(range.start);
+  const SeenText::At to = seen.end_of(range.end);
+  return {doc::Pos{caret.story, seen.paths()[from.para], from.off}, doc::Pos{caret.story, seen.paths()[to.para], to.off}};
+}
+
+std::pair<doc::Pos, doc::Pos> seen_paragraph(const doc::Document& document, const doc::Pos& pos) {
+  const doc::Path first = seen_first(document, pos.story, pos.path);
+  const doc::Path last = seen_last(document, pos.story, pos.path);
+  const doc::Paragraph* para = document.para(pos.story, last);
+  const doc::Pos start{pos.story, first, 0};
+  if (!para) return {start, pos};
+  // The paragraph ends where the next one in the same block list starts;
+  // the last paragraph of a cell or story ends at its text's end.
+  const std::optional<doc::Path> next = document.next_para(pos.story, last);
+  const auto& here = last.indices;
+  if (next && !here.empty() && next->indices.size() == here.size() &&
+      std::equal(here.begin(), here.end() - 1, next->indices.begin())) {
+    return {start, doc::Pos{pos.story, *next, 0}};
+  }
+  return {start, doc::Pos{pos.story, last, para->text.size()}};
+}
+
 uint64_t seen_word_edge(const doc::Paragraph& para, uint64_t off, Toward side) {
   const SeenPara seen(para);
   const uint64_t at = seen_text(para, 0, off).size();
@@ -540,6 +572,16 @@ SeenText::SeenText(const doc::Document& document, const doc::Pos& pos) : m_story
 
 uint64_t SeenText::seen_of(uint64_t off) const {
   const At key{own_para(), off};
+  const auto it = std::lower_bound(m_at.begin(), m_at.end(), key, [](const At& a, const At& b) {
+    return a.para < b.para || (a.para == b.para && a.off < b.off);
+  });
+  return static_cast<uint64_t>(it - m_at.begin());
+}
+
+std::optional<uint64_t> SeenText::seen_of(const doc::Path& path, uint64_t off) const {
+  const auto found = std::find(m_paths.begin(), m_paths.end(), path);
+  if (found == m_paths.end()) return std::nullopt;
+  const At key{static_cast<uint32_t>(found - m_paths.begin()), off};
   const auto it = std::lower_bound(m_at.begin(), m_at.end(), key, [](const At& a, const At& b) {
     return a.para < b.para || (a.para == b.para && a.off < b.off);
   });

@@ -81,9 +81,14 @@ enum class Past : uint8_t { Tables, TablesAndParas };
 /// Whether answering removes what is marked inserted and/or deleted:
 /// accepting removes what is deleted, rejecting what is inserted, either
 /// what is both.
-bool answer_removes(bool inserted, bool deleted, bool accept);
+/// (Inline: answering everything asks it of every run.)
+inline bool answer_removes(bool inserted, bool deleted, bool accept) {
+  return (inserted && deleted) || (inserted && !accept) || (deleted && accept);
+}
 /// The same for what carries these marks.
-bool removed_by(const doc::CharProps& marks, bool accept);
+inline bool removed_by(const doc::CharProps& marks, bool accept) {
+  return answer_removes(marks.ins.has_value(), marks.del.has_value(), accept);
+}
 bool removed_by(const doc::RowProps& marks, bool accept);
 /// Whether answering removes every row of the table, and so the table.
 bool removed_by(const doc::Table& table, bool accept);
@@ -122,6 +127,11 @@ std::optional<doc::Path> seen_prev_para(const doc::Document& document, doc::Stor
 /// Whether the paragraph's deleted break joins it to a paragraph after it
 /// (the next seen block of its list).
 bool joined_to_next(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// Whether the paragraph at the path starts the seen paragraph holding it
+/// (seen_first gives the path itself): no deleted break before it joins it
+/// to the paragraph before. Takes no walk over the paragraphs joined after
+/// it, so a loop over paragraphs asking it stays linear.
+bool starts_seen(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// The first and the last of the paragraphs that read as one with the one
 /// at the path; the path itself when no deleted break joins it.
 doc::Path seen_first(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
@@ -234,6 +244,19 @@ class SeenPara {
 /// break joins it to. Both ends stay at the caret where there is no text.
 std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc::Pos& caret, bool with_space);
 
+/// The sentence a reader sees at a caret (Paragraph::sentence_at on the
+/// text of the seen paragraph holding it, every paragraph a deleted break
+/// joins to it included), from where its first seen character is stored
+/// to just after its last one. Both ends stay at the caret where there is
+/// no text.
+std::pair<doc::Pos, doc::Pos> seen_sentence(const doc::Document& document, const doc::Pos& caret);
+
+/// The seen paragraph holding a position as Select Paragraph takes it:
+/// from the start of its first paragraph to the start of the paragraph
+/// after its last one in the same list, or to the last one's end where
+/// none follows there.
+std::pair<doc::Pos, doc::Pos> seen_paragraph(const doc::Document& document, const doc::Pos& pos);
+
 /// Where the word before offset `off` starts (Toward::Before), or the word
 /// after it ends with the spaces after it (Toward::After), as a reader sees
 /// the paragraph (Paragraph::word_start and word_end on its seen text): an
@@ -277,6 +300,9 @@ class SeenText {
   /// The seen offset of offset `off` of the position's paragraph: the
   /// number of seen bytes before it.
   uint64_t seen_of(uint64_t off) const;
+  /// The seen offset of offset `off` of the paragraph at `path`, one of
+  /// paths(); none when it is not one of them.
+  std::optional<uint64_t> seen_of(const doc::Path& path, uint64_t off) const;
   /// Where seen byte `v` stands; the position paragraph's end past the
   /// last one.
   At start_of(uint64_t v) const;

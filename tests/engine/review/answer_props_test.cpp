@@ -87,7 +87,6 @@ const std::vector<Case>& cases() {
 
 TEST(ReviewProps, TrackedEditsResolveWithTheirParagraphProperties) {
   const doc::Document original = report();
-  const std::string before = full_shape(original);
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     Session tracked = session_over(original);
@@ -95,15 +94,9 @@ TEST(ReviewProps, TrackedEditsResolveWithTheirParagraphProperties) {
     run_steps(tracked, c.tracked, "tracked");
     Session untracked = session_over(original);
     run_steps(untracked, c.untracked.empty() ? c.tracked : c.untracked, "untracked");
-    const std::string want = full_shape(untracked.doc);
     ASSERT_FALSE(cmd::review::changes(tracked.doc).empty()) << "nothing recorded";
-    EXPECT_EQ(full_shape(resolved(tracked.doc, true)), want) << first_difference(full_shape(resolved(tracked.doc, true)), want);
-    EXPECT_EQ(full_shape(resolved(tracked.doc, false)), before);
-    EXPECT_EQ(full_shape(walked_strictly(tracked.doc, true)), want);
-    EXPECT_EQ(full_shape(walked_strictly(tracked.doc, false)), before);
-    const doc::Document reread = docx_round_trip(tracked.doc);
-    EXPECT_EQ(full_shape(resolved(reread, true)), full_shape(docx_round_trip(untracked.doc)));
-    EXPECT_EQ(full_shape(resolved(reread, false)), full_shape(docx_round_trip(original)));
+    EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "");
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original, Answering::OneByOne), "");
   }
 }
 
@@ -126,7 +119,6 @@ TEST(ReviewProps, TrackedEditsResolveWithTheirBreaksFormatting) {
        {range(8, 0, 9, 0), "text.delete", range(8, 0, 8, 11), "format.bold"}},
   };
   const doc::Document original = report();
-  const std::string before = body_picture(original);
   for (const Case& c : marks) {
     SCOPED_TRACE(c.name);
     Session tracked = session_over(original);
@@ -134,11 +126,7 @@ TEST(ReviewProps, TrackedEditsResolveWithTheirBreaksFormatting) {
     run_steps(tracked, c.tracked, "tracked");
     Session untracked = session_over(original);
     run_steps(untracked, c.untracked.empty() ? c.tracked : c.untracked, "untracked");
-    const std::string want = body_picture(untracked.doc);
-    const std::string accepted = body_picture(resolved(tracked.doc, true));
-    EXPECT_EQ(accepted, want) << first_difference(accepted, want);
-    const std::string rejected = body_picture(resolved(tracked.doc, false));
-    EXPECT_EQ(rejected, before) << first_difference(rejected, before);
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "");
   }
 }
 
@@ -177,8 +165,7 @@ TEST(ReviewProps, AnEmptyParagraphAndTheTableAfterItLeaveTheParagraphAfterBoth) 
     Session tracked = session_over(original);
     tracked.doc.settings.track_changes = true;
     run_steps(tracked, steps, "tracked");
-    EXPECT_EQ(full_shape(resolved(tracked.doc, true)), full_shape(untracked.doc));
-    EXPECT_EQ(full_shape(resolved(tracked.doc, false)), full_shape(original));
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "");
   }
 }
 
@@ -197,13 +184,12 @@ TEST(ReviewProps, TheDocumentSelectedWholeAnswersWhatItsDeletionRecorded) {
   ASSERT_NE(changes_text(tracked).find("format"), std::string::npos) << changes_text(tracked);
   for (const bool accept : {true, false}) {
     SCOPED_TRACE(accept ? "accepted" : "rejected");
-    const std::string want = full_shape(accept ? untracked.doc : original);
     Session whole = session_over(tracked.doc);
     run_steps(whole, {"select.all", accept ? "review.accept" : "review.reject"}, "answer");
     EXPECT_EQ(changes_text(whole), "");
-    EXPECT_EQ(full_shape(whole.doc), want);
-    EXPECT_EQ(full_shape(resolved(tracked.doc, accept)), want);
-    EXPECT_EQ(full_shape(walked_strictly(tracked.doc, accept)), want);
+  }
+  for (const Answering how : {Answering::All, Answering::OneByOne, Answering::SelectedWhole}) {
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original, how), "");
   }
 }
 
@@ -270,10 +256,8 @@ TEST(ReviewWalk, APastedTableHoldingATableIsOneChange) {
   Session untracked = session_over(original);
   run_steps(untracked, {R"(select.text={"text":"r0c0"})", "table.selectTable", "edit.copy", caret(1, 6), "edit.paste"},
             "untracked paste");
-  EXPECT_EQ(full_shape(walked_strictly(s.doc, false)), full_shape(original));
-  EXPECT_EQ(full_shape(walked_strictly(s.doc, true)), full_shape(untracked.doc));
-  EXPECT_EQ(full_shape(resolved(s.doc, false)), full_shape(original));
-  EXPECT_EQ(full_shape(resolved(s.doc, true)), full_shape(untracked.doc));
+  EXPECT_EQ(rule_broken(s.doc, untracked.doc, original), "");
+  EXPECT_EQ(rule_broken(s.doc, untracked.doc, original, Answering::OneByOne), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "answers.h"
 #include "full_shape.h"
+#include "whole_document.h"
 
 #include "doc/object/inline_object.h"
 #include "json/writer.h"
@@ -131,6 +132,90 @@ inline std::string listed_positions(const doc::Document& d) {
   return out;
 }
 
+// ------------------------------------------------------------ the rule
+
+/// How every change of a tracked document is answered.
+enum class Answering : uint8_t {
+  All,            // Accept All or Reject All
+  OneByOne,       // Next Change and an answer, again and again
+  SelectedWhole,  // the document selected whole, answered as a selection
+};
+
+/// Whether the documents are saved as Word and read again first.
+enum class Saved : uint8_t { No, AsWord };
+
+/// The document once every change is answered the given way.
+inline doc::Document answered(const doc::Document& d, bool accept, Answering how) {
+  switch (how) {
+    case Answering::All: return resolved(d, accept);
+    case Answering::OneByOne: return walked_strictly(d, accept);
+    case Answering::SelectedWhole: return selected_whole(d, accept);
+  }
+  return d;
+}
+
+inline std::string_view answering_name(Answering how) {
+  switch (how) {
+    case Answering::All: return "all at once";
+    case Answering::OneByOne: return "one by one";
+    case Answering::SelectedWhole: return "with the document selected";
+  }
+  return "";
+}
+
+/// What rejecting never takes back: a list or style definition an edit
+/// added or changed. No tracked form records definitions, and a word
+/// processor keeps them once the changes using them are rejected; what uses
+/// them (a paragraph's list and style) is compared all the same.
+inline constexpr std::string_view KEPT_DEFINITIONS[] = {"numbering", "styles"};
+
+/// Where a document some answers gave parts from the one they must give
+/// (whole_difference), leaving KEPT_DEFINITIONS out where they rejected;
+/// empty when it is the same.
+inline std::string answer_difference(const doc::Document& got, const doc::Document& want, bool accept,
+                                     std::span<const std::string_view> left_out = {}) {
+  if (accept) return whole_difference(got, want, left_out);
+  std::vector<std::string_view> rejecting(left_out.begin(), left_out.end());
+  rejecting.insert(rejecting.end(), std::begin(KEPT_DEFINITIONS), std::end(KEPT_DEFINITIONS));
+  return whole_difference(got, want, rejecting);
+}
+
+/// The rule every tracked edit is held to, comparing whole documents
+/// (whole_difference): accepting every change of `tracked` gives
+/// `untracked`, the same edit made without tracking, and rejecting every
+/// change gives `original`, the document before the edit. Empty when both
+/// hold; else which answer breaks it, and where the documents part.
+/// Rejecting leaves KEPT_DEFINITIONS out besides. `left_out` names
+/// top-level members of the document file a test leaves out, where it says
+/// why.
+inline std::string rule_broken(const doc::Document& tracked, const doc::Document& untracked,
+                               const doc::Document& original, Answering how = Answering::All, Saved saved = Saved::No,
+                               std::span<const std::string_view> left_out = {}) {
+  if (saved == Saved::AsWord) {
+    return rule_broken(docx_round_trip(tracked), docx_round_trip(untracked), docx_round_trip(original), how, Saved::No,
+                       left_out);
+  }
+  std::string out;
+  if (const std::string d = answer_difference(answered(tracked, true, how), untracked, true, left_out); !d.empty()) {
+    out += fmt::format("accepting {} differs from the untracked edit at {}\n", answering_name(how), d);
+  }
+  if (const std::string d = answer_difference(answered(tracked, false, how), original, false, left_out); !d.empty()) {
+    out += fmt::format("rejecting {} differs from the original at {}\n", answering_name(how), d);
+  }
+  return out;
+}
+
+/// rule_broken as it stands, then once all three documents are saved as
+/// Word and read again (marked so in what it says).
+inline std::string rule_broken_kept(const doc::Document& tracked, const doc::Document& untracked,
+                                    const doc::Document& original, Answering how = Answering::All,
+                                    std::span<const std::string_view> left_out = {}) {
+  std::string out = rule_broken(tracked, untracked, original, how, Saved::No, left_out);
+  const std::string saved = rule_broken(tracked, untracked, original, how, Saved::AsWord, left_out);
+  if (!saved.empty()) out += "saved as Word and read again: " + saved;
+  return out;
+}
+
 // ------------------------------------------------------------ the pair
 
 using Rng = std::mt19937_64;
@@ -186,7 +271,7 @@ inline std::string both_here(Pair& pair, std::string_view id, std::string_view p
   auto r = t.run(id, params(tracked_p.empty() ? p : tracked_p));
   if (refused) *refused = !r;
   if (!r && (any_refusal || r.error().to_string().find(UNTRACKABLE) != std::string::npos)) {
-    if (full_shape(t.doc) != full_shape(before) ||
+    if (!whole_difference(t.doc, before).empty() ||
         cmd::review::changes(t.doc).size() != cmd::review::changes(before).size()) {
       return fmt::format("{} refused with tracking on but changed the document: {}", id, r.error().to_string());
     }

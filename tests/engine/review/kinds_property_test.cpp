@@ -260,11 +260,7 @@ TEST(ReviewKinds, MovesInOutlineViewAreTrackedMoves) {
       const std::string list = listed(s);
       EXPECT_NE(list.find("moveFrom"), std::string::npos) << list;
       EXPECT_NE(list.find("moveTo"), std::string::npos) << list;
-      EXPECT_EQ(shape(resolved(s.doc, true)), shape(plain.doc));
-      EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
-      const doc::Document reread = docx_round_trip(s.doc);
-      EXPECT_EQ(shape(resolved(reread, true)), shape(plain.doc));
-      EXPECT_EQ(shape(resolved(reread, false)), shape(docx_round_trip(original)));
+      EXPECT_EQ(rule_broken_kept(s.doc, plain.doc, original), "");
     }
   }
 }
@@ -318,7 +314,7 @@ TEST(ReviewKinds, TableShapeEditsAreRefusedUnderTracking) {
   must(s, "table.selectRow");
   must(s, "table.deleteColumn");
   EXPECT_NE(listed(s), "");
-  EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
+  EXPECT_EQ(answer_difference(resolved(s.doc, false), original, false), "");
 }
 
 // ------------------------------------------------------------ AutoCorrect
@@ -365,8 +361,7 @@ TEST(ReviewKinds, AutoCorrectReadsWhatTheReaderSees) {
         }
       }
     }
-    EXPECT_EQ(shape(resolved(s.doc, true)), shape(plain.doc));
-    EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
+    EXPECT_EQ(rule_broken(s.doc, plain.doc, original), "");
   }
   {
     // A paragraph whose break is deleted runs on into the next: the reader
@@ -384,8 +379,7 @@ TEST(ReviewKinds, AutoCorrectReadsWhatTheReaderSees) {
     s.sel = Selection::caret(body(1, 5));
     plain.sel = Selection::caret(body(0, 15));
     for (Session* one : {&s, &plain}) must(*one, "text.insert", R"({"text": " "})");
-    EXPECT_EQ(shape(resolved(s.doc, true)), shape(plain.doc));
-    EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
+    EXPECT_EQ(rule_broken(s.doc, plain.doc, original), "");
   }
   {
     // A deletion across a table deletes the table whole: the reader sees
@@ -410,8 +404,7 @@ TEST(ReviewKinds, AutoCorrectReadsWhatTheReaderSees) {
       must(*one, "text.insert", R"({"text": "red"})");
       must(*one, "text.insert", R"({"text": " "})");
     }
-    EXPECT_EQ(shape(resolved(s.doc, true)), shape(plain.doc));
-    EXPECT_EQ(shape(resolved(s.doc, false)), shape(original));
+    EXPECT_EQ(rule_broken(s.doc, plain.doc, original), "");
   }
 }
 
@@ -548,35 +541,22 @@ std::string check(const doc::Document& original, const std::vector<Edit>& edits)
   Session tracked = session_over(original);
   if (!tracked.run("review.trackChanges", params(R"({"value": true})"))) return "tracking did not start";
   Pair pair{untracked, tracked};
-  const std::string before = shape(original);
   std::string steps;
   for (const Edit& edit : edits) {
     std::string line;
     std::string fail = apply(pair, edit, line);
     if (!line.empty()) steps += "  " + line + "\n";
     if (!fail.empty()) return steps + "  -> " + fail;
-    const std::string want = shape(untracked.doc);
-    if (shape(resolved(tracked.doc, true)) != want) {
-      return steps + "  -> accept all differs from the untracked edit:\n" + shape(resolved(tracked.doc, true)) +
-             "  want:\n" + want;
-    }
-    if (shape(resolved(tracked.doc, false)) != before) {
-      return steps + "  -> reject all differs from the original:\n" + shape(resolved(tracked.doc, false));
+    if (std::string broken = rule_broken(tracked.doc, untracked.doc, original); !broken.empty()) {
+      return steps + "  -> " + broken;
     }
   }
-  const std::string want = shape(untracked.doc);
-  if (shape(walked(tracked.doc, true)) != want) {
-    return steps + "  -> accepting change by change differs:\n" + shape(walked(tracked.doc, true));
+  if (std::string broken = rule_broken(tracked.doc, untracked.doc, original, Answering::OneByOne); !broken.empty()) {
+    return steps + "  -> " + broken;
   }
-  if (shape(walked(tracked.doc, false)) != before) {
-    return steps + "  -> rejecting change by change differs:\n" + shape(walked(tracked.doc, false));
-  }
-  const doc::Document reread = docx_round_trip(tracked.doc);
-  if (shape(resolved(reread, true)) != want) {
-    return steps + "  -> accept all after saving as Word differs:\n" + shape(resolved(reread, true));
-  }
-  if (shape(resolved(reread, false)) != shape(docx_round_trip(original))) {
-    return steps + "  -> reject all after saving as Word differs:\n" + shape(resolved(reread, false));
+  if (std::string broken = rule_broken(tracked.doc, untracked.doc, original, Answering::All, Saved::AsWord);
+      !broken.empty()) {
+    return steps + "  -> after saving as Word: " + broken;
   }
   return "";
 }

@@ -217,7 +217,7 @@ TEST(SavedAnswers, DeletingOneEndOfACommentKeepsItWhole) {
     run_steps(tracked, edit, true, edit.front());
     const doc::Document accepted = resolved(tracked.doc, true);
     expect_comments_whole(accepted, "accepted " + edit.front());
-    EXPECT_EQ(shape(accepted), shape(plain.doc)) << edit.front();
+    EXPECT_EQ(whole_difference(accepted, plain.doc), "") << edit.front();
   }
   // Both ends inside: the anchors go with the text.
   Session both = session_over(original);

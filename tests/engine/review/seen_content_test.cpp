@@ -93,9 +93,10 @@ void expect_same(const doc::Document& d, const Case& c) {
   SCOPED_TRACE(c.name);
   Sessions s(d);
   ASSERT_EQ(s.run(c), "");
-  EXPECT_EQ(body_picture(resolved(s.tracked.doc, true)), body_picture(s.untracked.doc));
   if (c.rejects) {
-    EXPECT_EQ(body_picture(resolved(s.tracked.doc, false)), body_picture(resolved(d, false)));
+    EXPECT_EQ(rule_broken(s.tracked.doc, s.untracked.doc, resolved(d, false)), "");
+  } else {
+    EXPECT_EQ(whole_difference(resolved(s.tracked.doc, true), s.untracked.doc), "");
   }
 }
 
@@ -107,9 +108,10 @@ void expect_same_saved(const doc::Document& d, const Case& c) {
   Sessions s(d);
   ASSERT_EQ(s.run(c), "");
   ASSERT_EQ(save_and_reopen(s.pair), "");
-  EXPECT_EQ(body_picture(resolved(s.tracked.doc, true)), body_picture(s.untracked.doc));
   if (c.rejects) {
-    EXPECT_EQ(body_picture(resolved(s.tracked.doc, false)), body_picture(resolved(docx_round_trip(d), false)));
+    EXPECT_EQ(rule_broken(s.tracked.doc, s.untracked.doc, resolved(docx_round_trip(d), false)), "");
+  } else {
+    EXPECT_EQ(whole_difference(resolved(s.tracked.doc, true), s.untracked.doc), "");
   }
 }
 
@@ -325,7 +327,7 @@ TEST(SeenContent, UpdatingAStyleToMatchTakesTheParagraphAReaderSees) {
     EXPECT_EQ(json::to_compact(t->chr), json::to_compact(u->chr)) << id;
     EXPECT_EQ(json::to_compact(t->para), json::to_compact(u->para)) << id;
   }
-  EXPECT_EQ(body_picture(resolved(s.tracked.doc, true)), body_picture(s.untracked.doc));
+  EXPECT_EQ(whole_difference(resolved(s.tracked.doc, true), s.untracked.doc), "");
 }
 
 // The thesaurus looks up the word a reader sees at the caret.

@@ -64,11 +64,7 @@ void expect_same(const doc::Document& d, const std::vector<std::string>& steps) 
   Session u = session_over(resolved(d, true));
   u.layouter = std::make_shared<PageLayouter>();
   for (const std::string& step : steps) run(u, step);
-  EXPECT_EQ(body_picture(resolved(t.doc, true)), body_picture(u.doc));
-  EXPECT_EQ(body_picture(resolved(t.doc, false)), body_picture(d));
-  const doc::Document saved = docx_round_trip(t.doc);
-  EXPECT_EQ(body_picture(resolved(saved, true)), body_picture(docx_round_trip(u.doc)));
-  EXPECT_EQ(body_picture(resolved(saved, false)), body_picture(docx_round_trip(d)));
+  EXPECT_EQ(rule_broken_kept(t.doc, u.doc, resolved(d, false)), "");
 }
 
 const std::string AT_START = R"(caret.set={"pos":{"story":"body","path":[0],"off":0}})";

@@ -3,7 +3,7 @@
 // tracking on, Accept All must give what the same edit gives on the
 // document with those deletions accepted first.
 
-#include "answers.h"
+#include "harness.h"
 
 #include "doc/table/table.h"
 #include "engine/page_layouter.h"
@@ -141,8 +141,7 @@ TEST(UnseenEdits, AQuoteTypedAfterADeletedBreakClosesAsUntracked) {
     run(e, "caret.set", caret(0, 3));
     run(e, "text.delete");
     run(e, "text.insert", typed);
-    EXPECT_EQ(shape(resolved(t.doc, true)), shape(e.doc));
-    EXPECT_EQ(shape(resolved(t.doc, false)), shape(d));
+    EXPECT_EQ(rule_broken(t.doc, e.doc, d), "");
   }
 }
 
@@ -160,7 +159,7 @@ TEST(UnseenEdits, DeletingATableAfterOneDeletedWholeJoinsTheParagraphDeletedWhol
   run(t, "caret.set", R"({"pos":{"story":"body","path":[2,0,0,0],"off":0}})");
   run(t, "table.deleteTable");
   EXPECT_EQ(shape(resolved(t.doc, true)), "P[Heading1] after\n");
-  EXPECT_EQ(shape(resolved(t.doc, false)), shape(resolved(d, false)));
+  EXPECT_EQ(answer_difference(resolved(t.doc, false), resolved(d, false), false), "");
 }
 
 // An object put at a place on the page below a deleted break, where the

@@ -359,26 +359,15 @@ doc::Pos para_down(const Session& session, const doc::Pos& pos) {
 }
 
 std::pair<doc::Pos, doc::Pos> unit_range(const Session& session, const doc::Pos& pos, Unit unit) {
-  const doc::Paragraph* para = para_of(session, pos);
-  if (!para) return {pos, pos};
-  const auto at = [&](uint64_t off) { return doc::Pos{pos.story, pos.path, off}; };
+  if (!para_of(session, pos)) return {pos, pos};
+  // Each unit is the one a reader sees: a deleted break joins paragraphs
+  // into one, deleted text is not there.
   switch (unit) {
     case Unit::Word: return seen_word(session.doc, pos, true);
-    case Unit::Sentence: {
-      const doc::ByteRange range = para->sentence_at(pos.off);
-      return {at(range.start), at(range.end)};
-    }
+    case Unit::Sentence: return seen_sentence(session.doc, pos);
     case Unit::Paragraph: break;
   }
-  // A paragraph ends where the next one in the same block list starts; the
-  // last paragraph of a cell or story ends at its text's end.
-  const std::optional<doc::Path> next = session.doc.next_para(pos.story, pos.path);
-  const auto& here = pos.path.indices;
-  if (next && !here.empty() && next->indices.size() == here.size() &&
-      std::equal(here.begin(), here.end() - 1, next->indices.begin())) {
-    return {at(0), doc::Pos{pos.story, *next, 0}};
-  }
-  return {at(0), at(para->text.size())};
+  return seen_paragraph(session.doc, pos);
 }
 
 bool para_rtl(const Session& session, const doc::Paragraph& para) {

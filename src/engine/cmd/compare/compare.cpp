@@ -896,6 +896,67 @@ void adopt_definitions(doc::Document& original, doc::Document& revised) {
   });
 }
 
+// The text of a note's story, as two notes are matched by.
+std::string note_text(const doc::Part& part) {
+  std::string out;
+  for (const Arc<doc::Block>& block : part.blocks) {
+    out += block_text(*block, 0);
+    out += '\n';
+  }
+  return out;
+}
+
+// The notes the revised paragraphs refer to are the revised document's own,
+// numbered as it numbers its stories. Each goes over to the original with
+// the references: under the id of an original note of the same kind and
+// text not yet taken (the same note, kept), else as a story of its own
+// there. So a reference taken over names the note it named, and one the
+// comparison marks deleted keeps naming the original's. Fails only when
+// the original has no room for another story.
+[[nodiscard]] CmdResult<void> adopt_notes(doc::Document& original, doc::Document& revised) {
+  std::map<uint32_t, uint32_t> to;
+  std::vector<uint32_t> taken;
+  std::optional<CmdError> failure;
+  const auto kind_of = [](doc::NoteKind kind) {
+    return kind == doc::NoteKind::Endnote ? doc::PartKind::Endnote : doc::PartKind::Footnote;
+  };
+  each_para(revised.body, 0, [&](doc::Paragraph& para) {
+    if (failure) return;
+    for (doc::InlineObject& object : para.objects) {
+      auto* ref = std::get_if<doc::InlineObject::NoteRef>(&object.value);
+      if (!ref) continue;
+      if (const auto known = to.find(ref->id); known != to.end()) {
+        ref->id = known->second;
+        continue;
+      }
+      const auto note = revised.parts.find(ref->id);
+      if (note == revised.parts.end()) continue;
+      const doc::PartKind kind = kind_of(ref->kind);
+      const std::string text = note_text(note->second);
+      std::optional<uint32_t> id;
+      for (const auto& [number, part] : original.parts) {
+        if (part.kind == kind && std::ranges::find(taken, number) == taken.end() && note_text(part) == text) {
+          id = number;
+          break;
+        }
+      }
+      if (!id) {
+        auto added = original.add_part(kind, note->second.blocks);
+        if (!added) {
+          failure = CmdError::from(added.error());
+          return;
+        }
+        id = *added;
+      }
+      taken.push_back(*id);
+      to.emplace(ref->id, *id);
+      ref->id = *id;
+    }
+  });
+  if (failure) return std::unexpected(std::move(*failure));
+  return {};
+}
+
 }  // namespace
 
 CmdResult<json::Value> compare(Session& session, const json::Value& params) {
@@ -942,6 +1003,7 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
 
   doc::Document& document = session.doc;
   adopt_definitions(document, revised);
+  if (auto notes = adopt_notes(document, revised); !notes) return std::unexpected(std::move(notes).error());
   const std::vector<doc::Revision> earlier = document.revisions;
   const Ids ids{static_cast<uint32_t>(document.revisions.size()),
                 static_cast<uint32_t>(document.revisions.size() + 1)};

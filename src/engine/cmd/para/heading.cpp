@@ -40,7 +40,7 @@ uint8_t level_above(const Session& session, doc::StoryRef story, const doc::Path
     // Paragraphs joined to the one before by deleted marks show its
     // properties, not their own.
     const doc::Paragraph* para = session.doc.para(story, *at);
-    if (para && seen_first(session.doc, story, *at) == *at) {
+    if (para && starts_seen(session.doc, story, *at)) {
       if (const std::optional<uint8_t> level = heading_level(session.doc, para->props)) return *level;
     }
     at = seen_prev_para(session.doc, story, *at);
@@ -116,7 +116,7 @@ CmdResult<json::Value> outline_step(Session& session, Step step) {
     // Paragraphs joined to the one before by deleted breaks read as part
     // of it: the level is that paragraph's, stepped once, and they follow
     // it.
-    if (seen_first(session.doc, start.story, path) != path) {
+    if (!starts_seen(session.doc, start.story, path)) {
       if (!stepped) continue;
       const doc::ParaPropsRef seen = session.doc.para(start.story, *stepped)->props;
       auto target = session.doc.para_mut(start.story, path);

@@ -749,43 +749,74 @@ void resolve_containers_deep(doc::BlockList& top, bool accept) {
 
 namespace {
 
-// The style ids the blocks name: paragraphs', breaks', runs' and tables'.
-void named_styles(const doc::BlockList& blocks, std::set<std::string>& out, uint32_t depth) {
-  for (const auto& block : blocks) {
-    if (const doc::Paragraph* p = block->para()) {
-      if (p->props->style) out.insert(*p->props->style);
-      if (p->mark->style) out.insert(*p->mark->style);
-      for (const doc::Run& run : p->runs) {
-        if (run.props->style) out.insert(*run.props->style);
+// Of the styles in `wanted`, those the blocks name (paragraphs', breaks',
+// runs' and tables'), each set in `found` at its index. Stops once every
+// one is found: the few styles asked about are mostly named early, and
+// reading every run of a long document for them would cost Reject All
+// more than the answers themselves.
+void find_named(const doc::BlockList& blocks, const std::vector<std::string>& wanted, std::vector<bool>& found,
+                size_t& left, uint32_t depth) {
+  const auto note = [&](const auto& style) {
+    if (!style) return;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+      if (!found[k] && wanted[k] == *style) {
+        found[k] = true;
+        --left;
       }
+    }
+  };
+  for (const auto& block : blocks) {
+    if (left == 0) return;
+    if (const doc::Paragraph* p = block->para()) {
+      note(p->props->style);
+      note(p->mark->style);
+      for (const doc::Run& run : p->runs) note(run.props->style);
     } else if (const doc::Table* table = block->table(); table && depth < fr::MAX_DEPTH) {
-      if (table->props.style) out.insert(*table->props.style);
+      note(table->props.style);
       for (const doc::Row& row : table->rows) {
-        for (const doc::Cell& cell : row.cells) named_styles(cell.blocks, out, depth + 1);
+        for (const doc::Cell& cell : row.cells) find_named(cell.blocks, wanted, found, left, depth + 1);
       }
     }
   }
 }
 
-std::set<std::string> named_styles(const doc::Document& doc) {
-  std::set<std::string> out;
-  named_styles(doc.body, out, 0);
-  for (const auto& [number, part] : doc.parts) named_styles(part.blocks, out, 0);
+// Of `wanted`, those the document names.
+std::vector<std::string> named_of(const doc::Document& doc, std::vector<std::string> wanted) {
+  std::vector<bool> found(wanted.size(), false);
+  size_t left = wanted.size();
+  find_named(doc.body, wanted, found, left, 0);
+  for (const auto& [number, part] : doc.parts) find_named(part.blocks, wanted, found, left, 0);
+  std::vector<std::string> out;
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    if (found[k]) out.push_back(std::move(wanted[k]));
+  }
   return out;
+}
+
+// The styles rejecting may leave unnamed and so take away: built-in ones
+// copied in unchanged that no other style builds on, as the document names
+// them before rejecting.
+std::vector<std::string> droppable_styles(const doc::Document& doc) {
+  std::vector<std::string> out;
+  for (const doc::Style& style : doc.styles->styles) {
+    if (!builtin_copy(doc, style.id)) continue;
+    const bool referred = std::ranges::any_of(doc.styles->styles, [&](const doc::Style& other) {
+      return other.id != style.id && (other.based_on == style.id || other.next == style.id || other.linked == style.id);
+    });
+    if (!referred) out.push_back(style.id);
+  }
+  return out.empty() ? out : named_of(doc, std::move(out));
 }
 
 // A built-in style copied in for what rejecting took away (the grid style
 // of a table inserted under tracking) goes with it once nothing names it:
 // the document as it was had no use for it. A style of the file's own
 // making, or one another style builds on, stays.
-void drop_styles_left_unnamed(doc::Document& doc, const std::set<std::string>& named_before) {
-  const std::set<std::string> named = named_styles(doc);
+void drop_styles_left_unnamed(doc::Document& doc, const std::vector<std::string>& named_before) {
+  if (named_before.empty()) return;
+  const std::vector<std::string> named = named_of(doc, named_before);
   for (const std::string& id : named_before) {
-    if (named.contains(id) || !builtin_copy(doc, id)) continue;
-    const bool referred = std::ranges::any_of(doc.styles->styles, [&](const doc::Style& other) {
-      return other.id != id && (other.based_on == id || other.next == id || other.linked == id);
-    });
-    if (!referred) doc.styles.make_mut().remove(id);
+    if (std::ranges::find(named, id) == named.end()) doc.styles.make_mut().remove(id);
   }
 }
 
@@ -793,7 +824,7 @@ void drop_styles_left_unnamed(doc::Document& doc, const std::set<std::string>& n
 
 CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   doc::Document& doc = session.doc;
-  const std::set<std::string> named_before = accept ? std::set<std::string>{} : named_styles(doc);
+  const std::vector<std::string> named_before = accept ? std::vector<std::string>{} : droppable_styles(doc);
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
   // Rows and tables that go, go first: a paragraph break resolved after

@@ -7,6 +7,7 @@
 #include "doc/document/document.h"
 #include "doc/table/table.h"
 #include "engine/cmd/builtin_styles.h"
+#include "engine/cmd/fmt_revisions/fmt_revisions.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
@@ -85,15 +86,63 @@ const std::array<LineRule, 6> LINE_RULES = {{
   return {};
 }
 
-std::optional<doc::Border> border_line(const Session& s, const doc::Paragraph& a, const Pos& p) {
+// The paragraph holding the caret as a reader sees it: a deleted break
+// joins it to the paragraphs before it, deleted text is not there.
+struct SeenLine {
+  std::string text;  // up to the end of the caret's paragraph
+  bool at_end;       // only unseen text follows the caret
+  bool listed;       // the paragraph shows a list's numbering
+};
+
+SeenLine seen_line(const doc::Document& d, const Pos& p) {
+  const doc::ParaPropsRef props = seen_props(d, p.story, p.path);
+  const bool listed = props->numbering && props->numbering->num != 0;
+  return SeenLine{SeenText(d, p).text(), seen_end(d, p), listed};
+}
+
+std::optional<doc::Border> border_line(const Session& s, const Pos& p) {
   const AutoCorrectOptions& ac = s.prefs.autocorrect;
-  const std::string& x = a.text;
-  if (!ac.enabled || !ac.border_lines || x.size() <= 2 || p.off != x.size() || detail::is_list_item(a)) return {};
+  if (!ac.enabled || !ac.border_lines) return {};
+  const SeenLine line = seen_line(s.doc, p);
+  const std::string& x = line.text;
+  if (x.size() <= 2 || !line.at_end || line.listed) return {};
   if (std::any_of(x.begin(), x.end(), [&](char c) { return c != x[0]; })) return {};
   for (const LineRule& rule : LINE_RULES) {
     if (rule.character == x[0]) return doc::Border{rule.style, rule.width, std::nullopt, 1.0f};
   }
   return {};
+}
+
+// Takes away what was typed to ask for a list or a line, from `start` to
+// the end of the caret's paragraph: under tracking as a tracked deletion
+// (the user's own insertion goes for real), else for real.
+[[nodiscard]] CmdResult<void> clear_typed(Session& s, const Pos& start, const Pos& caret) {
+  const doc::Paragraph* a = s.doc.para(caret.story, caret.path);
+  if (!a) return std::unexpected(CmdError::failed("no paragraph at the caret"));
+  if (s.doc.settings.track_changes) {
+    auto marked = track_delete(s, start, Pos{caret.story, caret.path, a->text.size()});
+    if (!marked) return std::unexpected(std::move(marked).error());
+    return {};
+  }
+  auto para = s.doc.para_mut(caret.story, caret.path);
+  if (!para) return std::unexpected(doc_error(para.error()));
+  if (auto cleared = (*para)->delete_range(0, (*para)->text.size()); !cleared) {
+    return std::unexpected(doc_error(cleared.error()));
+  }
+  return {};
+}
+
+// Under tracking, the paragraph properties a command set in place of
+// `was` are a tracked formatting change, as the recording after each
+// command makes of them where the text stays (here the typed text goes).
+void record_props(Session& s, const Pos& at, const doc::ParaProps& was) {
+  if (!s.doc.settings.track_changes || !s.prefs.tracking.track_formatting) return;
+  auto para = s.doc.para_mut(at.story, at.path);
+  if (!para) return;
+  const std::vector<doc::Revision> earlier = s.doc.revisions;
+  fmt_revisions::Recorder recorder(s.user_name, s.now_iso(), earlier, s.doc.revisions);
+  auto [changed, value] = recorder.change(was, *(*para)->props);
+  if (changed) (*para)->props.make_mut().fmt_change = std::move(value);
 }
 
 // The column sizes of a typed row such as +---+--+; none when it is no row.
@@ -225,11 +274,22 @@ CmdResult<void> detail::autoformat_pass(Session& s, char typed) {
 CmdResult<bool> list_autoformat(Session& s) {
   const Pos p = s.sel.focus;
   const doc::Paragraph* a = s.doc.para(p.story, p.path);
-  if (!a || detail::is_list_item(*a) || p.off != a->text.size()) return false;
-  const auto marker = std::find_if(MARKERS.begin(), MARKERS.end(), [&](const Marker& m) { return m.text == a->text; });
+  if (!a) return false;
+  const SeenLine line = seen_line(s.doc, p);
+  if (line.listed || !line.at_end) return false;
+  const auto marker =
+      std::find_if(MARKERS.begin(), MARKERS.end(), [&](const Marker& m) { return m.text == line.text; });
   if (marker == MARKERS.end()) return false;
   const AutoCorrectOptions& ac = s.prefs.autocorrect;
   if (!(marker->pref == Pref::Bullets ? ac.bullets : ac.numbering)) return false;
+
+  // The list goes on the paragraph the reader sees: the first of those a
+  // deleted break joins the caret's to, whose properties it shows.
+  const Pos first{p.story, seen_first(s.doc, p.story, p.path), 0};
+  const doc::Paragraph* shown = s.doc.para(first.story, first.path);
+  if (!shown) return false;
+  const doc::ParaProps was = *shown->props;
+  if (auto cleared = clear_typed(s, first, p); !cleared) return std::unexpected(std::move(cleared).error());
 
   doc::Numbering& numbering = s.doc.numbering;
   uint32_t list = 0;
@@ -240,17 +300,15 @@ CmdResult<bool> list_autoformat(Session& s) {
     // Numbers start afresh in every list typed this way.
     list = numbering.add_list(marker->kind);
   }
-  auto para = s.doc.para_mut(p.story, p.path);
+  auto para = s.doc.para_mut(first.story, first.path);
   if (!para) return std::unexpected(doc_error(para.error()));
-  if (auto cleared = (*para)->delete_range(0, (*para)->text.size()); !cleared) {
-    return std::unexpected(doc_error(cleared.error()));
-  }
   (*para)->props.make_mut().numbering = doc::NumRef{list, 0};
   (*para)->props.make_mut().style = std::string("ListParagraph");
   restamp(**para);
+  record_props(s, first, was);
   // The style is built in; a document opened from a file may lack it.
   use_builtin_style(s.doc, "ListParagraph");
-  s.sel = Selection::caret(Pos{p.story, p.path, 0});
+  s.sel = Selection::caret(past_unseen(s.doc, Pos{p.story, p.path, 0}, Toward::Before));
   return true;
 }
 
@@ -280,7 +338,7 @@ CmdResult<void> dash_autoformat(Session& s) {
 CmdResult<bool> detail::enter_autoformat(Session& s, const Pos& p) {
   const doc::Paragraph* a = s.doc.para(p.story, p.path);
   if (!a) return false;
-  const std::optional<doc::Border> line = border_line(s, *a, p);
+  const std::optional<doc::Border> line = border_line(s, p);
   std::optional<std::vector<uint32_t>> columns;
   if (!line) columns = table_row(s, *a, p);
   if (!line && !columns) return false;
@@ -308,28 +366,24 @@ CmdResult<bool> detail::enter_autoformat(Session& s, const Pos& p) {
 
 CmdResult<void> apply_border_line(Session& s, const Pos& pos, const doc::Border& border) {
   doc::Document& d = s.doc;
-  {
-    auto a = d.para_mut(pos.story, pos.path);
-    if (!a) return std::unexpected(doc_error(a.error()));
-    if (auto cleared = (*a)->delete_range(0, (*a)->text.size()); !cleared) {
-      return std::unexpected(doc_error(cleared.error()));
-    }
+  // The line goes under the paragraph the reader sees before the typed
+  // one: past tables deleted whole, before the paragraphs a deleted break
+  // joins the typed one to.
+  const Pos start{pos.story, seen_first(d, pos.story, pos.path), 0};
+  if (auto cleared = clear_typed(s, start, pos); !cleared) return std::unexpected(std::move(cleared).error());
+  const doc::Path before_path = seen_neighbour(d, pos.story, start.path, Toward::Before);
+  if (!before_path.empty() && d.para(pos.story, before_path)) {
+    auto b = d.para_mut(pos.story, before_path);
+    if (!b) return std::unexpected(doc_error(b.error()));
+    set_bottom(**b, border);
+    s.sel = Selection::caret(start);
+    return {};
   }
-  const Pos start{pos.story, pos.path, 0};
-  if (!pos.path.empty() && pos.path.last() > 0) {
-    const doc::Path before_path = pos.path.with_last(pos.path.last() - 1);
-    const doc::Block* before = d.block(pos.story, before_path);
-    if (before && before->is_para()) {
-      auto b = d.para_mut(pos.story, before_path);
-      if (!b) return std::unexpected(doc_error(b.error()));
-      set_bottom(**b, border);
-      s.sel = Selection::caret(start);
-      return {};
-    }
-  }
+  doc::ParaProps was;
   {
-    auto a = d.para_mut(pos.story, pos.path);
+    auto a = d.para_mut(start.story, start.path);
     if (!a) return std::unexpected(doc_error(a.error()));
+    was = *(*a)->props;
     set_bottom(**a, border);
   }
   auto split = split_para_as(s, start, true);
@@ -338,6 +392,9 @@ CmdResult<void> apply_border_line(Session& s, const Pos& pos, const doc::Border&
   if (!next) return std::unexpected(doc_error(next.error()));
   (*next)->props.make_mut().borders.reset();
   restamp(**next);
+  // The break just made changes the number of paragraphs, which the
+  // recording after the command passes over: the line is recorded here.
+  record_props(s, start, was);
   s.sel = Selection::caret(*split);
   return {};
 }
