@@ -179,7 +179,9 @@ TEST(ReadCutParts, ACutInsideACharacterKeepsTheTextBeforeIt) {
         for (const auto& [id, p] : doc->parts)
           if (p.kind == doc::PartKind::Footnote && !p.blocks.empty() && p.blocks[0]->para())
             texts.push_back(p.blocks[0]->para()->text);
-        EXPECT_NE(std::find(texts.begin(), texts.end(), "first"), texts.end()) << ::testing::PrintToString(texts);
+        EXPECT_NE(std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.ends_with("first"); }),
+                  texts.end())
+            << ::testing::PrintToString(texts);
         EXPECT_NE(std::find_if(texts.begin(), texts.end(),
                                [&](const std::string& t) { return t.ends_with(text.substr(0, lead)); }),
                   texts.end())

@@ -87,6 +87,9 @@ json::Value leave(Session& session, bool before) {
     session.sel = Selection::caret(at);
     return sel_result(session);
   }
+  // An empty equation goes as a tracked deletion of the object; its content
+  // has no tracked form.
+  TRY(refuse_untracked(session, "editing an equation"));
   const Writable w = TRY(writable(session, pending.pos));
   fill_nodes(*w.equation);
   doc::NodeList& nodes = w.equation->math.nodes;
