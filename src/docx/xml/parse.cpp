@@ -527,12 +527,6 @@ void note_cut() { ++t_cuts; }
 // or a failure.
 enum class Step { Go, Done };
 
-// Feeds one event to the tree, applying the limits. Inlined into the
-// loops that read events, so the common events cost no call of their own.
-// Text that is not UTF-8. A part cut inside a character (the input ends
-// in the first byte or bytes of one) keeps the text before it, and the
-// cut is noted at the end as any other; any other fault fails the part,
-// its place counted from the part's start.
 // Where a piece of the input starts in it (0 for text from elsewhere).
 size_t offset_in(std::string_view piece, std::string_view input) {
   const auto at = reinterpret_cast<uintptr_t>(piece.data());
@@ -540,6 +534,10 @@ size_t offset_in(std::string_view piece, std::string_view input) {
   return at >= start && at + piece.size() <= start + input.size() ? at - start : 0;
 }
 
+// Text that is not UTF-8. A part cut inside a character (the input ends
+// in the first byte or bytes of one) keeps the text before it, and the
+// cut is noted at the end as any other; any other fault fails the part,
+// its place counted from the part's start.
 [[gnu::noinline]] std::expected<void, DocxError> ill_formed_text(std::string_view content, std::string_view input,
                                                                   TreeBuilder& tree) {
   const size_t offset = offset_in(content, input);
@@ -551,6 +549,8 @@ size_t offset_in(std::string_view piece, std::string_view input) {
   return std::unexpected(decode_error(*utf8_error(content, offset)));
 }
 
+// Feeds one event to the tree, applying the limits. Inlined into the
+// loops that read events, so the common events cost no call of their own.
 [[nodiscard, gnu::always_inline]] inline std::expected<Step, DocxError> feed(const Event& ev, TreeBuilder& tree, size_t& elements, size_t max_elements,
                                     std::string& scratch, Leniency& noted, std::string_view input) {
   switch (ev.kind) {
