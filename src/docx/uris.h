@@ -113,6 +113,7 @@ inline constexpr std::string_view REL_NUMBERING = BRIVEL_DOCX_REL_OD "numbering"
 inline constexpr std::string_view REL_SETTINGS = BRIVEL_DOCX_REL_OD "settings";
 inline constexpr std::string_view REL_THEME = BRIVEL_DOCX_REL_OD "theme";
 inline constexpr std::string_view REL_FOOTNOTES = BRIVEL_DOCX_REL_OD "footnotes";
+inline constexpr std::string_view REL_GLOSSARY = BRIVEL_DOCX_REL_OD "glossaryDocument";
 inline constexpr std::string_view REL_ENDNOTES = BRIVEL_DOCX_REL_OD "endnotes";
 inline constexpr std::string_view REL_COMMENTS = BRIVEL_DOCX_REL_OD "comments";
 inline constexpr std::string_view REL_HEADER = BRIVEL_DOCX_REL_OD "header";

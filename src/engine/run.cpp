@@ -3,6 +3,7 @@
 
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/connectors/connectors.h"
+#include "engine/cmd/controls/controls.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
 #include "engine/cmd/outline/outline.h"
 #include "engine/cmd/params.h"
@@ -35,6 +36,14 @@ bool is_one_of(std::string_view id, std::initializer_list<std::string_view> ids)
     if (id == candidate) return true;
   }
   return false;
+}
+
+// Commands after which controls may hold what the document held before
+// (history, resolving changes, comparison, the file commands): the rest
+// may not put into a control what it cannot hold.
+bool holds_checked_after(std::string_view id) {
+  if (id.starts_with("review.accept") || id.starts_with("review.reject") || id.starts_with("file.")) return false;
+  return !is_one_of(id, {"edit.undo", "edit.redo", "review.compare", "review.combine"});
 }
 
 // The label of the undo step of a mutating command.
@@ -152,6 +161,12 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
   if (result && check_regions && snapshot && !cmd::protect::outside_unchanged(snapshot->doc, *this, user_name)) {
     result = std::unexpected(
         CmdError::not_available(fmt::format("{}: only the editable regions of this protected document can change", id)));
+  }
+
+  if (result && snapshot && holds_checked_after(id)) {
+    if (auto held = cmd::controls::check_still_holds(*this, snapshot->doc); !held) {
+      result = std::unexpected(std::move(held).error());
+    }
   }
 
   if (!result) {

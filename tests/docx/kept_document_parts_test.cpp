@@ -147,6 +147,71 @@ TEST(KeptDocumentParts, WhatIsNotWrittenBackIsNamed) {
   EXPECT_FALSE(said(out, "people")) << ::testing::PrintToString(out.warnings);
 }
 
+// A body of two filled controls, the first naming the glossary's block;
+// with or without that glossary.
+std::vector<uint8_t> filled_controls(bool with_glossary) {
+  const std::string sdt = "<w:sdt><w:sdtPr><w:tag w:val=\"named\"/><w:placeholder><w:docPart w:val=\"Placeholder\"/>"
+                          "</w:placeholder></w:sdtPr><w:sdtContent><w:r><w:t>Ann</w:t></w:r></w:sdtContent></w:sdt>"
+                          "<w:sdt><w:sdtPr><w:tag w:val=\"plain\"/><w:text/></w:sdtPr><w:sdtContent><w:r><w:t>Bo</w:t>"
+                          "</w:r></w:sdtContent></w:sdt>";
+  std::vector<std::pair<std::string, std::string>> parts = {
+      {"_rels/.rels", test::rels({{"rId1", test::rel_od("officeDocument") + " word/document.xml"}})},
+      {"word/document.xml", test::part("w:document", "<w:body><w:p>" + sdt + "</w:p></w:body>")},
+  };
+  if (with_glossary) {
+    parts.emplace_back("word/_rels/document.xml.rels",
+                       test::rels({{"rId2", test::rel_od("glossaryDocument") + " glossary/document.xml"}}));
+    parts.emplace_back("word/glossary/document.xml", GLOSSARY);
+  }
+  return test::package_of(parts);
+}
+
+doc::ContentControl* control_tagged(doc::Document& d, std::string_view tag) {
+  for (const doc::ControlRange& r : d.control_ranges(doc::StoryRef::body())) {
+    if (r.control.tag == tag) return d.control_mut(r.start);
+  }
+  return nullptr;
+}
+
+// A filled control keeps its prompt in the building block it names: read
+// from there, written there, and said when the file's own glossary, which
+// goes back as read, cannot hold a new one.
+TEST(KeptDocumentParts, FilledControlsKeepTheirPlaceholdersInTheGlossary) {
+  {
+    auto doc = read::read(filled_controls(true));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(control_tagged(*doc, "named") && control_tagged(*doc, "plain"));
+    EXPECT_EQ(control_tagged(*doc, "named")->placeholder_text, "Click here");
+    EXPECT_EQ(control_tagged(*doc, "plain")->placeholder_text, "Type here.");
+    EXPECT_FALSE(said(saved(*doc), "placeholder")) << ::testing::PrintToString(saved(*doc).warnings);
+    control_tagged(*doc, "plain")->placeholder_text = "Your words";
+    const Saved out = saved(*doc);
+    EXPECT_EQ(test::part_text(out.parts, "word/glossary/document.xml"), GLOSSARY);
+    EXPECT_TRUE(said(out, "left out the placeholder text of 1 content control")) << ::testing::PrintToString(out.warnings);
+  }
+  // Without a glossary of the file's own, one is written for the controls'
+  // own prompts, and read back.
+  auto doc = read::read(filled_controls(false));
+  ASSERT_TRUE(doc);
+  control_tagged(*doc, "plain")->placeholder_text = "Your <words>";
+  const Saved out = saved(*doc);
+  EXPECT_TRUE(out.warnings.empty()) << ::testing::PrintToString(out.warnings);
+  const std::string glossary = test::part_text(out.parts, "word/glossary/document.xml");
+  EXPECT_NE(glossary.find("<w:t xml:space=\"preserve\">Your &lt;words&gt;</w:t>"), std::string::npos) << glossary;
+  // The control the file named keeps its name; its block, which the file
+  // lacked, holds its kind's prompt.
+  EXPECT_NE(glossary.find("<w:name w:val=\"Placeholder\"/>"), std::string::npos) << glossary;
+  const std::string main_rels = test::part_text(out.parts, "word/_rels/document.xml.rels");
+  EXPECT_NE(main_rels.find(test::rel_od("glossaryDocument") + "\" Target=\"glossary/document.xml\""), std::string::npos);
+  const auto zipped = package::zip_entries(out.parts);
+  ASSERT_TRUE(zipped);
+  auto back = read::read(*zipped);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(control_tagged(*back, "plain"));
+  EXPECT_EQ(control_tagged(*back, "plain")->placeholder_text, "Your <words>");
+  EXPECT_EQ(control_tagged(*back, "named")->placeholder_text, "Type here.");
+}
+
 TEST(KeptDocumentParts, EmbeddedFontsAreGivenBackUnscrambled) {
   auto doc = read::read(package());
   ASSERT_TRUE(doc);

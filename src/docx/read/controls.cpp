@@ -4,6 +4,8 @@
 
 #include "docx/read/reader.h"
 
+#include "doc/document/lookup.h"
+#include "doc/table/table.h"
 #include "docx/kept_control.h"
 
 #include <limits>
@@ -179,6 +181,65 @@ void Reader::read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& r
   end_props.ins = marker_props.ins;
   end_props.del = marker_props.del;
   pb.push_obj(doc::InlineObject::ControlEnd{}, end_props);
+}
+
+}  // namespace brivel::docx::read
+
+namespace brivel::docx::read {
+
+namespace {
+
+// The text of a building block's first paragraph, by the block's name,
+// from a glossary document's w:docParts.
+std::map<std::string, std::string, std::less<>> building_block_texts(const El& glossary) {
+  std::map<std::string, std::string, std::less<>> out;
+  const El* parts = glossary.child("w:docParts");
+  if (!parts) return out;
+  for (const El& part : parts->children("w:docPart")) {
+    const El* pr = part.child("w:docPartPr");
+    const El* name = pr ? pr->child("w:name") : nullptr;
+    const std::optional<std::string_view> value = name ? name->attr("w:val") : std::nullopt;
+    const El* body = part.child("w:docPartBody");
+    const El* first = body ? body->child("w:p") : nullptr;
+    if (!value || value->empty() || !first) continue;
+    std::string text;
+    for (const El& run : first->children("w:r")) {
+      for (const El& t : run.children("w:t")) text += t.text();
+    }
+    if (std::string cleaned = story::placeholder_of(text); !cleaned.empty()) out.emplace(*value, std::move(cleaned));
+  }
+  return out;
+}
+
+}  // namespace
+
+void Reader::read_placeholder_texts(std::string_view glossary_part) {
+  auto root = pkg().xml(glossary_part);
+  if (!root || !*root) return;
+  const auto texts = building_block_texts(**root);
+  if (texts.empty()) return;
+  // A control that shows its value keeps its prompt only in the building
+  // block it names.
+  const auto take = [&](doc::ContentControl& c) {
+    if (c.showing_placeholder || c.placeholder.empty()) return;
+    if (const auto found = texts.find(c.placeholder); found != texts.end()) c.placeholder_text = found->second;
+  };
+  const auto in_paragraph = [&](doc::Paragraph& p) {
+    for (doc::InlineObject& o : p.objects) {
+      if (auto* start = o.as<doc::InlineObject::ControlStart>()) take(*start->control);
+    }
+  };
+  const auto in_blocks = [&](doc::BlockList& blocks) {
+    for (Arc<doc::Block>& block : blocks) {
+      doc::Block& b = block.make_mut();
+      if (doc::Table* t = b.table()) {
+        for (doc::ContentControl& c : t->controls.open) take(c);
+      }
+      doc::edit::each_para_mut(b, 0, in_paragraph);
+    }
+  };
+  in_blocks(doc.body);
+  for (auto& [id, part] : doc.parts.mut()) in_blocks(part.blocks);
 }
 
 }  // namespace brivel::docx::read

@@ -649,6 +649,7 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
   r.read_macros(main_rels);
   r.read_custom_xml(root_rels, main_rels);
   r.read_document_parts(root_rels, main_rels);
+  if (const std::string* glossary = internal_target(main_rels, uri::REL_GLOSSARY)) r.read_placeholder_texts(*glossary);
   if (theme) r.keep_theme(*theme);
   r.store_manifest();
   // Without a content-types part only the parts kept for the save lose

@@ -139,6 +139,10 @@ class Reader {
   /// and fonts, web settings, glossary, comment authors) for the writer,
   /// and records the parts that no save writes back, with why.
   void read_document_parts(const Rels& root_rels, const Rels& main_rels);
+  /// Gives the controls that name a building block of the glossary
+  /// document, and do not show their placeholder, that block's text as
+  /// their placeholder text.
+  void read_placeholder_texts(std::string_view glossary_part);
   /// Keeps the theme part as read (its per-script fonts, effect and
   /// background styles are not in the model) with the theme the writer
   /// would make from the settings read, so that a save whose theme settings

@@ -8,7 +8,9 @@
 #include "base/log.h"
 #include "base/try.h"
 #include "doc/block/block.h"
+#include "doc/document/control.h"
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "doc/section/section_props.h"
 #include "doc/text/paragraph.h"
 #include "docx/package/content_type.h"
@@ -18,6 +20,7 @@
 #include "docx/write/embed.h"
 #include "docx/write/parts.h"
 #include "docx/write/rels.h"
+#include "docx/write/sdt.h"
 #include "docx/write/story.h"
 #include "docx/xml/well_formed.h"
 #include "docx/xml/writer.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -189,6 +193,122 @@ const doc::BlockList& story_blocks(const doc::Document& doc, uint32_t part) {
   static const doc::BlockList EMPTY;
   const auto found = doc.parts.find(part);
   return found == doc.parts.end() ? EMPTY : found->second.blocks;
+}
+
+// Whether a paragraph of the note's blocks holds the note's own reference:
+// the note's mark is then written there, wherever it stands, and nowhere
+// else. A mark moved to the note's start would change the note at its
+// first save.
+bool holds_own_ref(const doc::BlockList& blocks, doc::NoteKind kind, uint32_t part) {
+  bool found = false;
+  for (const Arc<doc::Block>& block : blocks) {
+    doc::edit::each_para(*block, 0, [&](const doc::Paragraph& p) {
+      if (found) return;
+      for (const doc::InlineObject& o : p.objects) {
+        const auto* ref = o.as<doc::InlineObject::NoteRef>();
+        if (ref && ref->kind == kind && ref->id == part) found = true;
+      }
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
+// The record of the kept document-level parts names a glossary document:
+// the file's own building blocks, placeholders among them, go back as they
+// were read.
+bool keeps_glossary(const doc::Document& doc) {
+  const auto it = doc.kept_parts.find("brivel:document.parts");
+  if (it == doc.kept_parts.end()) return false;
+  const std::string text = record_text(it->second);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    const size_t tab = line.find('\t');
+    if (tab != std::string_view::npos && line.substr(0, tab).ends_with("/glossaryDocument")) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A GUID made from a building block's name, the same in every save.
+std::string guid_of(std::string_view name) {
+  uint64_t a = 0xcbf29ce484222325ULL, b = 0x84222325cbf29ce4ULL;
+  for (const char c : name) {
+    a = (a ^ static_cast<uint8_t>(c)) * 0x100000001b3ULL;
+    b = (b ^ static_cast<uint8_t>(c)) * 0x100000001b3ULL + 1;
+  }
+  char out[40];
+  std::snprintf(out, sizeof out, "{%08X-%04X-%04X-%04X-%012llX}", static_cast<unsigned>(a >> 32),
+                static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
+                static_cast<unsigned>(b >> 48), static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
+  return out;
+}
+
+// The placeholder texts of the document's controls live in building blocks
+// of a glossary document, which the controls name: a control that shows
+// its value keeps its prompt there for the time it is emptied. Without a
+// glossary of the file's own, one is written with a block for each name;
+// with one, it goes back as read, and the texts it lacks are said.
+void write_placeholders(const doc::Document& doc, PartRels& main_rels, Assembly& a) {
+  std::map<std::string, std::string> texts;
+  size_t not_kept = 0;
+  const bool kept = keeps_glossary(doc);
+  const auto collect = [&](const doc::ContentControl& c) {
+    const std::string name = write::sdt::placeholder_part(c);
+    if (name.empty()) return;
+    const std::string text =
+        c.placeholder_text.empty() ? std::string(doc::default_placeholder_text(c.kind)) : c.placeholder_text;
+    if (kept) {
+      if (c.placeholder.empty()) ++not_kept;
+      return;
+    }
+    if (!text.empty()) texts.emplace(name, text);
+  };
+  doc::control::walk_controls(doc.body, collect);
+  for (const auto& [id, part] : doc.parts) doc::control::walk_controls(part.blocks, collect);
+  if (not_kept > 0) {
+    a.warn("docx: left out the placeholder text of " + std::to_string(not_kept) +
+           (not_kept == 1 ? " content control" : " content controls") +
+           ": the file's own building blocks are written back as they were read");
+  }
+  if (texts.empty()) return;
+  W w;
+  w.open("w:glossaryDocument", {{"xmlns:w", uri::NS_W}});
+  w.open("w:docParts");
+  for (const auto& [name, text] : texts) {
+    w.open("w:docPart");
+    w.open("w:docPartPr");
+    w.val("w:name", name);
+    w.open("w:category");
+    w.val("w:name", "General");
+    w.val("w:gallery", "placeholder");
+    w.close("w:category");
+    w.open("w:types");
+    w.val("w:type", "bbPlcHdr");
+    w.close("w:types");
+    w.open("w:behaviors");
+    w.val("w:behavior", "content");
+    w.close("w:behaviors");
+    w.val("w:guid", guid_of(name));
+    w.close("w:docPartPr");
+    w.open("w:docPartBody");
+    w.open("w:p");
+    w.open("w:r");
+    w.leaf("w:t", {{"xml:space", "preserve"}}, text);
+    w.close("w:r");
+    w.close("w:p");
+    w.close("w:docPartBody");
+    w.close("w:docPart");
+  }
+  w.close("w:docParts");
+  w.close("w:glossaryDocument");
+  const package::PartKind* row = package::kind_of(uri::REL_GLOSSARY);
+  if (!row) return;
+  main_rels.add(uri::REL_GLOSSARY, "glossary/document.xml", false);
+  a.push_part("word/glossary/document.xml", w.buf, row->content_type, PartRels());
 }
 
 // A Word file keeps the document's watermark as a shape in the headers,
@@ -449,7 +569,10 @@ class NotesPart {
       m_body.open(entry, {{"w:id", std::to_string(static_cast<uint64_t>(first) + m_written)}});
       writer.note = std::pair{m_kind, part};
       writer.note_mark = m_footnote ? "w:footnoteRef" : "w:endnoteRef";
-      writer.blocks(m_body, story_blocks(writer.doc, part), m_rels, false, 0);
+      const doc::BlockList& blocks = story_blocks(writer.doc, part);
+      writer.note_ref_placed = holds_own_ref(blocks, m_kind, part);
+      writer.blocks(m_body, blocks, m_rels, false, 0);
+      writer.note_ref_placed = false;
       writer.note.reset();
       writer.note_mark.reset();
       m_body.close(entry);
@@ -703,6 +826,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   writer.embed->custom_xml_rels("D", main_rels);
   writer.embed->custom_xml_rels("P", package_rels);
   writer.embed->document_parts(main_rels);
+  write_placeholders(doc, main_rels, a);
   for (const std::string& media_name : writer.embed->media_shared) writer.media_used.insert(media_name);
   for (const auto& [media_name, file_name] : media_files) {
     if (!writer.media_used.contains(media_name)) continue;

@@ -309,10 +309,10 @@ std::string Writer::bookmark_id(std::string_view name) {
 }
 
 void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t depth) {
-  // The note's own mark opens its first paragraph, unless the paragraph
-  // holds the reference object that writes it.
-  bool own_ref = false;
-  if (note) {
+  // The note's own mark opens its first paragraph, unless the note holds
+  // the reference object that writes it.
+  bool own_ref = note_ref_placed;
+  if (note && !own_ref) {
     for (const doc::InlineObject& o : p.objects) {
       const auto* r = o.as<doc::InlineObject::NoteRef>();
       if (r && r->kind == note->first && r->id == note->second) own_ref = true;

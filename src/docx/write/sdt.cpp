@@ -220,6 +220,23 @@ Plan plan(const doc::BlockList& blocks) {
   return plan;
 }
 
+std::string placeholder_part(const doc::ContentControl& control) {
+  if (!control.placeholder.empty()) return control.placeholder;
+  // A control that shows its placeholder holds the text itself.
+  if (control.showing_placeholder) return {};
+  const std::string& text = control.placeholder_text;
+  if (text.empty() || text == doc::default_placeholder_text(control.kind)) return {};
+  // FNV-1a over the text: the same text gives the same name in every save.
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "Placeholder_%016llX", static_cast<unsigned long long>(hash));
+  return name;
+}
+
 void open(W& w, const doc::ContentControl& control, std::vector<std::string>& warnings, const Replaced& replaced) {
   const auto kept = [&](std::string_view markup, std::string_view what,
                         std::optional<std::string_view> expected) -> std::optional<Kept> {
@@ -246,9 +263,9 @@ void open(W& w, const doc::ContentControl& control, std::vector<std::string>& wa
     case doc::ControlLock::ContentLocked: w.val("w:lock", "contentLocked"); break;
     case doc::ControlLock::SdtContentLocked: w.val("w:lock", "sdtContentLocked"); break;
   }
-  if (!control.placeholder.empty()) {
+  if (const std::string part = placeholder_part(control); !part.empty()) {
     w.open("w:placeholder");
-    w.val("w:docPart", control.placeholder);
+    w.val("w:docPart", part);
     w.close("w:placeholder");
   }
   if (control.temporary) w.empty("w:temporary");

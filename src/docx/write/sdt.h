@@ -72,6 +72,13 @@ struct Replaced {
 void open(W& w, const doc::ContentControl& control, std::vector<std::string>& warnings,
           const Replaced& replaced = {});
 
+/// The name of the building block that holds the control's placeholder
+/// text: the one the control was read with, else, for a control that
+/// shows its value and has a placeholder text of its own (not its kind's),
+/// a name made from that text, so that the same text always gets the same
+/// name; empty when the control needs none.
+std::string placeholder_part(const doc::ContentControl& control);
+
 /// Closes w:sdtContent and w:sdt.
 void close(W& w);
 

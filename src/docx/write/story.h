@@ -180,6 +180,9 @@ class Writer {
   std::map<std::string, std::string, std::less<>> media_files;
   /// "w:footnoteRef" or "w:endnoteRef", still to be written.
   std::optional<std::string_view> note_mark;
+  /// The note being written holds its own reference object, which writes
+  /// its mark where it stands.
+  bool note_ref_placed = false;
   std::set<std::string, std::less<>> media_used;
   /// What the stories left out, for the save's report, in the order met.
   std::vector<std::string> warnings;

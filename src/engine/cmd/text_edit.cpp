@@ -251,8 +251,6 @@ CmdResult<void> insert_text(Session& session, std::string_view text, bool typed)
 
   doc::Pos pos = session.sel.focus;
   const std::vector<std::string_view> parts = segments(text);
-  // Paragraph breaks go only where Enter would make one.
-  if (parts.size() > 1) TRY(controls::check_holds(session, pos, controls::Brings::Paragraphs));
   // Text going into a paragraph the reader sees empty leaves its break
   // as the deletion of its text left it.
   if (!parts.front().empty()) TRY(settle_emptied_mark(session, pos.story, pos.path));

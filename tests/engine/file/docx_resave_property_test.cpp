@@ -147,7 +147,7 @@ struct Step {
 // What a user does in several commands, or with parameters that make a
 // command do more than its table row below does. A step's command is "id
 // params", several of them one a line; the line "@select-note" selects the
-// start of the last footnote's text.
+// end of the last footnote's text, "@note-start" puts the caret at its start.
 const std::vector<Step> HAND_MADE = {
     {"type", false, [](Rng& r) { return "text.insert {\"text\":" + json_text(word(r) + " ") + "}"; }},
     {"new paragraph", false, [](Rng&) { return std::string("text.newParagraph {}"); }},
@@ -219,6 +219,17 @@ const std::vector<Step> HAND_MADE = {
     {"link in a control", false,
      [](Rng&) { return std::string("developer.richText {}\ninsert.link {\"url\":\"https://example.org\",\"text\":\"ln\"}"); }},
     {"text from a file", false, [](Rng&) { return "insert.textFromFile {\"path\":" + json_text(g_insert_file) + "}"; }},
+    {"a note whose mark is not in its first paragraph", false,
+     [](Rng& r) {
+       return std::string("references.footnote {\"text\":\"note text\"}\n@note-start\ntext.insert {\"text\":") +
+              (pick(r, 2) ? "\"lead\\r\"" : "\"\\r\"") + "}";
+     }},
+    {"a filled control with a placeholder of its own", false,
+     [](Rng& r) {
+       static const char* K[] = {"richText", "plainText", "comboBox", "datePicker"};
+       return std::string("developer.") + K[pick(r, 4)] +
+              " {}\ndeveloper.properties {\"placeholder\":\"Own prompt\"}\ntext.insert {\"text\":\"filled\"}";
+     }},
     {"object from a file", false, [](Rng&) { return "insert.object {\"path\":" + json_text(g_insert_file) + "}"; }},
 };
 
@@ -327,6 +338,18 @@ bool select_note(Session& s) {
   return true;
 }
 
+// The caret at the start of the last footnote's text.
+bool note_start(Session& s) {
+  std::optional<uint32_t> last;
+  for (const auto& [id, part] : s.doc.parts)
+    if (part.kind == doc::PartKind::Footnote) last = id;
+  if (!last) return false;
+  const std::vector<doc::Path> paths = s.doc.para_paths(doc::StoryRef::part(*last));
+  if (paths.empty()) return false;
+  s.sel = Selection::caret(doc::Pos{doc::StoryRef::part(*last), paths.front(), 0});
+  return true;
+}
+
 // Runs a step's commands; what was done, for the log.
 std::string run_step(Session& s, const std::string& commands) {
   std::string log;
@@ -340,6 +363,8 @@ std::string run_step(Session& s, const std::string& commands) {
     bool done = false;
     if (line == "@select-note") {
       done = select_note(s);
+    } else if (line == "@note-start") {
+      done = note_start(s);
     } else {
       const size_t space = line.find(' ');
       done = run(s, line.substr(0, space), line.substr(space + 1));

@@ -3,9 +3,11 @@
 // as the document file holds it from the first save on. The cases are the
 // objects whose first save once gave another document than later ones (a
 // text box at the start of a note, a comment at the start of a paragraph in
-// a block control, notes whose file showed no mark) or whose save lost a
-// value (a table of contents cut into by a deletion, a canvas's border
-// width, a floating shape's vertical reference, a control's placeholder).
+// a block control, notes whose file showed no mark, a note whose mark is
+// not in its first paragraph) or whose save lost a value (a table of
+// contents cut into by a deletion, a canvas's border width, a floating
+// shape's vertical reference, a control's placeholder, the placeholder of
+// its own that a filled control keeps).
 // A seeded random mix of them is held to the same; BRIVEL_STABLE_SEED (one
 // seed) and BRIVEL_STABLE_COUNT (how many, 40 by default) run others.
 
@@ -218,6 +220,30 @@ std::string first_note_objects(const doc::Document& d) {
   return out;
 }
 
+// Where each footnote's own mark stands: the paragraph it is in, from 0.
+std::string note_mark_places(const doc::Document& d) {
+  std::string out;
+  for (const auto& [id, part] : d.parts) {
+    if (part.kind != doc::PartKind::Footnote) continue;
+    const std::vector<doc::Path> paths = d.para_paths(doc::StoryRef::part(id));
+    for (size_t k = 0; k < paths.size(); ++k) {
+      for (const InlineObject& o : d.para(doc::StoryRef::part(id), paths[k])->objects) {
+        if (o.is<InlineObject::NoteRef>()) out += "mark in paragraph " + std::to_string(k) + "; ";
+      }
+    }
+  }
+  return out;
+}
+
+// The placeholder texts of the body's controls that show their value.
+std::string own_placeholders(const doc::Document& d) {
+  std::string out;
+  for (const doc::ControlRange& r : d.control_ranges(doc::StoryRef::body())) {
+    if (!r.control.showing_placeholder) out += r.control.placeholder_text + "; ";
+  }
+  return out;
+}
+
 std::vector<Case> cases() {
   const auto plain = [] { return test::document({"First words here", "Second"}); };
   const auto note_then = [](std::string command) {
@@ -262,6 +288,26 @@ std::vector<Case> cases() {
        placements, "shape \"square\" h \"column\" v \"paragraph\"; "},
       {"a connector", plain, [](Session& s) { run_ok(s, "insert.shape", R"({"kind":"straightConnector"})"); },
        placements, "shape \"inFrontOfText\" h \"column\" v \"paragraph\"; "},
+      {"a footnote whose mark follows an empty paragraph", plain, note_then("text.newParagraph {}"), note_mark_places,
+       "mark in paragraph 1; "},
+      {"a footnote whose mark is in its second paragraph", plain,
+       [](Session& s) {
+         s.sel = Selection::caret(doc::Pos::body(0, 5));
+         run_ok(s, "references.footnote", R"({"text":"note text"})");
+         caret_in_last_note(s);
+         run_ok(s, "text.insert", R"({"text":"Lead\r"})");
+       },
+       note_mark_places, "mark in paragraph 1; "},
+      {"controls that show their value keep a placeholder of their own", plain,
+       [](Session& s) {
+         for (const char* kind : {"developer.richText", "developer.plainText", "developer.comboBox", "developer.datePicker"}) {
+           s.sel = Selection::caret(doc::Pos::body(1, 0));
+           run_ok(s, kind);
+           run_ok(s, "developer.properties", R"({"placeholder":"Your own words"})");
+           run_ok(s, "text.insert", R"({"text":"filled"})");
+         }
+       },
+       own_placeholders, "Your own words; Your own words; Your own words; Your own words; "},
       {"a building-block control over text", plain,
        [](Session& s) {
          select(s, 0, 0, 0, 5);
@@ -334,7 +380,7 @@ void random_step(Session& s, Rng& rng) {
   const doc::Paragraph* para = s.doc.para(doc::StoryRef::body(), path);
   const uint64_t len = para ? para->text.size() : 0;
   s.sel = Selection::caret(doc::Pos{doc::StoryRef::body(), path, 0});
-  switch (pick(rng, 9)) {
+  switch (pick(rng, 11)) {
     case 0:
     case 1: {
       quietly(s, "references.footnote", R"({"text":"note words"})");
@@ -367,6 +413,23 @@ void random_step(Session& s, Rng& rng) {
       quietly(s, "text.delete", "{}");
       return;
     }
+    case 8: {
+      quietly(s, "references.footnote", R"({"text":"note words"})");
+      std::optional<uint32_t> last;
+      for (const auto& [id, part] : s.doc.parts)
+        if (part.kind == doc::PartKind::Footnote) last = id;
+      if (!last) return;
+      s.sel = Selection::caret(doc::Pos{doc::StoryRef::part(*last), doc::Path{0}, 0});
+      quietly(s, "text.insert", pick(rng, 2) ? R"({"text":"\r"})" : R"({"text":"lead\r"})");
+      return;
+    }
+    case 9: {
+      static const char* KINDS[] = {"developer.richText", "developer.plainText", "developer.comboBox", "developer.datePicker"};
+      quietly(s, KINDS[pick(rng, 4)], "{}");
+      quietly(s, "developer.properties", pick(rng, 2) ? R"({"placeholder":"Own prompt"})" : R"({"placeholder":"Other"})");
+      if (pick(rng, 2)) quietly(s, "text.insert", R"({"text":"value"})");
+      return;
+    }
     default: quietly(s, "text.insert", R"({"text":"typed "})"); return;
   }
 }
@@ -375,6 +438,8 @@ TEST(FirstSave, RandomMixesOfTheseObjectsAreStableFromTheFirstSave) {
   const std::vector<std::function<doc::Document()>> starts = {
       [] { return test::document({"One paragraph of words", "Another one", "A third"}); },
       block_control_document, notes_without_marks, toc_document};
+  // Steps past the mix's own: a note whose mark is not in its first
+  // paragraph, and a filled control with a placeholder of its own.
   const uint64_t only = env_number("BRIVEL_STABLE_SEED", 0);
   const uint64_t count = only ? 1 : env_number("BRIVEL_STABLE_COUNT", 40);
   size_t failures = 0;

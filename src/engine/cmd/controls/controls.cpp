@@ -45,15 +45,8 @@ std::string_view typing_refusal(const ContentControl& c) {
     return "Click the check box (or use Toggle Check Box) to change it.";
   }
   if (std::holds_alternative<ControlKind::DropDown>(k)) return "Choose an entry from the list.";
-  if (std::holds_alternative<ControlKind::Picture>(k)) return "This content control holds a picture.";
+  if (std::holds_alternative<ControlKind::Picture>(k)) return HOLDS_PICTURE;
   return {};
-}
-
-// Only rich-text controls, building-block galleries and repeating sections
-// (and their items) hold blocks of their own; the others hold their value.
-bool holds_value_only(const ControlKind& kind) {
-  return !kind.is<ControlKind::RichText>() && !kind.is<ControlKind::Gallery>() &&
-         !kind.is<ControlKind::RepeatingSection>() && !kind.is<ControlKind::RepeatingSectionItem>();
 }
 
 // A drop-down list showing its placeholder takes what is first typed into
@@ -343,6 +336,16 @@ std::optional<std::string_view> refusal_in_para(const Session& session, const Po
 
 namespace detail {
 
+bool holds_value_only(const ControlKind& kind) {
+  return !kind.is<ControlKind::RichText>() && !kind.is<ControlKind::Gallery>() &&
+         !kind.is<ControlKind::RepeatingSection>() && !kind.is<ControlKind::RepeatingSectionItem>();
+}
+
+bool single_line(const ControlKind& kind) {
+  if (const auto* plain = std::get_if<ControlKind::Text>(&kind.value)) return !plain->multi_line;
+  return kind.is<ControlKind::CheckBox>() || kind.is<ControlKind::DropDown>();
+}
+
 bool contents_locked(const ContentControl& c) {
   return c.lock == ControlLock::ContentLocked || c.lock == ControlLock::SdtContentLocked;
 }
@@ -590,36 +593,9 @@ CmdResult<void> restore_placeholder(Session& session) {
   return {};
 }
 
-namespace {
-
-bool refuses_paragraph_at(const Session& session, const Pos& pos) {
-  std::optional<ControlRange> around = control_around(session, pos);
-  if (!around) return false;
-  const auto& k = around->control.kind.value;
-  if (const auto* plain = std::get_if<ControlKind::Text>(&k)) return !plain->multi_line;
-  return std::holds_alternative<ControlKind::CheckBox>(k) || std::holds_alternative<ControlKind::DropDown>(k);
-}
-
-}  // namespace
-
-bool refuses_paragraph(const Session& session) { return refuses_paragraph_at(session, session.sel.focus); }
-
-CmdResult<void> check_holds(Session& session, const Pos& pos, Brings what) {
-  if (doc::obj::live_control_starts() == 0) return {};
-  if (what == Brings::Paragraphs) {
-    if (refuses_paragraph_at(session, pos)) return std::unexpected(locked(session, "This content control holds one line of text."));
-    return {};
-  }
-  // Any control around the position counts, however deep: a table inside
-  // an inner rich-text control would still lie inside the outer one.
-  std::optional<ControlRange> around = control_around(session, pos);
-  for (int level = 0; around && level < MAX_LEAVES; ++level) {
-    if (holds_value_only(around->control.kind)) {
-      return std::unexpected(locked(session, "This content control holds text only: a table can't go in it."));
-    }
-    around = control_around(session, around->start);
-  }
-  return {};
+bool refuses_paragraph(const Session& session) {
+  std::optional<ControlRange> around = control_around(session, session.sel.focus);
+  return around && single_line(around->control.kind);
 }
 
 CmdResult<ControlRange> target(const Session& session, const json::Value& params) {

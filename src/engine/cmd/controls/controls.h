@@ -6,7 +6,11 @@
 // owns the ContentControl and a controlEnd. The guards keep no state: they
 // read the controls of the document and move the session's selection.
 // Every refusal goes through `locked`, so its text is also the session's
-// last error.
+// last error. What a control may hold (no table in one that holds text
+// only, one paragraph in a single-line one) is checked once, after every
+// command, against the document before it (check_still_holds), so that no
+// command that brings a table, a break or paragraphs needs a check of its
+// own.
 
 #include "doc/core/position.h"
 #include "doc/props/char_props.h"
@@ -23,6 +27,7 @@
 #include <vector>
 
 namespace brivel::doc {
+class Document;
 struct ControlRange;
 struct ControlKind;
 struct ListItem;
@@ -57,14 +62,13 @@ namespace brivel::engine::cmd::controls {
 /// plain-text control, a check box or a drop-down list.
 bool refuses_paragraph(const Session& session);
 
-/// What content that breaks the line brings: a table, or paragraph breaks.
-enum class Brings : uint8_t { Table, Paragraphs };
-
-/// Refuses content that a control around `pos` cannot hold: a table in a
-/// control that holds only its value (plain text, date, combo box,
-/// drop-down list, check box, picture), paragraph breaks where the control
-/// refuses Enter (refuses_paragraph). Changes nothing but the last error.
-[[nodiscard]] CmdResult<void> check_holds(Session& session, const doc::Pos& pos, Brings what);
+/// After a command that changed the document from `before`: refuses the
+/// change when a control that holds only text or a value now holds a
+/// table, or a single-line control (refuses_paragraph) or a picture
+/// control more paragraphs, where it held fewer before. Controls the command brought in are taken
+/// as they came. Every command that puts a table, a break or paragraphs
+/// at the caret passes here, so none of them needs a check of its own.
+[[nodiscard]] CmdResult<void> check_still_holds(Session& session, const doc::Document& before);
 
 /// Records the message as the session's last error and returns it as a
 /// bare-message failure.

@@ -211,6 +211,9 @@ CmdResult<json::Value> properties(Session& session, const json::Value& params) {
     if (auto placeholder = p::str(params, "placeholder")) {
       std::string cleaned = clean_text(*placeholder);
       if (!is_blank(cleaned)) {
+        // The building block a file named for the placeholder holds the
+        // old text; the new one gets a block of its own when saved.
+        if (cleaned != c.placeholder_text) c.placeholder.clear();
         c.placeholder_text = cleaned;
         new_placeholder = std::move(cleaned);
       }

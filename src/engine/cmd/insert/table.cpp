@@ -7,7 +7,6 @@
 #include "doc/table/table.h"
 #include "doc/document/control.h"
 #include "engine/cmd/builtin_styles.h"
-#include "engine/cmd/controls/controls.h"
 #include "engine/cmd/insert/handlers.h"
 #include "engine/cmd/sections.h"
 #include "engine/cmd/text_edit.h"
@@ -81,8 +80,6 @@ CmdResult<json::Value> table(Session& session, const json::Value& params) {
   const std::optional<uint32_t> revision = track_new_table(session, made);
   const doc::StoryRef story = session.sel.focus.story;
   const doc::Pos deleted = TRY(delete_for_insert(session));
-  // A control that holds only text (or a value) takes no table.
-  TRY(controls::check_holds(session, deleted, controls::Brings::Table));
   // A table inside a control keeps the text beside the control outside it.
   const doc::Pos at = TRY(split_at_control_edges(session, deleted));
   // At a paragraph's start the table goes before it; anywhere else the

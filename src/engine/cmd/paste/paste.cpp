@@ -339,13 +339,6 @@ CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragm
   // Content that breaks the paragraph keeps the text beside a control it
   // lands in outside that control.
   const bool breaks = fragment.blocks.size() > 1 || (!fragment.blocks.empty() && !fragment.blocks.front().para());
-  // A control that holds one line takes no paragraphs, one that holds
-  // only text no table.
-  if (breaks) {
-    if (std::ranges::any_of(fragment.blocks, [](const doc::Block& b) { return b.is_table(); }))
-      TRY(controls::check_holds(session, *deleted, controls::Brings::Table));
-    TRY(controls::check_holds(session, *deleted, controls::Brings::Paragraphs));
-  }
   const doc::Pos at = breaks ? TRY(split_at_control_edges(session, *deleted)) : std::move(*deleted);
   std::vector<std::string> left_out = fit_notes_to(session.doc, at.story, fragment);
 
