@@ -541,8 +541,14 @@ CmdResult<void> track_delete_rows_as(Session& session, doc::StoryRef story, cons
     // The cells' content goes with the row, marked deleted under the same
     // revision, so that the row reads as deleted wherever it is shown.
     // What a caller deleting text over the table marked already stays as
-    // it is.
-    for (uint32_t c = 0; c < row.cells.size(); ++c) {
+    // it is. Each deletion changes the document: the table is read again
+    // for the next cell.
+    const size_t cells = row.cells.size();
+    for (uint32_t c = 0; c < cells; ++c) {
+      const doc::Table* now = session.doc.table(story, table_path);
+      if (!now || r >= now->rows.size() || c >= now->rows[r].cells.size()) break;
+      const size_t blocks = now->rows[r].cells[c].blocks.size();
+      if (blocks == 0) continue;
       doc::Path cell = table_path;
       cell.push(r);
       cell.push(c);
@@ -550,7 +556,7 @@ CmdResult<void> track_delete_rows_as(Session& session, doc::StoryRef story, cons
       first_para.push(0);
       const doc::Pos from = session.doc.clamp(doc::Pos{story, first_para, 0});
       doc::Path last_para = cell;
-      last_para.push(static_cast<uint32_t>(row.cells[c].blocks.size() - 1));
+      last_para.push(static_cast<uint32_t>(blocks - 1));
       const doc::Pos to = session.doc.clamp(doc::Pos{story, last_para, UINT64_MAX});
       if (from < to) TRY(track_delete_as(session, from, to, revision));
     }
