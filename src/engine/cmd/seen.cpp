@@ -3,6 +3,7 @@
 #include "doc/block/block.h"
 #include "doc/document/document.h"
 #include "doc/edit/fragment.h"
+#include "engine/session.h"
 #include "unicode/unicode.h"
 
 #include <algorithm>
@@ -601,6 +602,66 @@ std::optional<SeenText::Range> SeenText::range(uint64_t a, uint64_t b) const {
   const At to = end_of(b);
   if (from.para != to.para || from.off > to.off) return std::nullopt;
   return Range{doc::Pos{m_story, m_paths[from.para], 0}, from.off, to.off, from.para == own_para()};
+}
+
+doc::Pos seen_place(const doc::Document& document, const doc::Pos& pos) {
+  // The tables holding a paragraph are the prefixes of its path of length
+  // 1, 4, 7, ...: the first deleted whole is the outermost.
+  for (size_t len = 1; len < pos.path.size(); len += 3) {
+    const doc::Path table(
+        std::vector<uint32_t>(pos.path.indices.begin(), pos.path.indices.begin() + static_cast<ptrdiff_t>(len)));
+    const doc::Block* block = document.block(pos.story, table);
+    if (!block || !unseen_table(*block)) continue;
+    const doc::Path before = seen_neighbour(document, pos.story, table, Toward::Before);
+    if (const doc::Paragraph* p = before.empty() ? nullptr : document.para(pos.story, before)) {
+      return doc::Pos{pos.story, before, p->text.size()};
+    }
+    const doc::Path after = seen_neighbour(document, pos.story, table, Toward::After);
+    if (!after.empty() && document.para(pos.story, after)) return doc::Pos{pos.story, after, 0};
+    return pos;
+  }
+  return pos;
+}
+
+bool seen_from_start(const doc::Document& document, const doc::Pos& pos) {
+  const doc::Path first = seen_first(document, pos.story, pos.path);
+  return nothing_seen(document, doc::Pos{pos.story, first, 0}, pos);
+}
+
+std::vector<doc::RunRange> seen_runs(const doc::Paragraph& para, uint64_t from, uint64_t to) {
+  std::vector<doc::RunRange> out;
+  for (doc::RunRange run : para.run_ranges()) {
+    if (run.range.start >= to || run.range.end <= from || run.props->del) continue;
+    run.range.start = std::max(run.range.start, from);
+    run.range.end = std::min(run.range.end, to);
+    out.push_back(std::move(run));
+  }
+  return out;
+}
+
+SeenList::Read SeenList::next(const doc::Block& block) {
+  if (unseen_table(block)) return Read{true, false};
+  const doc::Paragraph* para = block.para();
+  if (!para) {
+    m_open = false;
+    return Read{};
+  }
+  const bool starts = !m_open;
+  if (starts) m_shown = para->props;
+  m_open = para->mark->del.has_value();
+  return Read{false, starts};
+}
+
+Seen::Seen(const Session& session) : m_document(&session.doc) {}
+
+const doc::Paragraph* Seen::para(doc::StoryRef story, const doc::Path& path) const {
+  const doc::Paragraph* para = m_document->para(story, path);
+  return para && !in_unseen_table(*m_document, story, path) ? para : nullptr;
+}
+
+std::string Seen::text(const doc::Pos& from, uint64_t to) const {
+  const doc::Paragraph* para = m_document->para(from.story, from.path);
+  return para ? seen_text(*para, from.off, to) : std::string();
 }
 
 }  // namespace brivel::engine::cmd

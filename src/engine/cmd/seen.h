@@ -59,6 +59,7 @@
 #include "doc/fwd.h"
 #include "doc/props/props_ref.h"
 #include "doc/text/paragraph.h"
+#include "engine/fwd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -320,6 +321,96 @@ class SeenText {
   std::vector<doc::Path> m_paths;
   std::vector<At> m_at;
   uint64_t m_length = 0;  // the position paragraph's length
+};
+
+/// Where a reader sees a position stand: itself, unless it lies in a table
+/// deleted whole (the outermost one holding it), which a reader does not
+/// see; then the end of the nearest block before that table in its list
+/// that is a paragraph (past any other tables deleted whole), else the
+/// start of the nearest such one after it. The position itself when there
+/// is neither.
+doc::Pos seen_place(const doc::Document& document, const doc::Pos& pos);
+
+/// Whether nothing a reader sees of the seen paragraph holding the
+/// position lies before it: the position is where that paragraph's seen
+/// text starts (only deleted text, deleted breaks and tables deleted whole
+/// come before it there).
+bool seen_from_start(const doc::Document& document, const doc::Pos& pos);
+
+/// The runs of the paragraph within `from`..`to` that a reader sees (no
+/// deletion mark), cut to that range, in order: what a command that acts
+/// on the seen text of a range acts on there.
+std::vector<doc::RunRange> seen_runs(const doc::Paragraph& para, uint64_t from, uint64_t to);
+
+/// A block list read in order, one block at a time, as a reader reads it:
+/// for a walk that must go over a long list once (changing blocks as it
+/// goes, so that it holds no paths to ask the functions above by). It
+/// tells the same as they do: a table deleted whole is unseen and joins
+/// nothing; a paragraph starts a seen paragraph unless the last seen block
+/// before it is a paragraph whose break is deleted (starts_seen); the seen
+/// paragraph shows the properties of its first (seen_props). A table a
+/// reader sees ends the seen paragraph before it.
+class SeenList {
+ public:
+  /// What the reader sees of one block.
+  struct Read {
+    /// A table deleted whole: nothing of it is seen.
+    bool unseen = false;
+    /// A paragraph that starts a seen paragraph of its own.
+    bool starts = false;
+  };
+
+  /// Reads the next block of the list.
+  Read next(const doc::Block& block);
+  /// The properties the seen paragraph the last paragraph read belongs to
+  /// shows: its first one's. Empty before any paragraph.
+  const doc::ParaPropsRef& shown() const { return m_shown; }
+
+ private:
+  doc::ParaPropsRef m_shown;
+  bool m_open = false;  // the last seen block is a paragraph with a deleted break
+};
+
+/// The one reading as a command gets it from its session (Seen(session)):
+/// what a reader sees of the document, asked by position. A handler whose
+/// result depends on tracked text (deleted runs and breaks, tables deleted
+/// whole, what a deleted break joins) asks here, never the marks of the
+/// paragraphs themselves, so that every command reads a tracked document
+/// as every other one does. Each question is the function above of the
+/// same name. A view holds only the document's address: it reads the
+/// document as it stands when asked, edits made since included.
+class Seen {
+ public:
+  explicit Seen(const doc::Document& document) : m_document(&document) {}
+  /// The reading of the session's document.
+  explicit Seen(const Session& session);
+
+  const doc::Document& document() const { return *m_document; }
+
+  /// The paragraph at a path, when it is one a reader sees: none in a
+  /// table deleted whole.
+  const doc::Paragraph* para(doc::StoryRef story, const doc::Path& path) const;
+
+  doc::Path first(doc::StoryRef story, const doc::Path& path) const { return seen_first(*m_document, story, path); }
+  doc::Path last(doc::StoryRef story, const doc::Path& path) const { return seen_last(*m_document, story, path); }
+  doc::ParaPropsRef props(doc::StoryRef story, const doc::Path& path) const {
+    return seen_props(*m_document, story, path);
+  }
+  bool starts(doc::StoryRef story, const doc::Path& path) const { return starts_seen(*m_document, story, path); }
+  bool empty(doc::StoryRef story, const doc::Path& path) const { return seen_empty(*m_document, story, path); }
+  bool at_end(const doc::Pos& pos) const { return seen_end(*m_document, pos); }
+  bool from_start(const doc::Pos& pos) const { return seen_from_start(*m_document, pos); }
+  bool hidden(doc::StoryRef story, const doc::Path& path) const { return in_unseen_table(*m_document, story, path); }
+  doc::Path neighbour(doc::StoryRef story, const doc::Path& path, Toward side, Past past = Past::Tables) const {
+    return seen_neighbour(*m_document, story, path, side, past);
+  }
+  doc::Pos place(const doc::Pos& pos) const { return seen_place(*m_document, pos); }
+  /// The text a reader sees in the position's paragraph from its offset to
+  /// `to`.
+  std::string text(const doc::Pos& from, uint64_t to) const;
+
+ private:
+  const doc::Document* m_document;
 };
 
 }  // namespace brivel::engine::cmd

@@ -7,6 +7,7 @@
 #include "doc/edit/kept_anchors.h"
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/seen.h"
+#include "engine/cmd/table/table.h"
 #include "engine/session.h"
 
 #include <algorithm>
@@ -66,27 +67,6 @@ struct Piece {
 // Whether two paths name blocks of one block list.
 bool in_list(const doc::Path& a, const doc::Path& b) {
   return a.size() == b.size() && !a.empty() && std::equal(a.indices.begin(), a.indices.end() - 1, b.indices.begin());
-}
-
-// Marks every row of the table at the path deleted under the revision; the
-// user's own inserted rows go for real, and the table when none is left.
-// The cells' text is the caller's.
-[[nodiscard]] CmdResult<void> delete_rows(Session& session, doc::StoryRef story, const doc::Path& path,
-                                          uint32_t revision) {
-  auto table = session.doc.table_mut(story, path);
-  if (!table) return std::unexpected(CmdError::from(table.error()));
-  std::vector<doc::Row>& rows = (*table)->rows;
-  std::erase_if(rows, [&](const doc::Row& row) {
-    return row.props.ins && *row.props.ins < session.doc.revisions.size() &&
-           session.doc.revisions[*row.props.ins].author == session.user_name;
-  });
-  for (doc::Row& row : rows) {
-    if (!row.props.del) row.props.del = revision;
-  }
-  if (rows.empty()) {
-    if (auto gone = session.doc.remove_block(story, path); !gone) return std::unexpected(CmdError::from(gone.error()));
-  }
-  return {};
 }
 
 // The recorded change of properties that were `old` before an edit, which
@@ -347,18 +327,9 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   // is the one left, and whose properties show, once accepted. The range
   // takes it whole when nothing before the start there is left to read.
   // Tables deleted whole between are not there for the reader.
-  const doc::Path head = seen_first(document, start.story, start.path);
-  bool start_whole = true;
-  for (doc::Path path = head;;) {
-    const doc::Paragraph* para = document.para(start.story, path);
-    if (!para) break;
-    for (const doc::RunRange& run : para->run_ranges()) {
-      if ((path != start.path || run.range.start < start.off) && !run.props->del) start_whole = false;
-    }
-    if (path == start.path) break;
-    path = seen_neighbour(document, start.story, path, Toward::After);
-    if (path.empty()) break;
-  }
+  const Seen seen(session);
+  const doc::Path head = seen.first(start.story, start.path);
+  const bool start_whole = seen.from_start(start);
   const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
                                                           : doc::ParaPropsRef();
   // Taking all a reader sees from the start of the paragraph the range
@@ -387,11 +358,12 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     const uint64_t from = path == start.path ? start.off : 0;
     const uint64_t to = path == end.path ? end.off : here->text.size();
 
+    // What a reader sees there is what goes; what is deleted already
+    // stays as it was deleted.
     std::vector<Piece> pieces;
-    for (const doc::RunRange& run : here->run_ranges()) {
-      if (run.range.start >= to || run.range.end <= from || run.props->del) continue;
-      uint64_t a = std::max(run.range.start, from);
-      const uint64_t b = std::min(run.range.end, to);
+    for (const doc::RunRange& run : seen_runs(*here, from, to)) {
+      uint64_t a = run.range.start;
+      const uint64_t b = run.range.end;
       const bool own = own_insertion(session, *run.props);
       // A control's, comment's or bookmark's anchor whose partner stays is
       // left out: it keeps its range on what is left, as deleting untracked
@@ -423,9 +395,8 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     if (path != end.path && in_list(path, start.path) && in_list(path, end.path)) {
       const doc::Path next = path.with_last(path.last() + 1);
       if (document.table(start.story, next)) {
-        if (auto rows = delete_rows(session, start.story, next, revision); !rows) {
-          return std::unexpected(std::move(rows).error());
-        }
+        const uint32_t rows = static_cast<uint32_t>(document.table(start.story, next)->rows.size());
+        if (rows > 0) TRY(track_delete_rows_as(session, start.story, next, 0, rows - 1, revision));
         if (document.table(start.story, next)) {
           const doc::Paragraph* now = document.para(start.story, path);
           if (!now) continue;
@@ -528,6 +499,82 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     TRY(show_emptied(session, start.story, seen_last(document, start.story, start.path), *seen_look));
   }
   return start;
+}
+
+CmdResult<void> track_delete_rows(Session& session, doc::StoryRef story, const doc::Path& table_path, uint32_t first,
+                                  uint32_t last) {
+  return track_delete_rows_as(session, story, table_path, first, last,
+                              new_revision(session, doc::RevisionKind::Delete));
+}
+
+CmdResult<void> track_delete_rows_as(Session& session, doc::StoryRef story, const doc::Path& table_path,
+                                     uint32_t first, uint32_t last, uint32_t revision) {
+  const auto own = [&](const doc::RowProps& props) {
+    return props.ins && *props.ins < session.doc.revisions.size() &&
+           session.doc.revisions[*props.ins].author == session.user_name;
+  };
+  const auto writable = [&]() -> CmdResult<doc::Table*> {
+    auto t = session.doc.table_mut(story, table_path);
+    if (!t) return std::unexpected(CmdError::from(t.error()));
+    return *t;
+  };
+  for (uint32_t r = last + 1; r-- > first;) {
+    const doc::Table* seen = session.doc.table(story, table_path);
+    if (!seen) return std::unexpected(CmdError::from(doc::DocError::no_paragraph(table_path.to_string())));
+    if (r >= seen->rows.size()) continue;
+    const doc::Row& row = seen->rows[r];
+    if (own(row.props)) {
+      // The user's own new row goes as if it had never been.
+      if (seen->rows.size() == 1) {
+        auto gone = session.doc.remove_block(story, table_path);
+        if (!gone) return std::unexpected(CmdError::from(gone.error()));
+        return {};
+      }
+      doc::Table* t = TRY(writable());
+      t->delete_row(r);
+      table::repair_vmerge(*t);
+      continue;
+    }
+    if (row.props.del) continue;
+    // The cells' content goes with the row, marked deleted under the same
+    // revision, so that the row reads as deleted wherever it is shown.
+    // What a caller deleting text over the table marked already stays as
+    // it is. Each deletion changes the document: the table is read again
+    // for the next cell.
+    const size_t cells = row.cells.size();
+    for (uint32_t c = 0; c < cells; ++c) {
+      const doc::Table* now = session.doc.table(story, table_path);
+      if (!now || r >= now->rows.size() || c >= now->rows[r].cells.size()) break;
+      const size_t blocks = now->rows[r].cells[c].blocks.size();
+      if (blocks == 0) continue;
+      doc::Path cell = table_path;
+      cell.push(r);
+      cell.push(c);
+      doc::Path first_para = cell;
+      first_para.push(0);
+      const doc::Pos from = session.doc.clamp(doc::Pos{story, first_para, 0});
+      doc::Path last_para = cell;
+      last_para.push(static_cast<uint32_t>(blocks - 1));
+      const doc::Pos to = session.doc.clamp(doc::Pos{story, last_para, UINT64_MAX});
+      if (from < to) TRY(track_delete_as(session, from, to, revision));
+    }
+    doc::Table* t = TRY(writable());
+    if (r < t->rows.size()) t->rows[r].props.del = revision;
+  }
+  // With every row deleted the table goes once accepted, and a paragraph
+  // before it deleted whole (its text and its break) then joins the one
+  // after it, past any other table deleted whole: it shows that one's
+  // properties, as a tracked change of its own, as deleting both untracked
+  // leaves only the one after.
+  const doc::Block* now = session.doc.block(story, table_path);
+  if (!now || !unseen_table(*now) || table_path.empty()) return {};
+  const doc::Path before_path = seen_neighbour(session.doc, story, table_path, Toward::Before);
+  const doc::Path after_path = seen_neighbour(session.doc, story, table_path, Toward::After);
+  if (before_path.empty() || after_path.empty()) return {};
+  const doc::Paragraph* before = session.doc.para(story, before_path);
+  const doc::Paragraph* after = session.doc.para(story, after_path);
+  if (!before || !after || !unseen_para(*before)) return {};
+  return take_props(session, story, before_path, before->props, after->props);
 }
 
 CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const doc::Path& path) {

@@ -64,6 +64,24 @@ namespace brivel::engine::cmd {
 /// track_delete_as under new_revision(session, Delete).
 [[nodiscard]] CmdResult<doc::Pos> track_delete(Session& session, const doc::Pos& start, const doc::Pos& end);
 
+/// With change tracking on: deletes rows first..last of the table at the
+/// path, the one way every command deletes rows under tracking (the table
+/// commands, a cut of whole rows, a deletion of text over a table). A row
+/// the user inserted themselves goes for real (the table with its last
+/// row); a row marked deleted stays as it is; any other row is marked
+/// deleted under `revision`, with what its cells hold as a deletion of it
+/// (track_delete_as: nested tables' rows too), so that the row reads as
+/// deleted wherever it is shown. Once every row is deleted the table goes
+/// when accepted: a paragraph before it deleted whole then joins the one
+/// after it (past other tables deleted whole) and shows that one's
+/// properties, as a tracked change of its own. Fails with the model's
+/// error when the table cannot be reached.
+[[nodiscard]] CmdResult<void> track_delete_rows_as(Session& session, doc::StoryRef story, const doc::Path& table_path,
+                                                   uint32_t first, uint32_t last, uint32_t revision);
+/// track_delete_rows_as under new_revision(session, Delete).
+[[nodiscard]] CmdResult<void> track_delete_rows(Session& session, doc::StoryRef story, const doc::Path& table_path,
+                                                uint32_t first, uint32_t last);
+
 /// With change tracking on: marks the break of the paragraph at the path
 /// deleted (a break already deleted stays as it is). False, with nothing
 /// changed, when the break is the user's own tracked insertion: the caller

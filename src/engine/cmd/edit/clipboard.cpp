@@ -194,7 +194,7 @@ json::Value history_result(Session& session, std::string_view key, bool stepped)
   if (whole && session.doc.settings.track_changes) {
     // Whole rows cut under tracking are deleted rows, which a reviewer can
     // take back; marking only their text would leave an empty grid.
-    if (auto done = table::track_delete_rows(session, whole->story, whole->table, static_cast<uint32_t>(whole->first),
+    if (auto done = track_delete_rows(session, whole->story, whole->table, static_cast<uint32_t>(whole->first),
                                              static_cast<uint32_t>(whole->last));
         !done) {
       return std::unexpected(std::move(done).error());

@@ -14,6 +14,7 @@
 #include "engine/cmd/positions.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/p.h"
+#include "engine/cmd/seen.h"
 #include "engine/session.h"
 #include "unicode/unicode.h"
 
@@ -343,24 +344,16 @@ template <typename F>
       doubles = doubles || (anchors[k] >= from && anchors[k] < to && marks_or_ties(para->objects[k]));
     }
   }
-  doc::Fragment copy = session.doc.copy_range(start, end);
+  // The copy is the range as a reader sees it (seen_copy): text and rows
+  // already deleted stay deleted and are not copied, and paragraphs a
+  // deleted break joins come as the one paragraph they read as.
+  doc::Fragment copy = seen_copy(session.doc, start, end);
   doubles = doubles || !copy.parts.empty();
-  CmdResult<void> cut;
   for (doc::Block& block : copy.blocks) {
     paste::each_para(block, 0, [&](doc::Paragraph& para) {
-      std::vector<doc::ByteRange> deleted;
-      for (const doc::RunRange& run : para.run_ranges()) {
-        if (run.props->del) deleted.push_back(run.range);
-      }
-      for (size_t k = deleted.size(); k-- > 0 && cut;) {
-        if (auto done = para.delete_range(deleted[k].start, deleted[k].end); !done) {
-          cut = std::unexpected(CmdError::from(done.error()));
-        }
-      }
       for (doc::Run& run : para.runs) linked(run.props.make_mut());
     });
   }
-  TRY(cut);
   if (doubles) {
     TRY(refuse_untracked(session, "linking text that holds bookmarks, notes, comments, controls or fields"));
   }

@@ -80,7 +80,7 @@ void resolve_rows(doc::BlockList& blocks, const std::vector<doc::Revision>& revi
       std::erase_if(table.rows, [&](const doc::Row& row) {
         const bool ins = named(row.props.ins, revisions, names);
         const bool del = named(row.props.del, revisions, names);
-        return accept ? del : ins;
+        return answer_removes(ins, del, accept);
       });
       for (doc::Row& row : table.rows) {
         if (named(row.props.ins, revisions, names)) row.props.ins.reset();
@@ -212,7 +212,9 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
       auto para = doc.para_mut(story, *it);
       if (!para) return std::unexpected(CmdError::from(para.error()));
       for (auto seg = segments.rbegin(); seg != segments.rend(); ++seg) {
-        const bool remove = accept ? seg->deleted : seg->inserted;
+        // What the move's own marks say, as every answer reads them: the
+        // run's other marks stay for their own answers.
+        const bool remove = answer_removes(seg->inserted, seg->deleted, accept);
         if (remove) {
           if (auto done = (*para)->delete_range(seg->start, seg->end); !done) {
             return std::unexpected(CmdError::from(done.error()));

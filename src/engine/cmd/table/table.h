@@ -86,13 +86,6 @@ void sync_cell_widths(doc::Table& table);
 /// contribute nothing.
 std::string cell_text(const doc::Cell& cell);
 
-/// With change tracking on: marks rows first..last of the table at the path
-/// deleted, with their cells' text, under one deletion revision; rows the
-/// user inserted themselves go for real (the table with its last row).
-/// Fails with the model's error when the table cannot be reached.
-[[nodiscard]] CmdResult<void> track_delete_rows(Session& session, doc::StoryRef story, const doc::Path& table_path,
-                                                uint32_t first, uint32_t last);
-
 /// Mends vertical merges left without a top: a "continue" cell with no
 /// merged cell above it becomes "restart" when a "continue" follows below,
 /// else "none". Structural changes (deleting rows, splitting, sorting) can

@@ -148,20 +148,8 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
   // stands, at the end of the paragraph before it (else the start of the
   // one after).
   const bool tracked = session.doc.settings.track_changes;
-  for (size_t len = 1; tracked && len < pos.path.size(); len += 3) {
-    const doc::Path table(std::vector<uint32_t>(pos.path.indices.begin(),
-                                                pos.path.indices.begin() + static_cast<ptrdiff_t>(len)));
-    const doc::Block* block = session.doc.block(pos.story, table);
-    if (!block || !unseen_table(*block)) continue;
-    const doc::Path before = seen_neighbour(session.doc, pos.story, table, Toward::Before);
-    const doc::Path after = seen_neighbour(session.doc, pos.story, table, Toward::After);
-    if (const doc::Paragraph* p = before.empty() ? nullptr : session.doc.para(pos.story, before)) {
-      pos = doc::Pos{pos.story, before, p->text.size()};
-    } else if (!after.empty() && session.doc.para(pos.story, after)) {
-      pos = doc::Pos{pos.story, after, 0};
-    }
-    break;
-  }
+  const Seen seen(session);
+  if (tracked) pos = seen.place(pos);
   if (pos.path.size() >= 4) {
     return std::unexpected(CmdError::failed("draw new tables outside a table; inside one, draw a line to split cells"));
   }
@@ -192,7 +180,8 @@ CmdResult<json::Value> finish(Session& session, doc::StoryRef story, const doc::
   // Split where text the reader sees stands before the caret: text all
   // deleted there leaves the paragraph whole after the table, as at its
   // start untracked.
-  const bool split = tracked ? !seen_text(there, 0, place.off).empty() : !there.text.empty() && place.off > 0;
+  const bool split = tracked ? !seen.text(doc::Pos{place.story, place.path, 0}, place.off).empty()
+                             : !there.text.empty() && place.off > 0;
   if (split) {
     auto second = session.doc.split_paragraph(place);
     if (!second) return std::unexpected(CmdError::from(second.error()));

@@ -80,10 +80,11 @@ void restamp(doc::BlockList& blocks) {
 // from one list instance to another, up to the first paragraph outside the
 // old one. Only the paragraphs moved (and the tables holding them) are
 // taken for change.
-// Membership goes by what a reader sees: tables deleted whole are passed
-// over, and a paragraph a deleted break joins to the ones before it reads
-// as the first of them, with its properties (seen_props); it moves too
-// when it is an item itself, and is otherwise left as it is.
+// Membership goes by what a reader sees, read as the walk goes (SeenList):
+// tables deleted whole are passed over, and a paragraph a deleted break
+// joins to the ones before it reads as the first of them, with its
+// properties; it moves too when it is an item itself, and is otherwise
+// left as it is.
 struct ListMove {
   uint32_t old_num;
   uint32_t new_num;
@@ -170,17 +171,14 @@ struct ListMove {
     if (depth > doc::MAX_WALK_DEPTH) return true;
     using Walk = doc::BlockList::Walk;
     bool go_on = true;
-    // The properties the paragraph the walk is in shows, and whether the
-    // last paragraph's deleted break joins it to the next one.
-    doc::ParaPropsRef shown;
-    bool joined = false;
+    // The walk starts at the first paragraph of a seen paragraph (the
+    // caller's seen_first, or a cell's start), so the reading starts there.
+    SeenList seen;
     list.replace_from(from.empty() ? 0 : from[0],
                       [&](size_t i, const Arc<doc::Block>& block, std::optional<Arc<doc::Block>>& replacement) {
-                        if (unseen_table(*block)) return Walk::Next;
+                        if (seen.next(*block).unseen) return Walk::Next;
                         if (const doc::Paragraph* para = block->para()) {
-                          if (!joined) shown = para->props;
-                          joined = para->mark->del.has_value();
-                          if (!member(*shown)) {
+                          if (!member(*seen.shown())) {
                             go_on = false;
                             return Walk::Stop;
                           }
@@ -192,7 +190,6 @@ struct ListMove {
                           changed.rev = doc::para::next_rev();
                           replacement = std::move(fresh);
                         } else if (block->is_table()) {
-                          joined = false;
                           const std::span<const uint32_t> inner =
                               !from.empty() && i == from[0] ? from.subspan(1) : std::span<const uint32_t>{};
                           Arc<doc::Block> holder = block;
@@ -286,7 +283,7 @@ CmdResult<json::Value> set_numbering_value(Session& session, const json::Value& 
   // The item the reader sees there: paragraphs joined by deleted breaks
   // read as the first of them, which accepting leaves, and the move starts
   // there.
-  const doc::Path first = seen_first(d, caret.story, caret.path);
+  const doc::Path first = Seen(session).first(caret.story, caret.path);
   const doc::Paragraph* para = d.para(caret.story, first);
   if (!para || !para->props->numbering || para->props->numbering->num == 0) {
     return std::unexpected(CmdError::failed("not in a numbered list"));
