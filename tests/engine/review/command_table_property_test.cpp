@@ -250,6 +250,20 @@ Steps add_nearest_floating(Session& s) {
   return {fmt::format(R"(select.addObject={{"pos":{{"story":"body","path":[{}],"off":{}}}}})", path, *nearest)};
 }
 
+// A connector's end dragged to a point below and right of where the
+// selected connector stands, on each session's own pages: the tracked
+// pages show deleted text too, so that one page point lies elsewhere
+// beside it on the two. Moved by powers of two, the end's place is as
+// exact on both, whatever their pages.
+std::string beside_object(Session& s) {
+  const auto laid = s.layout();
+  const layout::page::DocLayout* d = laid ? laid->doc_layout() : nullptr;
+  const auto hit = d ? d->object(s.sel.ordered().first, 0) : std::nullopt;
+  if (!hit) return R"({"end":{"x":300,"y":300,"page":0}})";
+  return fmt::format(R"({{"end":{{"x":{},"y":{},"page":{}}}}})", double{hit->rect.x} + 128, double{hit->rect.y} + 64,
+                     hit->page);
+}
+
 // A 4 × 4 PNG.
 constexpr std::string_view PNG = "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4IScHRwzEcQCxYxBBO0tjggAAAABJRU5ErkJggg==";
 
@@ -634,7 +648,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("shape.alignText", At::Object, R"({"anchor":"ctr"})").of("shape"),
         S("shape.link", At::Object).of("shape").with(empty_box),
         S("shape.breakLink", At::Object).of("shape"),
-        S("shape.connect", At::Object, R"({"end":{"x":300,"y":300,"page":0}})").of("shape"),
+        S("shape.connect", At::Object, R"({"end":{"x":300,"y":300,"page":0}})").of("shape").with(beside_object),
         S("wordArt.style", At::Object, R"({"style":"hollow"})").of("shape"),
         S("wordArt.textFill", At::Object, R"({"color":"FF0000"})").of("shape"),
         S("wordArt.textOutline", At::Object, R"({"color":"0000FF"})").of("shape"),
