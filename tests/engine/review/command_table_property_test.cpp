@@ -1239,10 +1239,13 @@ std::string compare(Sequence& r) {
 /// tracked document saved as Word and read again.
 std::string final_checks(Sequence& r) {
   if (r.replaced) return "";
-  if (const std::string d = whole(walked(r.tracked.doc, true), r.untracked.doc); !d.empty()) {
+  // Numbered as each side's file gives them once saved (see compare).
+  const auto as_read = [&](const doc::Document& d) { return r.saved ? docx_round_trip(d) : d; };
+  if (const std::string d = whole(as_read(walked(r.tracked.doc, true)), as_read(r.untracked.doc)); !d.empty()) {
     return differs(r, "accepting change by change differs", d);
   }
-  if (const std::string d = whole_but_outside(r, walked(r.tracked.doc, false), r.original); !d.empty()) {
+  if (const std::string d = whole_but_outside(r, as_read(walked(r.tracked.doc, false)), as_read(r.original));
+      !d.empty()) {
     return differs(r, "rejecting change by change differs", d);
   }
   // Answered after saving, both as a reader of a saved file has them: the
