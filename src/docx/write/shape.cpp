@@ -370,14 +370,20 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
         ++chain;
         for (uint32_t pos = 0; pos < c.size(); ++pos) text_box_chains->emplace(c[pos], std::pair{chain, pos});
       }
+      text_box_chain_count = chain;
     }
     const auto it = text_box_chains->find(*s->story);
+    const uint32_t shown = text_boxes_shown[*s->story]++;
+    // The n-th showing of a box belongs to the n-th showing of its chain.
+    const auto chain_id = [&](uint32_t chain) {
+      return std::to_string(uint64_t{chain} + uint64_t{shown} * text_box_chain_count);
+    };
     if (it != text_box_chains->end() && it->second.second > 0) {
-      const std::string c = std::to_string(it->second.first), seq = std::to_string(it->second.second);
+      const std::string c = chain_id(it->second.first), seq = std::to_string(it->second.second);
       w.empty("wps:linkedTxbx", {{"id", c}, {"seq", seq}});
     } else if (box_budget.enter(*s->story)) {
       if (it != text_box_chains->end()) {
-        const std::string c = std::to_string(it->second.first);
+        const std::string c = chain_id(it->second.first);
         w.open("wps:txbx", {{"id", c}});
       } else {
         w.open("wps:txbx");

@@ -189,6 +189,12 @@ class Writer {
   /// Text-box part id to (chain number from 1, position from 0), made at
   /// the first text box written.
   std::optional<std::map<uint32_t, std::pair<uint32_t, uint32_t>>> text_box_chains;
+  uint32_t text_box_chain_count = 0;
+  /// How often each text-box part has been written so far. A tracked move
+  /// shows its boxes twice, in the text moved away and in the text moved
+  /// in: each showing of a chain is a chain of its own in the file, so that
+  /// the copy a later answer keeps keeps its links.
+  std::map<uint32_t, uint32_t> text_boxes_shown;
   /// The text boxes being written, against nesting without end.
   doc::BoxBudget box_budget;
   uint32_t equation_numbers = 0;

@@ -250,6 +250,20 @@ Steps add_nearest_floating(Session& s) {
   return {fmt::format(R"(select.addObject={{"pos":{{"story":"body","path":[{}],"off":{}}}}})", path, *nearest)};
 }
 
+// A connector's end dragged to a point below and right of where the
+// selected connector stands, on each session's own pages: the tracked
+// pages show deleted text too, so that one page point lies elsewhere
+// beside it on the two. Moved by powers of two, the end's place is as
+// exact on both, whatever their pages.
+std::string beside_object(Session& s) {
+  const auto laid = s.layout();
+  const layout::page::DocLayout* d = laid ? laid->doc_layout() : nullptr;
+  const auto hit = d ? d->object(s.sel.ordered().first, 0) : std::nullopt;
+  if (!hit) return R"({"end":{"x":300,"y":300,"page":0}})";
+  return fmt::format(R"({{"end":{{"x":{},"y":{},"page":{}}}}})", double{hit->rect.x} + 128, double{hit->rect.y} + 64,
+                     hit->page);
+}
+
 // A 4 × 4 PNG.
 constexpr std::string_view PNG = "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4IScHRwzEcQCxYxBBO0tjggAAAABJRU5ErkJggg==";
 
@@ -616,8 +630,10 @@ const std::vector<CommandSetUp>& set_ups() {
               steps.push_back("arrange.group");
               return steps;
             }),
-        S("arrange.moveWithText", At::Object, R"({"value":false})").of("shape").pre({FLOAT})
-            .fault("the tracked pages show the deleted text too, so the place on the page it takes differs"),
+        // Fixed on the page where it stands: the tracked pages show deleted
+        // text too, so once changes are pending the two sessions see it at
+        // other places and fix it there. Made alone, over pages that agree.
+        S("arrange.moveWithText", At::Object, R"({"value":false})").of("shape").pre({FLOAT}).alone(),
         S("arrange.nudge", At::Object, R"({"dx":5})").of("shape").pre({FLOAT}),
         S("arrange.position", At::Object, R"({"preset":"topLeft"})").of("shape"),
         S("arrange.rotate", At::Object, R"({"direction":"right"})").of("shape"),
@@ -632,11 +648,11 @@ const std::vector<CommandSetUp>& set_ups() {
         S("shape.alignText", At::Object, R"({"anchor":"ctr"})").of("shape"),
         S("shape.link", At::Object).of("shape").with(empty_box),
         S("shape.breakLink", At::Object).of("shape"),
-        S("shape.connect", At::Object, R"({"end":{"x":300,"y":300,"page":0}})").of("shape"),
-        S("wordArt.style", At::Object, R"({"style":"hollow"})").fault("the change it records in the WordArt's own text is not reached by Next Change").of("shape"),
-        S("wordArt.textFill", At::Object, R"({"color":"FF0000"})").fault("the change it records in the WordArt's own text is not reached by Next Change").of("shape"),
-        S("wordArt.textOutline", At::Object, R"({"color":"0000FF"})").fault("the change it records in the WordArt's own text is not reached by Next Change").of("shape"),
-        S("wordArt.transform", At::Object, R"({"preset":"textArchUp"})").fault("the change it records in the WordArt's own text is not reached by Next Change").of("shape"),
+        S("shape.connect", At::Object, R"({"end":{"x":300,"y":300,"page":0}})").of("shape").with(beside_object),
+        S("wordArt.style", At::Object, R"({"style":"hollow"})").of("shape"),
+        S("wordArt.textFill", At::Object, R"({"color":"FF0000"})").of("shape"),
+        S("wordArt.textOutline", At::Object, R"({"color":"0000FF"})").of("shape"),
+        S("wordArt.transform", At::Object, R"({"preset":"textArchUp"})").of("shape"),
         S("chart.type", At::Object, R"({"type":"pie"})").of("graphic"),
         S("chart.title", At::Object, R"({"text":"Sales"})").of("graphic"),
         S("chart.legend", At::Object, R"({"pos":"bottom"})").of("graphic"),
@@ -1204,10 +1220,16 @@ std::string whole_but_outside(const Sequence& r, const doc::Document& got, const
 /// Accept All against the untracked edit, Reject All against the original.
 std::string compare(Sequence& r) {
   if (r.replaced) return "";
-  if (const std::string d = whole(resolved(r.tracked.doc, true), r.untracked.doc); !d.empty()) {
+  // Once saved and reopened, each side's parts are numbered as its own file
+  // gives them, and a tracked file holds the text boxes of its deleted and
+  // inserted text besides: answered, both are compared as a reader of the
+  // answer saved has them, as the checks at the end do.
+  const auto as_read = [&](const doc::Document& d) { return r.saved ? docx_round_trip(d) : d; };
+  if (const std::string d = whole(as_read(resolved(r.tracked.doc, true)), as_read(r.untracked.doc)); !d.empty()) {
     return differs(r, "accept all differs from the untracked edit", d);
   }
-  if (const std::string d = whole_but_outside(r, resolved(r.tracked.doc, false), r.original); !d.empty()) {
+  if (const std::string d = whole_but_outside(r, as_read(resolved(r.tracked.doc, false)), as_read(r.original));
+      !d.empty()) {
     return differs(r, "reject all differs from the original", d);
   }
   return "";
@@ -1217,10 +1239,13 @@ std::string compare(Sequence& r) {
 /// tracked document saved as Word and read again.
 std::string final_checks(Sequence& r) {
   if (r.replaced) return "";
-  if (const std::string d = whole(walked(r.tracked.doc, true), r.untracked.doc); !d.empty()) {
+  // Numbered as each side's file gives them once saved (see compare).
+  const auto as_read = [&](const doc::Document& d) { return r.saved ? docx_round_trip(d) : d; };
+  if (const std::string d = whole(as_read(walked(r.tracked.doc, true)), as_read(r.untracked.doc)); !d.empty()) {
     return differs(r, "accepting change by change differs", d);
   }
-  if (const std::string d = whole_but_outside(r, walked(r.tracked.doc, false), r.original); !d.empty()) {
+  if (const std::string d = whole_but_outside(r, as_read(walked(r.tracked.doc, false)), as_read(r.original));
+      !d.empty()) {
     return differs(r, "rejecting change by change differs", d);
   }
   // Answered after saving, both as a reader of a saved file has them: the

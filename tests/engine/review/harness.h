@@ -20,6 +20,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -76,20 +77,83 @@ inline void run_steps(Session& s, const Steps& steps, const std::string& label) 
 
 // ------------------------------------------------------------ the change list
 
-/// The document once the change list has been walked with Next Change and
-/// each change answered in turn. `failure` (when given) gets what went
-/// wrong: a command that failed, or changes left after `limit` answers.
-inline doc::Document walked(const doc::Document& d, bool accept, std::string* failure = nullptr, int limit = 500) {
-  Session s = session_over(d);
-  for (int k = 0; k < limit && !cmd::review::changes(s.doc).empty(); ++k) {
-    auto next = s.run("review.nextChange", params("{}"));
-    auto r = next ? s.run(accept ? "review.accept" : "review.reject", params("{}")) : next;
-    if (!r) {
-      if (failure) *failure = r.error().to_string();
-      return std::move(s.doc);
+/// Whether a paragraph holds a change of its own: a run or its mark
+/// inserted, deleted or reformatted, or its properties changed.
+inline bool holds_change(const doc::Paragraph& p) {
+  if (p.mark->ins || p.mark->del || p.mark->fmt_change || p.props->fmt_change || p.props->num_change) return true;
+  for (const doc::RunRange& run : p.run_ranges()) {
+    if (run.props->ins || run.props->del || run.props->fmt_change) return true;
+  }
+  return false;
+}
+
+/// The caret on the next change of the paragraph at (story, path): the
+/// first run that holds one, else the end of its text (its mark), else
+/// its start (its properties); none when it holds none.
+inline std::optional<doc::Pos> change_in(const doc::Document& d, doc::StoryRef story, const doc::Path& path) {
+  const doc::Paragraph* p = d.para(story, path);
+  if (!p || !holds_change(*p)) return std::nullopt;
+  for (const doc::RunRange& run : p->run_ranges()) {
+    if (run.props->ins || run.props->del || run.props->fmt_change) return doc::Pos{story, path, run.range.start};
+  }
+  if (p->mark->ins || p->mark->del || p->mark->fmt_change) return doc::Pos{story, path, p->text.size()};
+  return doc::Pos{story, path, 0};
+}
+
+/// Whether any story but the body still holds a change.
+inline bool changes_outside_body(const doc::Document& d) {
+  for (const auto& [number, part] : d.parts) {
+    const doc::StoryRef story = doc::StoryRef::part(number);
+    for (const doc::Path& path : d.para_paths(story)) {
+      if (change_in(d, story, path)) return true;
     }
   }
-  if (failure && !cmd::review::changes(s.doc).empty()) *failure = "changes left after walking";
+  return false;
+}
+
+/// The document once the change list has been walked with Next Change and
+/// each change answered in turn. Next Change walks the body; the changes
+/// of the other stories (a text box's, a WordArt's, a note's) are answered
+/// where a user meets them, with the caret on each in its story, the last
+/// paragraph first. `failure` (when given) gets what went wrong: a command
+/// that failed, or changes left after `limit` answers.
+inline doc::Document walked(const doc::Document& d, bool accept, std::string* failure = nullptr, int limit = 500) {
+  Session s = session_over(d);
+  const auto answer = [&]() -> bool {
+    auto r = s.run(accept ? "review.accept" : "review.reject", params("{}"));
+    if (!r && failure) *failure = r.error().to_string();
+    return r.has_value();
+  };
+  int k = 0;
+  for (; k < limit && !cmd::review::changes(s.doc).empty(); ++k) {
+    auto next = s.run("review.nextChange", params("{}"));
+    if (!next) {
+      if (failure) *failure = next.error().to_string();
+      return std::move(s.doc);
+    }
+    if (!answer()) return std::move(s.doc);
+  }
+  std::vector<uint32_t> numbers;
+  for (const auto& [number, part] : s.doc.parts) numbers.push_back(number);
+  for (const uint32_t number : numbers) {
+    const doc::StoryRef story = doc::StoryRef::part(number);
+    std::vector<doc::Path> paths = s.doc.para_paths(story);
+    for (size_t i = paths.size(); i-- > 0 && k < limit;) {
+      // An answer that finds nothing at the caret moves on to the next
+      // change, so a paragraph is left once an answer leaves it as it was.
+      for (std::optional<doc::Pos> at = change_in(s.doc, story, paths[i]); at && k < limit; ++k) {
+        const doc::Paragraph* before = s.doc.para(story, paths[i]);
+        s.sel = Selection::caret(*at);
+        if (!answer()) return std::move(s.doc);
+        const std::optional<doc::Pos> next = change_in(s.doc, story, paths[i]);
+        if (next == at && s.doc.para(story, paths[i]) == before) break;
+        at = next;
+      }
+    }
+  }
+  if (failure && (!cmd::review::changes(s.doc).empty() || changes_outside_body(s.doc))) {
+    *failure = "changes left after walking";
+  }
   return std::move(s.doc);
 }
 
@@ -191,15 +255,22 @@ inline std::string answer_difference(const doc::Document& got, const doc::Docume
 inline std::string rule_broken(const doc::Document& tracked, const doc::Document& untracked,
                                const doc::Document& original, Answering how = Answering::All, Saved saved = Saved::No,
                                std::span<const std::string_view> left_out = {}) {
-  if (saved == Saved::AsWord) {
-    return rule_broken(docx_round_trip(tracked), docx_round_trip(untracked), docx_round_trip(original), how, Saved::No,
-                       left_out);
-  }
+  // Saved, each of the three is read back from its own file, whose parts
+  // are numbered as that file gives them; a tracked file holds the text
+  // boxes of its deleted and inserted text besides. The answers are then
+  // compared as a reader of them saved has them.
+  const bool as_word = saved == Saved::AsWord;
+  const auto as_read = [&](const doc::Document& d) { return as_word ? docx_round_trip(d) : d; };
+  const doc::Document read = as_read(tracked);
   std::string out;
-  if (const std::string d = answer_difference(answered(tracked, true, how), untracked, true, left_out); !d.empty()) {
+  if (const std::string d =
+          answer_difference(as_read(answered(read, true, how)), as_read(untracked), true, left_out);
+      !d.empty()) {
     out += fmt::format("accepting {} differs from the untracked edit at {}\n", answering_name(how), d);
   }
-  if (const std::string d = answer_difference(answered(tracked, false, how), original, false, left_out); !d.empty()) {
+  if (const std::string d =
+          answer_difference(as_read(answered(read, false, how)), as_read(original), false, left_out);
+      !d.empty()) {
     out += fmt::format("rejecting {} differs from the original at {}\n", answering_name(how), d);
   }
   return out;

@@ -1,0 +1,162 @@
+// Tracked changes in the text of WordArt and text boxes, and text boxes
+// in tracked documents saved as Word and read again.
+
+#include "harness.h"
+
+#include "engine/cmd/objects/objects.h"
+#include "engine/command.h"
+
+namespace brivel::engine {
+namespace {
+
+using namespace answers;
+
+/// Selects the object whose story holds `text` (a box's own text).
+void select_box(Session& s, std::string_view text) {
+  for (const cmd::objects::ObjRef& o : cmd::objects::all_objects(s.doc)) {
+    const std::vector<uint32_t> boxes = o.second.text_boxes();
+    if (boxes.empty() || !s.doc.parts.contains(boxes[0])) continue;
+    const doc::Paragraph* p = s.doc.parts.at(boxes[0]).blocks[0]->para();
+    if (!p || p->text != text) continue;
+    doc::Pos after = o.first;
+    after.off += doc::OBJECT_ANCHOR.size();
+    s.sel = Selection{o.first, after};
+    return;
+  }
+  ADD_FAILURE() << "no box holds " << text;
+}
+
+/// A paragraph with a WordArt and a text box, between two others.
+doc::Document art_and_box() {
+  Session s = session_over(test::document({"Before.", "Art and a box: ", "After."}));
+  run_steps(s,
+            {answers::caret(1, 15), R"(insert.wordArt={"text":"Art"})", answers::caret(1, 15),
+             R"(insert.textBox={"text":"boxed"})"},
+            "art and box");
+  return std::move(s.doc);
+}
+
+/// Whether a story other than the body holds a recorded formatting change.
+bool formatted_in_a_box(const doc::Document& d) {
+  for (const auto& [number, part] : d.parts) {
+    for (const auto& block : part.blocks) {
+      const doc::Paragraph* p = block->para();
+      if (!p) continue;
+      if (p->mark->fmt_change) return true;
+      for (const doc::RunRange& run : p->run_ranges()) {
+        if (run.props->fmt_change) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The WordArt commands and Text Effects change the whole text of the
+// selected WordArt or text box, and under tracking that is a formatting
+// change in the box's own story: the change list walks the body, and the
+// change is answered at a caret in the box, one by one, or with the rest.
+TEST(ReviewShapeText, TextEffectsOfABoxAreRecordedAndAnsweredInItsText) {
+  struct Case {
+    std::string_view id;
+    std::string_view params;
+    std::string_view box;
+  };
+  const Case cases[] = {
+      {"wordArt.style", R"({"style":"hollow"})", "Art"},
+      {"wordArt.textFill", R"({"color":"FF0000"})", "Art"},
+      {"wordArt.textOutline", R"({"color":"0000FF","width":2})", "Art"},
+      {"format.textEffects", R"({"glow":5,"shadow":true})", "Art"},
+      {"wordArt.style", R"({"style":"gradient"})", "boxed"},
+      {"wordArt.textFill", R"({"color":"00AA00"})", "boxed"},
+  };
+  const doc::Document original = art_and_box();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {} on {}", c.id, c.params, c.box));
+    const CommandSpec* spec = shared_registry()->get(c.id);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->tracking.kind, Tracking::Recorded);
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    for (Session* s : {&untracked, &tracked}) {
+      select_box(*s, c.box);
+      ok(*s, c.id, c.params);
+    }
+    EXPECT_TRUE(formatted_in_a_box(tracked.doc));
+    EXPECT_TRUE(cmd::review::changes(tracked.doc).empty());
+    for (const Answering how : {Answering::All, Answering::OneByOne}) {
+      EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original, how), "") << answering_name(how);
+    }
+  }
+}
+
+// Two linked boxes in one paragraph, the one with text running on into
+// the empty one.
+doc::Document linked_boxes() {
+  Session s = session_over(test::document({"First.", "Boxes: ", "Middle.", "Last."}));
+  run_steps(s, {answers::caret(1, 7), "insert.textBox", answers::caret(1, 7), R"(insert.textBox={"text":"boxed"})"},
+            "boxes");
+  const std::vector<cmd::objects::ObjRef> all = cmd::objects::all_objects(s.doc);
+  size_t empty = all.size();
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (s.doc.parts.at(all[k].second.text_boxes()[0]).blocks[0]->para()->text.empty()) empty = k;
+  }
+  select_box(s, "boxed");
+  ok(s, "shape.link", fmt::format(R"({{"target":{}}})", empty));
+  EXPECT_EQ(s.doc.text_box_chains().size(), 1u);
+  return std::move(s.doc);
+}
+
+// A tracked move holds the moved boxes twice, in the text moved away and
+// in the text moved in: saved, each showing keeps its own chain, so the
+// copy an answer keeps is still linked.
+TEST(ReviewShapeText, LinkedBoxesMovedUnderTrackingKeepTheirLinksThroughASave) {
+  struct Case {
+    uint32_t para;
+    std::string_view id;
+  };
+  const Case cases[] = {{1, "para.moveDown"}, {1, "para.moveUp"}, {2, "para.moveUp"}};
+  const doc::Document original = linked_boxes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}", c.id, c.para));
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    for (Session* s : {&untracked, &tracked}) {
+      s->sel = Selection::caret(doc::Pos::body(c.para, 0));
+      ok(*s, c.id);
+    }
+    EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "");
+    // Both showings of the chain are read back linked.
+    EXPECT_EQ(docx_round_trip(tracked.doc).text_box_chains().size(), c.para == 1 ? 2u : 1u);
+  }
+}
+
+// A tracked file holds the boxes of its inserted and deleted text as well,
+// and a reader numbers the boxes as the file gives them: answered, the
+// document holds the boxes the edit left, whatever their numbers.
+TEST(ReviewShapeText, BoxesOfPendingChangesAnswerAfterASave) {
+  const Steps cases[] = {
+      {answers::caret(0, 3), R"(insert.textBox={"text":"new"})"},
+      {answers::caret(0, 0), R"(insert.wordArt={"text":"Art"})"},
+      {answers::caret(1, 0), "select.paragraph", "text.delete"},
+  };
+  Session base = session_over(test::document({"First.", "A box: ", "Last with another: "}));
+  run_steps(base,
+            {answers::caret(1, 7), R"(insert.textBox={"text":"one"})", answers::caret(2, 19),
+             R"(insert.textBox={"text":"two"})"},
+            "boxes");
+  const doc::Document original = base.doc;
+  for (const Steps& steps : cases) {
+    SCOPED_TRACE(steps.back());
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(untracked, steps, "untracked");
+    run_steps(tracked, steps, "tracked");
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original, Answering::All, Saved::AsWord), "");
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
