@@ -908,7 +908,10 @@ TEST(ReadStoriesFixture, SectionsNotesCommentsAndSources) {
   EXPECT_EQ(counts[static_cast<size_t>(doc::PartKind::Footnote)], 2u);
   EXPECT_EQ(counts[static_cast<size_t>(doc::PartKind::Endnote)], 1u);
   EXPECT_EQ(counts[static_cast<size_t>(doc::PartKind::Comment)], 3u);
-  EXPECT_TRUE(d->footnote_separators.separator && d->footnote_separators.continuation_separator);
+  // The footnotes' separators are the plain ones every file has: not the
+  // document's own, so nothing of them is kept (a save puts the same
+  // back). The endnotes' have no spacing of their own: they are kept.
+  EXPECT_FALSE(d->footnote_separators.separator || d->footnote_separators.continuation_separator);
   EXPECT_TRUE(d->endnote_separators.separator && d->endnote_separators.continuation_separator);
 
   ASSERT_EQ(d->comments.size(), 3u);

@@ -83,6 +83,21 @@ std::optional<const El*> first_run(const El& el, uint32_t depth) {
 
 const El* first_run_rpr(const El& el) { return first_run(el, 0).value_or(nullptr); }
 
+// A marker's markup with a tracked formatting change in it is not kept:
+// the writer says a look with a change anew, and once the change is
+// answered the look is no longer the one the markup said, so the markup
+// would never be put back, only shown with a change already answered.
+void forget_changed_markup(doc::ContentControl& control, const El* start_rpr, const El* end_rpr) {
+  if (start_rpr && start_rpr->child("w:rPrChange")) {
+    control.rpr_xml.clear();
+    control.start_look_print.reset();
+  }
+  if (end_rpr && end_rpr->child("w:rPrChange")) {
+    control.end_pr_xml.clear();
+    control.end_look_print.reset();
+  }
+}
+
 }  // namespace
 
 void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc::BlockList& out, uint32_t depth) {
@@ -103,6 +118,7 @@ void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc:
     end_look = props.rpr(*end_rpr);
     if (!control.end_pr_xml.empty()) control.end_look_print = look_print(*end_look);
   }
+  forget_changed_markup(control, start_rpr, end_rpr);
   doc::BlockList covered;
   read_blocks(ctx, *content, rels, covered, depth + 1);
   if (is_toc_gallery(control)) {
@@ -161,6 +177,7 @@ void Reader::read_inline_sdt(StoryCtx& ctx, PB& pb, const El& sdt, const Rels& r
   const El* rpr = start_rpr ? start_rpr : first_run_rpr(*content);
   const doc::CharProps marker_props = rpr ? run_props(*rpr, rc) : run_props_none(rc);
   if (start_rpr) control.start_look_print = look_print(marker_props);
+  forget_changed_markup(control, start_rpr, end_rpr);
   const size_t start = pb.text.size();
   const bool placeholder = control.showing_placeholder;
   pb.push_obj(doc::InlineObject::ControlStart{Box<doc::ContentControl>(std::move(control))}, marker_props);

@@ -80,6 +80,31 @@ std::expected<void, DocxError> Reader::read_notes(std::string_view part, bool fo
   return {};
 }
 
+namespace {
+
+// One paragraph, single spaced with no space after, holding nothing but
+// the separator's own mark, unformatted.
+bool plain_separator(const doc::BlockList& blocks, std::string_view type) {
+  if (blocks.size() != 1) return false;
+  const doc::Paragraph* p = blocks[0]->para();
+  if (!p || p->section || p->objects.size() != 1 || p->text != doc::OBJECT_ANCHOR) return false;
+  const auto* mark = p->objects[0].as<doc::InlineObject::Opaque>();
+  if (!mark || mark->xml != "<w:r><w:" + std::string(type) + "/></w:r>") return false;
+  for (const doc::Run& run : p->runs) {
+    if (*run.props != doc::CharProps{}) return false;
+  }
+  if (*p->mark != doc::CharProps{}) return false;
+  doc::ParaProps props = *p->props;
+  if (props.space_after != std::optional<float>(0.0f) || props.line_spacing != std::optional(doc::LineSpacing{})) {
+    return false;
+  }
+  props.space_after.reset();
+  props.line_spacing.reset();
+  return props == doc::ParaProps{};
+}
+
+}  // namespace
+
 void Reader::read_note(const xml::Flat& f, uint32_t note, const Rels& rels, bool footnotes) {
   const std::string_view element = footnotes ? "w:footnote" : "w:endnote";
   if (f.name(note) != element) return;
@@ -125,6 +150,11 @@ void Reader::read_note(const xml::Flat& f, uint32_t note, const Rels& rels, bool
   close_fields(ctx, blocks);
   separators_allowed = false;
   if (blocks.empty()) blocks.push_back(doc::para_block(doc::Paragraph()));
+  // The separators every file has, as a writer puts them in for a document
+  // without its own, are not the document's own: kept, they would stay
+  // after the last note went and come back in every later save. (A writer
+  // puts in no continuation notice of its own.)
+  if (*type != "continuationNotice" && plain_separator(blocks, *type)) return;
   *slot = std::move(blocks);
 }
 

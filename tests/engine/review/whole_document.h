@@ -7,7 +7,9 @@
 //
 // What no answer can give back is never compared: who made a change and
 // when, the numbers that tie marks to the table of recorded changes, the
-// file's own properties, and the Track Changes switch itself. A test may
+// file's own properties, the markup a file said a control's markers in,
+// and the Track Changes switch itself. Parts are
+// compared by the order of their numbers, not the numbers themselves. A test may
 // leave out more top-level members of the file by name, for edits that a
 // word processor makes outside tracking (a style's definition, a comment's
 // text): it names them where it decides so, never here.
@@ -19,14 +21,22 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace brivel::engine::answers {
 
-/// Keys left out wherever they stand.
-inline constexpr std::string_view UNCOMPARED_KEYS[] = {"author", "date", "revision", "rsid"};
+/// Keys left out wherever they stand: who and when, the revision numbers,
+/// and the markup a Word file said a control's markers in. The markers'
+/// looks are compared in their runs; the markup is kept from the file only
+/// to be put back while the look is unchanged, and what it is depends on
+/// the text beside the marker when the file was saved (a comment's marker
+/// there, a change since answered).
+inline constexpr std::string_view UNCOMPARED_KEYS[] = {"author", "date", "revision", "rsid", "rprXml", "endPrXml"};
 
 /// Top-level members of the document file left out of every comparison:
 /// the file's own properties (saved times, last author), the table of
@@ -90,6 +100,62 @@ inline std::string difference(const json::Value* a, const json::Value* b, const 
   return fmt::format("{}: {} against {}", path.empty() ? "." : path, shown(a), shown(b));
 }
 
+// The parts numbered 1, 2, 3... in the order of their numbers, and every
+// reference to a part (a note's reference, a text box's story and the
+// next box of its chain, a comment's part, a section's headers and
+// footers) with them. The numbers only tie anchors to parts: a Word file
+// keeps none of them, a reader numbers the parts as it meets them, and an
+// answer that takes a part away leaves a gap. Two documents that differ
+// in them alone are the same document; a reference to the wrong part
+// still shows, as the part's content under its new number.
+inline void renumber_parts(json::Value& v) {
+  json::Object* top = v.as_object();
+  json::Value* parts = top ? v.get("parts") : nullptr;
+  json::Object* members = parts ? parts->as_object() : nullptr;
+  if (!members) return;
+  std::vector<std::pair<uint64_t, std::string>> numbers;
+  for (const auto& [key, part] : *members) {
+    uint64_t n = 0;
+    const auto [end, fault] = std::from_chars(key.data(), key.data() + key.size(), n);
+    if (fault != std::errc() || end != key.data() + key.size()) return;  // not a document file: leave it be
+    numbers.emplace_back(n, key);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::map<uint64_t, uint64_t> dense;
+  for (const auto& [n, key] : numbers) dense.emplace(n, dense.size() + 1);
+  const auto mapped = [&](json::Value& ref) {
+    const std::optional<uint64_t> n = ref.as_u64();
+    if (!n) return;
+    const auto it = dense.find(*n);
+    ref = it == dense.end() ? json::Value(fmt::format("no part {}", *n)) : json::Value(it->second);
+  };
+  std::vector<json::Value*> stack{&v};
+  while (!stack.empty()) {
+    json::Value* at = stack.back();
+    stack.pop_back();
+    if (json::Array* items = at->as_array()) {
+      for (json::Value& item : *items) stack.push_back(&item);
+      continue;
+    }
+    json::Object* o = at->as_object();
+    if (!o) continue;
+    const json::Value* type = o->get("type");
+    const bool note_ref = type && type->as_string() && *type->as_string() == "noteRef";
+    for (auto&& [key, member] : *o) {
+      if (key == "story" || key == "part" || (key == "id" && note_ref) || (key == "next" && member.as_u64())) {
+        mapped(member);
+      } else if ((key == "headers" || key == "footers") && member.as_object()) {
+        for (auto&& [which, ref] : *member.as_object()) mapped(ref);
+      } else {
+        stack.push_back(&member);
+      }
+    }
+  }
+  json::Object renumbered;
+  for (const auto& [n, key] : numbers) renumbered.insert_or_assign(std::to_string(dense.at(n)), std::move(*members->get(key)));
+  *parts = json::Value(std::move(renumbered));
+}
+
 }  // namespace whole_detail
 
 /// The document as the JSON document file holds it, less the members left
@@ -102,6 +168,7 @@ inline json::Value whole_value(const doc::Document& d, std::span<const std::stri
              std::find(left_out.begin(), left_out.end(), member.first) != left_out.end();
     });
   }
+  whole_detail::renumber_parts(v);
   return v;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/references/references.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -141,7 +142,9 @@ std::string style_names() {
   if (const auto given = p::str(params, "entry")) {
     entry_text = std::string(*given);
   } else {
-    entry_text = std::string(unicode::trim(session.selected_text()));
+    // The citation as a reader sees it: not the text deleted under tracking.
+    const auto [start, end] = session.sel.ordered();
+    entry_text = std::string(unicode::trim(seen_copy(session.doc, start, end).plain_text()));
   }
   if (entry_text.empty()) return std::unexpected(CmdError::bad_params("select a citation or give `entry`"));
   std::string unquoted;

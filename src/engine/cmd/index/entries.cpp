@@ -8,6 +8,7 @@
 #include "doc/document/lookup.h"
 #include "doc/table/table.h"
 #include "engine/cmd/controls/controls.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -120,7 +121,10 @@ std::string clean(std::string_view text) {
 CmdResult<json::Value> mark_entry(Session& session, const json::Value& params) {
   doc::Document& d = session.doc;
   const std::optional<std::string_view> given = p::str(params, "entry");
-  const std::string entry = clean(given ? std::string(*given) : session.selected_text());
+  // The entry as a reader sees it: not the text deleted under tracking.
+  const auto [from, to] = session.sel.ordered();
+  const std::string seen = seen_copy(session.doc, from, to).plain_text();
+  const std::string entry = clean(given ? std::string(*given) : seen);
   if (entry.empty()) return std::unexpected(bad("select a word or give `entry`"));
 
   std::string instr;
@@ -154,7 +158,7 @@ CmdResult<json::Value> mark_entry(Session& session, const json::Value& params) {
   if (const auto text = p::str(params, "text")) {
     word = std::string(*text);
   } else {
-    word = std::string(unicode::trim(session.selected_text()));
+    word = std::string(unicode::trim(seen));
     if (word.empty()) word = entry;
   }
   if (word.empty()) return std::unexpected(bad("nothing to look for"));

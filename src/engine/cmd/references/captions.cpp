@@ -12,6 +12,7 @@
 #include "engine/cmd/field_code.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/references/support.h"
+#include "engine/cmd/seen.h"
 #include "engine/p.h"
 #include "engine/session.h"
 #include "layout/fields/fields.h"
@@ -304,7 +305,8 @@ std::optional<std::string> bookmark_text_at(const doc::Document& document, std::
   }
   doc::Pos to = start;
   to.off = end;
-  return std::string(trim_field_space(document.copy_range(start, to).plain_text()));
+  // What a reader sees there: text deleted under tracking is no part of it.
+  return std::string(trim_field_space(seen_copy(document, start, to).plain_text()));
 }
 
 }  // namespace brivel::engine::cmd::references

@@ -8,10 +8,28 @@
 namespace brivel::engine::cmd::review {
 namespace {
 
-[[nodiscard]] CmdResult<json::Value> accept_all(Session& s, const json::Value&) { return resolve_all(s, true); }
-[[nodiscard]] CmdResult<json::Value> reject_all(Session& s, const json::Value&) { return resolve_all(s, false); }
-[[nodiscard]] CmdResult<json::Value> accept(Session& s, const json::Value&) { return resolve_sel(s, true); }
-[[nodiscard]] CmdResult<json::Value> reject(Session& s, const json::Value&) { return resolve_sel(s, false); }
+// A note inserted under tracking is answered with its reference.
+template <typename Answer>
+[[nodiscard]] CmdResult<json::Value> answering(Session& s, bool accept, Answer answer) {
+  const std::set<uint32_t> inserted = inserted_note_refs(s.doc);
+  auto done = answer();
+  if (!done) return done;
+  if (auto notes = answer_inserted_notes(s.doc, inserted, accept); !notes) return std::unexpected(notes.error());
+  return done;
+}
+
+[[nodiscard]] CmdResult<json::Value> accept_all(Session& s, const json::Value&) {
+  return answering(s, true, [&] { return resolve_all(s, true); });
+}
+[[nodiscard]] CmdResult<json::Value> reject_all(Session& s, const json::Value&) {
+  return answering(s, false, [&] { return resolve_all(s, false); });
+}
+[[nodiscard]] CmdResult<json::Value> accept(Session& s, const json::Value&) {
+  return answering(s, true, [&] { return resolve_sel(s, true); });
+}
+[[nodiscard]] CmdResult<json::Value> reject(Session& s, const json::Value&) {
+  return answering(s, false, [&] { return resolve_sel(s, false); });
+}
 [[nodiscard]] CmdResult<json::Value> next_change(Session& s, const json::Value&) { return nav_change(s, 1); }
 [[nodiscard]] CmdResult<json::Value> previous_change(Session& s, const json::Value&) { return nav_change(s, -1); }
 [[nodiscard]] CmdResult<json::Value> next_comment(Session& s, const json::Value&) { return nav_comment(s, 1); }

@@ -822,6 +822,61 @@ void drop_styles_left_unnamed(doc::Document& doc, const std::vector<std::string>
 
 }  // namespace
 
+std::set<uint32_t> inserted_note_refs(const doc::Document& doc) {
+  std::set<uint32_t> out;
+  for (const doc::StoryRef story : doc.counted_stories()) {
+    if (!story.is_body()) {
+      // A note's own mark names the note: only references from outside count.
+      const auto part = doc.parts.find(story.id);
+      if (part == doc.parts.end() || part->second.kind != doc::PartKind::TextBox) continue;
+    }
+    for (const doc::Path& path : doc.para_paths(story)) {
+      const doc::Paragraph* p = doc.para(story, path);
+      if (!p || p->objects.empty()) continue;
+      const std::vector<uint64_t> at = p->object_offsets();
+      for (size_t k = 0; k < at.size() && k < p->objects.size(); ++k) {
+        const auto* note = p->objects[k].as<doc::InlineObject::NoteRef>();
+        // The formatting of the anchor's own bytes, not of those before it.
+        if (note && p->props_at(at[k] + 1).ins) out.insert(note->id);
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Whether nothing of the note is its own: no text, or only text (and
+// marks) inserted.
+bool inserted_whole(const doc::Part& note) {
+  for (const auto& block : note.blocks) {
+    const doc::Paragraph* p = block->para();
+    if (!p) return false;
+    for (const doc::Run& run : p->runs) {
+      if (run.len > 0 && !run.props->ins) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CmdResult<void> answer_inserted_notes(doc::Document& doc, const std::set<uint32_t>& inserted, bool accept) {
+  if (inserted.empty()) return {};
+  const std::set<uint32_t> still = inserted_note_refs(doc);
+  for (const uint32_t id : inserted) {
+    if (still.contains(id)) continue;
+    const auto part = doc.parts.find(id);
+    if (part == doc.parts.end() || !inserted_whole(part->second)) continue;
+    if (!accept) {
+      doc.parts.mut().erase(id);
+    } else if (auto done = resolve_story(doc, doc::StoryRef::part(id), true); !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
 CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   doc::Document& doc = session.doc;
   const std::vector<std::string> named_before = accept ? std::vector<std::string>{} : droppable_styles(doc);

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -146,6 +147,18 @@ json::Value change_json(const doc::Document& doc, const Change& change);
 /// "review.acceptAll" and "review.rejectAll": every change of every story,
 /// tables nested at any depth included; the revision list ends empty.
 [[nodiscard]] CmdResult<json::Value> resolve_all(Session& session, bool accept);
+/// The notes whose references (in the body and the text boxes it reaches)
+/// are tracked insertions.
+std::set<uint32_t> inserted_note_refs(const doc::Document& doc);
+/// After an answer, answers with them the notes of `inserted` (what
+/// inserted_note_refs gave before it) whose references it answered and
+/// whose text is all inserted, as a note made under tracking is: accepted,
+/// the note's text is accepted; rejected, the note goes, as it was never
+/// made. Changes in notes are not on the change list, so answering a
+/// reference is the one way to reach them one by one. A note with text of
+/// its own stays as it is.
+[[nodiscard]] CmdResult<void> answer_inserted_notes(doc::Document& doc, const std::set<uint32_t>& inserted,
+                                                    bool accept);
 /// Resolves the table, row, cell and section-break changes of a block list
 /// and of every table nested in it, at any depth.
 void resolve_containers_deep(doc::BlockList& blocks, bool accept);
