@@ -296,6 +296,8 @@ class Context {
         out.text = made->text;
         out.start = made->start;
         out.legal = made->legal;
+        out.indent = made->indent;
+        out.hanging = made->hanging;
       } else {
         // A level the list lacks numbers as a placeholder for it does.
         out.text = "%" + std::to_string(k + 1) + ".";
