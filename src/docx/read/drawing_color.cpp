@@ -162,14 +162,21 @@ Rgb from_hsl_as(double h, double s, double l, uint8_t (*byte)(double)) {
 
 Rgb from_hsl(double h, double s, double l) { return from_hsl_as(h, s, l, byte_of); }
 
+namespace {
+
+// The hue in whole degrees, as Word keeps it.
+double whole_degrees(double h) { return std::round(h * 360.0) / 360.0; }
+
+}  // namespace
+
 Rgb word_tint(Rgb rgb, double v) {
   auto [h, s, l] = to_hsl(rgb);
-  return from_hsl_as(h, s, std::clamp(1.0 - v + l * v, 0.0, 1.0), byte_down);
+  return from_hsl_as(whole_degrees(h), s, std::clamp(1.0 - v + l * v, 0.0, 1.0), byte_down);
 }
 
 Rgb word_shade(Rgb rgb, double v) {
   auto [h, s, l] = to_hsl(rgb);
-  return from_hsl_as(h, s, std::clamp(l * v, 0.0, 1.0), byte_down);
+  return from_hsl_as(whole_degrees(h), s, std::clamp(l * v, 0.0, 1.0), byte_down);
 }
 
 Rgb tint_lum(Rgb rgb, double v) {
