@@ -164,18 +164,25 @@ Rgb from_hsl(double h, double s, double l) { return from_hsl_as(h, s, l, byte_of
 
 namespace {
 
-// The hue in whole degrees, as Word keeps it.
+// The hue in whole degrees and the lightness in 240ths, as Word keeps
+// them before it lightens or darkens a colour.
 double whole_degrees(double h) { return std::round(h * 360.0) / 360.0; }
+double in_240ths(double l) { return std::round(l * 240.0) / 240.0; }
 
 }  // namespace
 
 Rgb word_tint(Rgb rgb, double v) {
+  // At full strength the colour is the theme's own.
+  if (v >= 1.0) return rgb;
   auto [h, s, l] = to_hsl(rgb);
+  l = in_240ths(l);
   return from_hsl_as(whole_degrees(h), s, std::clamp(1.0 - v + l * v, 0.0, 1.0), byte_down);
 }
 
 Rgb word_shade(Rgb rgb, double v) {
+  if (v >= 1.0) return rgb;
   auto [h, s, l] = to_hsl(rgb);
+  l = in_240ths(l);
   return from_hsl_as(whole_degrees(h), s, std::clamp(l * v, 0.0, 1.0), byte_down);
 }
 
