@@ -130,11 +130,14 @@ namespace {
 // style filled in: LibreOffice takes the three indents, and the spacing
 // above and below, as one setting each, so a paragraph that sets one of
 // them sets the others to nothing unless it states them.
-model::ParaLook whole_sides(const model::ParaLook& own, const model::ParaLook* style, const model::ParaLook& defaults) {
+model::ParaLook whole_sides(const model::ParaLook& own, const model::ParaLook* list, const model::ParaLook* style,
+                            const model::ParaLook& defaults) {
   model::ParaLook out = own;
   const auto fill = [&](std::optional<float> model::ParaLook::*side) {
     if (out.*side) return;
-    if (style && style->*side) out.*side = style->*side;
+    // A list item's level indents it over its style.
+    if (list && list->*side) out.*side = list->*side;
+    else if (style && style->*side) out.*side = style->*side;
     else if (defaults.*side) out.*side = defaults.*side;
     else out.*side = 0.0f;
   };
@@ -382,19 +385,8 @@ void Writer::para(const model::Para& p, std::string& out) {
     list_look = model::level_look(list && k < list->levels.size() ? &list->levels[k] : nullptr, k);
   }
   if (defaults) {
-    // A list item in a style that indents states its level's indents
-    // itself: LibreOffice lets a paragraph style's indents win over the
-    // list's, Word the list's over the style's; what the item sets itself
-    // wins over both.
-    const auto indents = [](const model::ParaLook* look) {
-      return look && (look->indent_left || look->indent_right || look->indent_first);
-    };
-    model::ParaLook own = p.look;
-    if (list_look && (indents(def ? &def->look : nullptr) || indents(&defaults->look) || indents(&own))) {
-      if (!own.indent_left) own.indent_left = list_look->indent_left;
-      if (!own.indent_first) own.indent_first = list_look->indent_first;
-    }
-    props += look_props(whole_sides(own, def ? &def->look : nullptr, defaults->look));
+    props += look_props(
+        whole_sides(p.look, list_look ? &*list_look : nullptr, def ? &def->look : nullptr, defaults->look));
   }
   if (p.page_break) props += R"( fo:break-before="page")";
   if (p.kind == model::ParaKind::Rule) props += R"( fo:border-bottom="0.75pt solid #a0a0a0" fo:padding-bottom="1pt")";
