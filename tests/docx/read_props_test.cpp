@@ -186,13 +186,40 @@ TEST(ReadThemeColors, MappingTintAndShade) {
   EXPECT_EQ(color(R"(w:themeColor="text1")"), ctx.theme_colors[1]);
   EXPECT_EQ(color(R"(w:themeColor="dark1")"), ctx.theme_colors[0]);
 
-  EXPECT_EQ(color(R"(w:themeColor="accent1" w:themeTint="99")"), (Rgb{0xB3, 0xB3, 0xB3}));
+  EXPECT_EQ(color(R"(w:themeColor="accent1" w:themeTint="99")"), (Rgb{0xB2, 0xB2, 0xB2}));
   EXPECT_EQ(color(R"(w:themeColor="light1" w:themeShade="80")"), (Rgb{0x80, 0x80, 0x80}));
   for (const std::string_view bad : {"1FF", "-1", "", "zz", "++1"})
     EXPECT_EQ(color(R"(w:themeColor="accent1" w:themeTint=")" + std::string(bad) + "\""), (Rgb{0x80, 0x80, 0x80})) << bad;
   EXPECT_EQ(color(R"(w:themeColor="accent1" w:themeTint="0FF")"), (Rgb{0x80, 0x80, 0x80}));
   EXPECT_EQ(color(R"(w:themeColor="accent1" w:themeTint="00")"), (Rgb{255, 255, 255}));
   EXPECT_EQ(color(R"(w:themeColor="accent1" w:themeShade="0")"), (Rgb{0, 0, 0}));
+
+  // Tints and shades of the Office themes' colours give what Word writes
+  // beside them in its own files.
+  struct Case {
+    Rgb theme;
+    std::string_view attrs;
+    Rgb word;
+  };
+  const Case cases[] = {
+      {{0x4F, 0x81, 0xBD}, R"(w:themeShade="BF")", {0x36, 0x5F, 0x91}},
+      {{0x1F, 0x49, 0x7D}, R"(w:themeShade="BF")", {0x17, 0x36, 0x5D}},
+      {{0x15, 0x60, 0x82}, R"(w:themeShade="BF")", {0x0F, 0x47, 0x61}},
+      {{0x44, 0x72, 0xC4}, R"(w:themeShade="BF")", {0x2F, 0x54, 0x96}},
+      {{0x4F, 0x81, 0xBD}, R"(w:themeShade="80")", {0x24, 0x40, 0x61}},
+      {{0x4F, 0x81, 0xBD}, R"(w:themeTint="99")", {0x95, 0xB3, 0xD7}},
+      {{0x4F, 0x81, 0xBD}, R"(w:themeTint="66")", {0xB8, 0xCC, 0xE4}},
+      {{0x4F, 0x81, 0xBD}, R"(w:themeTint="33")", {0xDB, 0xE5, 0xF1}},
+  };
+  for (const Case& c : cases) {
+    PropCtx office;
+    office.theme_colors.assign(12, Rgb{0, 0, 0});
+    office.theme_colors[4] = c.theme;
+    EXPECT_EQ(office.theme_color(wml("<w:color w:themeColor=\"accent1\" " + std::string(c.attrs) + "/>"), "w:themeColor",
+                                 "w:themeTint", "w:themeShade"),
+              c.word)
+        << c.attrs;
+  }
 
   PropCtx short_theme;
   short_theme.theme_colors = {Rgb{1, 2, 3}};

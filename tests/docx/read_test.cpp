@@ -550,7 +550,7 @@ TEST(ReadFixtures, HandMadePackage) {
   ASSERT_TRUE(heading);
   EXPECT_EQ(heading->based_on, "Normal");
   EXPECT_EQ(heading->name, "Heading 1");
-  EXPECT_EQ(heading->chr.color, doc::TextColor::of(doc::Rgb{0x1F, 0x4F, 0x79}));
+  EXPECT_EQ(heading->chr.color, doc::TextColor::of(doc::Rgb{0x1F, 0x4D, 0x79}));
   EXPECT_EQ(heading->para.numbering, (doc::NumRef{1, 0}));
   ASSERT_EQ(doc->numbering.nums.size(), 1u);
   // The picture bullet is passed over; the level keeps its symbol glyph.

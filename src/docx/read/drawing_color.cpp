@@ -128,9 +128,19 @@ std::array<double, 3> to_hsl(Rgb rgb) {
   return {h / 6.0, s, l};
 }
 
-Rgb from_hsl(double h, double s, double l) {
+namespace {
+
+// A channel of 0..255 cut down to its whole part, as Word's text colours
+// are.
+uint8_t byte_down(double v) {
+  const double r = std::floor(v + 1e-9);
+  if (!(r > 0)) return 0;
+  return static_cast<uint8_t>(std::min(r, 255.0));
+}
+
+Rgb from_hsl_as(double h, double s, double l, uint8_t (*byte)(double)) {
   if (s == 0) {
-    const uint8_t v = byte_of(l * 255.0);
+    const uint8_t v = byte(l * 255.0);
     return {v, v, v};
   }
   const double q = l < 0.5 ? l * (1.0 + s) : l + s - l * s;
@@ -143,9 +153,37 @@ Rgb from_hsl(double h, double s, double l) {
     else if (t < 0.5) v = q;
     else if (t < 2.0 / 3.0) v = p + (q - p) * (2.0 / 3.0 - t) * 6.0;
     else v = p;
-    return byte_of(v * 255.0);
+    return byte(v * 255.0);
   };
   return {channel(h + 1.0 / 3.0), channel(h), channel(h - 1.0 / 3.0)};
+}
+
+}  // namespace
+
+Rgb from_hsl(double h, double s, double l) { return from_hsl_as(h, s, l, byte_of); }
+
+namespace {
+
+// The hue in whole degrees and the lightness in 240ths, as Word keeps
+// them before it lightens or darkens a colour.
+double whole_degrees(double h) { return std::round(h * 360.0) / 360.0; }
+double in_240ths(double l) { return std::round(l * 240.0) / 240.0; }
+
+}  // namespace
+
+Rgb word_tint(Rgb rgb, double v) {
+  // At full strength the colour is the theme's own.
+  if (v >= 1.0) return rgb;
+  auto [h, s, l] = to_hsl(rgb);
+  l = in_240ths(l);
+  return from_hsl_as(whole_degrees(h), s, std::clamp(1.0 - v + l * v, 0.0, 1.0), byte_down);
+}
+
+Rgb word_shade(Rgb rgb, double v) {
+  if (v >= 1.0) return rgb;
+  auto [h, s, l] = to_hsl(rgb);
+  l = in_240ths(l);
+  return from_hsl_as(whole_degrees(h), s, std::clamp(l * v, 0.0, 1.0), byte_down);
 }
 
 Rgb tint_lum(Rgb rgb, double v) {

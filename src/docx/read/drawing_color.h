@@ -47,6 +47,13 @@ std::array<double, 3> to_hsl(Rgb rgb);
 Rgb tint_lum(Rgb rgb, double v);
 /// A shade of factor v: lightness l × v.
 Rgb shade_lum(Rgb rgb, double v);
+/// tint_lum and shade_lum as Word works out a theme colour's tint or shade
+/// in text, cell and border colours (w:themeTint, w:themeShade): each
+/// hue in whole degrees, the lightness in 240ths and each channel cut down
+/// to its whole part rather than rounded, so the colour is the one Word shows and writes beside the
+/// theme's name.
+Rgb word_tint(Rgb rgb, double v);
+Rgb word_shade(Rgb rgb, double v);
 /// A VML colour text: "#rgb", "#rrggbb" or a preset name, a trailing word
 /// (such as an index in brackets) ignored.
 std::optional<Rgb> vml_color(std::string_view text);

@@ -187,8 +187,8 @@ std::optional<Rgb> PropCtx::theme_color(const El& el, std::string_view color, st
   }
   if (index >= theme_colors.size()) return std::nullopt;
   Rgb rgb = theme_colors[index];
-  if (const auto t = hex_fraction(el.attr(tint))) rgb = drawing_color::tint_lum(rgb, *t);
-  if (const auto sh = hex_fraction(el.attr(shade))) rgb = drawing_color::shade_lum(rgb, *sh);
+  if (const auto t = hex_fraction(el.attr(tint))) rgb = drawing_color::word_tint(rgb, *t);
+  if (const auto sh = hex_fraction(el.attr(shade))) rgb = drawing_color::word_shade(rgb, *sh);
   return rgb;
 }
 

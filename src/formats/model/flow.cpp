@@ -3,6 +3,7 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace brivel::formats::model {
 namespace {
@@ -224,6 +225,14 @@ void FTable::insert_covered() {
       col += span;
     }
   }
+}
+
+ParaLook level_look(const ListLevelDef* def, uint8_t level) {
+  ParaLook look;
+  look.indent_left = def && def->indent && std::isfinite(*def->indent) ? *def->indent
+                                                                      : 36.0f * static_cast<float>(std::min<uint8_t>(level, 8) + 1);
+  look.indent_first = def && def->hanging && std::isfinite(*def->hanging) ? -*def->hanging : -18.0f;
+  return look;
 }
 
 }  // namespace brivel::formats::model

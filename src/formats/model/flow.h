@@ -168,8 +168,23 @@ struct ListLevelDef {
   /// Every number of the label is written in decimal (a level whose own
   /// format is decimalZero keeps its leading zero).
   bool legal = false;
+  /// The left indent of the level's items, points, and how far their
+  /// first line (the label's) starts left of it (negative: right of it);
+  /// none when the source does not tell (writers then indent 36 points a
+  /// level, hanging 18).
+  std::optional<float> indent{};
+  std::optional<float> hanging{};
   friend bool operator==(const ListLevelDef&, const ListLevelDef&) = default;
 };
+
+/// The largest list level indent readers take, points (22 inches, the
+/// widest page a document holds); larger ones are left to the defaults.
+inline constexpr float MAX_LIST_INDENT = 1584;
+
+/// The indents a list level gives its items (left, and first line as
+/// negative hanging), points: the level's own, else 36 points a level
+/// hanging 18; `def` may be null.
+ParaLook level_look(const ListLevelDef* def, uint8_t level);
 
 /// A list of the source as it defines its labels: levels 0 to 8.
 struct ListDef {

@@ -115,7 +115,9 @@ Fmt run_fmt(const doc::CharProps& props, ParaKind kind, MonoFont mono_font = Mon
   Fmt fmt;
   if (props.link) fmt.link = *props.link;
   const bool mono = mono_font == MonoFont::Code && props.font && is_mono(*props.font);
-  if (props.font && kind != ParaKind::Code) fmt.font = *props.font;
+  // A code paragraph's text keeps a monospaced font by name (the face the
+  // code is shown in); other fonts give way to the code face.
+  if (props.font && (kind != ParaKind::Code || is_mono(*props.font))) fmt.font = *props.font;
   fmt.size = props.size;
   if (props.color) fmt.color = props.color->rgb();
   if (props.highlight && *props.highlight != doc::Highlight::None) {
@@ -296,6 +298,8 @@ class Context {
         out.text = made->text;
         out.start = made->start;
         out.legal = made->legal;
+        out.indent = made->indent;
+        out.hanging = made->hanging;
       } else {
         // A level the list lacks numbers as a placeholder for it does.
         out.text = "%" + std::to_string(k + 1) + ".";

@@ -255,6 +255,8 @@ class Builder {
     if (!bullet || !from.text.empty()) made.text = from.text;
     made.start = from.start;
     made.legal = from.legal;
+    if (from.indent && std::isfinite(*from.indent)) made.indent = *from.indent;
+    if (from.hanging && std::isfinite(*from.hanging)) made.hanging = *from.hanging;
     return made;
   }
 

@@ -642,6 +642,8 @@ uint32_t Body::flow_list(const std::string& style) {
                                   : doc::NumFormat::Bullet;
     out.text = level.text;
     out.start = level.start;
+    out.indent = level.indent;
+    out.hanging = level.hanging;
   }
   return found->second;
 }

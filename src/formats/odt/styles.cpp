@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace brivel::formats::odt {
 
@@ -174,6 +175,8 @@ size_t list_level(const Attrs& attrs) {
 std::optional<std::string> Styles::read(std::string_view xml, bool content) {
   std::optional<std::pair<std::string, StyleInfo>> style;
   std::optional<std::pair<std::string, ListLevels>> list;
+  // The level of the list-level style being read (1-based; 0: none).
+  size_t list_level_open = 0;
   bool automatic = false;
   auto handler = [&](const Ev& ev) {
     if (ev.kind == Ev::Kind::Text) return true;
@@ -227,6 +230,17 @@ std::optional<std::string> Styles::read(std::string_view xml, bool content) {
             level.text = number_template(attrs, k);
           }
           list->second[k - 1] = level;
+          list_level_open = k;
+        }
+      } else if (name == "list-level-label-alignment") {
+        if (list && list_level_open > 0) {
+          ListLevelStyle& level = list->second[list_level_open - 1];
+          // Lengths no page holds are left to the defaults.
+          const auto usable = [](std::optional<float> v) { return v && std::fabs(*v) <= model::MAX_LIST_INDENT; };
+          if (const std::string* v = get(attrs, "fo:margin-left"); v && usable(length(*v))) level.indent = length(*v);
+          if (const std::string* v = get(attrs, "fo:text-indent"); v && usable(length(*v))) {
+            level.hanging = -*length(*v);
+          }
         }
       }
       return true;
@@ -240,6 +254,10 @@ std::optional<std::string> Styles::read(std::string_view xml, bool content) {
     } else if (name == "list-style") {
       if (list) m_lists.insert_or_assign(std::move(list->first), list->second);
       list.reset();
+      list_level_open = 0;
+    } else if (name == "list-level-style-number" || name == "list-level-style-bullet" ||
+               name == "list-level-style-image") {
+      list_level_open = 0;
     }
     return true;
   };

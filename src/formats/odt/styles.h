@@ -45,6 +45,10 @@ struct ListLevelStyle {
   /// A number level's label as a template: the prefix, the numbers of the
   /// levels it displays ("%1.%2"), the suffix.
   std::string text;
+  /// The label-aligned level's indent (fo:margin-left) and, negated, its
+  /// first-line indent (fo:text-indent), points.
+  std::optional<float> indent;
+  std::optional<float> hanging;
 };
 /// The level `level` (1-based) of a list style that does not give it: a
 /// decimal number followed by ".".

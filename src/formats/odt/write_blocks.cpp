@@ -130,11 +130,14 @@ namespace {
 // style filled in: LibreOffice takes the three indents, and the spacing
 // above and below, as one setting each, so a paragraph that sets one of
 // them sets the others to nothing unless it states them.
-model::ParaLook whole_sides(const model::ParaLook& own, const model::ParaLook* style, const model::ParaLook& defaults) {
+model::ParaLook whole_sides(const model::ParaLook& own, const model::ParaLook* list, const model::ParaLook* style,
+                            const model::ParaLook& defaults) {
   model::ParaLook out = own;
   const auto fill = [&](std::optional<float> model::ParaLook::*side) {
     if (out.*side) return;
-    if (style && style->*side) out.*side = style->*side;
+    // A list item's level indents it over its style.
+    if (list && list->*side) out.*side = list->*side;
+    else if (style && style->*side) out.*side = style->*side;
     else if (defaults.*side) out.*side = defaults.*side;
     else out.*side = 0.0f;
   };
@@ -374,7 +377,17 @@ void Writer::para(const model::Para& p, std::string& out) {
   }
   std::string props;
   if (p.align && !(def && def->align == p.align)) props += align_props(*p.align);
-  if (defaults) props += look_props(whole_sides(p.look, def ? &def->look : nullptr, defaults->look));
+  std::optional<model::ParaLook> list_look;
+  if (p.list) {
+    const uint8_t k = std::min<uint8_t>(p.list->level, 8);
+    const model::ListDef* list = defs && p.list->list > 0 && p.list->list <= defs->size() ? &(*defs)[p.list->list - 1]
+                                                                                        : nullptr;
+    list_look = model::level_look(list && k < list->levels.size() ? &list->levels[k] : nullptr, k);
+  }
+  if (defaults) {
+    props += look_props(
+        whole_sides(p.look, list_look ? &*list_look : nullptr, def ? &def->look : nullptr, defaults->look));
+  }
   if (p.page_break) props += R"( fo:break-before="page")";
   if (p.kind == model::ParaKind::Rule) props += R"( fo:border-bottom="0.75pt solid #a0a0a0" fo:padding-bottom="1pt")";
   // The paragraph's first character dropped over its lines.
@@ -459,6 +472,10 @@ std::string odf_display_name(std::string_view source) {
     return fmt::format("Heading {}", lower[8]);
   }
   if (lower == "body text") return "Text body";
+  // Word's contents levels are the ODF "Contents" paragraph styles.
+  if (lower.starts_with("toc ") && lower.size() == 5 && lower[4] >= '1' && lower[4] <= '9') {
+    return fmt::format("Contents {}", lower[4]);
+  }
   return std::string(source);
 }
 

@@ -142,14 +142,19 @@ std::string automatic_styles(const Writer& w) {
   for (size_t n = 0; n < w.list_styles.size(); ++n) {
     out += fmt::format(R"(<text:list-style style:name="L{}">)", n + 1);
     for (size_t k = 1; k <= 9; ++k) {
-      const std::string indent = pt(static_cast<float>(k) * 36.0f);
+      const model::ListPlan::Level& level = w.list_styles[n].levels[k - 1];
+      const model::ListDef* defined = w.list_styles[n].def;
+      // The level's own indents where the source gives them; the label's
+      // tab reaches the text's indent.
+      const model::ParaLook indents =
+          model::level_look(defined && k - 1 < defined->levels.size() ? &defined->levels[k - 1] : nullptr,
+                            static_cast<uint8_t>(k - 1));
+      const std::string indent = pt(*indents.indent_left);
       const std::string props = fmt::format(
           R"(<style:list-level-properties text:list-level-position-and-space-mode="label-alignment">)"
           R"(<style:list-level-label-alignment text:label-followed-by="listtab" text:list-tab-stop-position="{}" )"
-          R"(fo:text-indent="-18pt" fo:margin-left="{}"/></style:list-level-properties>)",
-          indent, indent);
-      const model::ListPlan::Level& level = w.list_styles[n].levels[k - 1];
-      const model::ListDef* defined = w.list_styles[n].def;
+          R"(fo:text-indent="{}" fo:margin-left="{}"/></style:list-level-properties>)",
+          indent, pt(*indents.indent_first), indent);
       if (defined && k - 1 < defined->levels.size()) {
         const model::ListLevelDef& def = defined->levels[k - 1];
         if (def.format == doc::NumFormat::Bullet) {

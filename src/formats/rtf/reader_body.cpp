@@ -146,6 +146,7 @@ void Reader::body_word(const Word& word) {
       m_st.outline_level.reset();
       m_st.dest = Dest::Body;
       m_st.in_table = false;
+      m_st.itap = 1;
       m_st.page_break = false;
       m_st.align.reset();
       m_st.list_level = 0;
@@ -177,6 +178,11 @@ void Reader::body_word(const Word& word) {
     case W::Intbl:
       m_st.in_table = true;
       return;
+    case W::Itap:
+      // \itap0 is a paragraph outside tables.
+      m_st.itap = std::max(word.n(), 0);
+      m_st.in_table = m_st.itap > 0;
+      return;
     case W::Pagebb:
       m_st.page_break = word.on();
       return;
@@ -185,12 +191,7 @@ void Reader::body_word(const Word& word) {
       return;
     case W::Par:
     case W::Sect:
-      end_para(false);
-      return;
-    case W::Nestcell:
-      // A nested table's cells become paragraphs of the enclosing cell.
-      count(&ReadReport::nested_cells);
-      end_para(true);
+      end_para(para_depth());
       return;
     case W::Field:
       start_field();
@@ -204,12 +205,17 @@ void Reader::body_word(const Word& word) {
       unicode(word.n());
       return;
     default:
-      table_word(word);
+      table_word(word, 1);
       return;
   }
 }
 
-void Reader::end_para(bool in_cell) {
+size_t Reader::para_depth() const {
+  if (!m_st.in_table) return 0;
+  return static_cast<size_t>(std::clamp<int32_t>(m_st.itap, 1, static_cast<int32_t>(MAX_TABLE_DEPTH)));
+}
+
+void Reader::end_para(size_t depth) {
   model::Para para = std::move(m_para);
   m_para = model::Para{};
 
@@ -293,11 +299,12 @@ void Reader::end_para(bool in_cell) {
     m_stop = true;
     return;
   }
-  if (!in_cell && !m_st.in_table) {
+  if (depth == 0) {
     close_table();
     m_blocks.emplace_back(std::move(para));
   } else {
-    m_cell_blocks.emplace_back(std::move(para));
+    close_deeper(depth);
+    table_at(depth).cell_blocks.emplace_back(std::move(para));
   }
 }
 

@@ -34,6 +34,9 @@ inline constexpr size_t MAX_BOOKMARK_NAME = 255;
 inline constexpr size_t MAX_PICTURE_BYTES = 64u << 20;
 inline constexpr size_t MAX_CELLS = 63;
 inline constexpr size_t MAX_ROWS = 32'767;
+/// Tables nest as tables this deep (the body's table counts 1); cells of
+/// deeper ones are read as paragraphs of the deepest cell kept.
+inline constexpr size_t MAX_TABLE_DEPTH = model::MAX_FLOW_TABLE_DEPTH;
 /// A control word's name and parameter.
 inline constexpr size_t MAX_NAME = 32;
 inline constexpr size_t MAX_DIGITS = 10;
@@ -51,6 +54,9 @@ enum class Dest : uint8_t {
   LevelText,
   LevelNumbers,
   ListOverrideTable,
+  /// A nested table row's definition (`\nesttableprops`), ended by
+  /// `\nestrow`.
+  NestedRow,
   FieldInst,
   Picture,
   BookmarkName,
@@ -80,11 +86,11 @@ enum class W : uint8_t {
   Tab, Line, Page, Emdash, Endash, Emspace, Enspace, Qmspace, Bullet, Lquote, Rquote, Ldblquote, Rdblquote, Zwj,
   Zwnj,
   // Paragraphs.
-  Pard, Ql, Qc, Qr, Qj, Outlinelevel, Ilvl, Intbl, Pagebb, Brdrb, Par, Sect, Nestcell, Cell, Row,
+  Pard, Ql, Qc, Qr, Qj, Outlinelevel, Li, Lin, Fi, Ilvl, Intbl, Itap, Pagebb, Brdrb, Par, Sect, Nestcell, Cell, Row,
   // Fields and pictures.
   Field, Fldrslt, Pngblip, Jpegblip, Picwgoal, Pichgoal, Picscalex, Picscaley,
   // Table rows.
-  Trowd, Trhdr, Clcbpat, Clmgf, Clmrg, Clvmgf, Clvmrg, Cellx,
+  Trowd, Trhdr, Clcbpat, Clmgf, Clmrg, Clvmgf, Clvmrg, Cellx, Nesttableprops, Nestrow,
   // Read raw bytes.
   Bin,
 };
@@ -107,6 +113,10 @@ struct St {
   InfoField info = InfoField::None;
   bool hidden = false;
   bool in_table = false;
+  /// How deep the paragraph's table nests (`\itap`): 1 for a cell of a
+  /// table in the body, 2 for a table inside such a cell, and so on; 0
+  /// outside tables, where `\intbl` makes it 1.
+  int32_t itap = 1;
   bool page_break = false;
   std::optional<doc::Align> align;
   uint8_t list_level = 0;
@@ -120,6 +130,22 @@ struct CellDef {
   int32_t right = 0;
   Merge vertical = Merge::None;
   Merge horizontal = Merge::None;
+};
+
+/// One table in progress at one depth of nesting: its current row's cell
+/// definitions, the cell and row being filled and the rows so far.
+struct TableLevel {
+  std::optional<doc::Rgb> pending_background;
+  Merge pending_vertical = Merge::None;
+  Merge pending_horizontal = Merge::None;
+  std::vector<CellDef> defs;
+  bool header_row = false;
+  std::vector<model::FBlock> cell_blocks;
+  std::vector<model::Cell> row;
+  std::vector<std::vector<model::Cell>> rows;
+  /// Each kept row's cell right edges (twips), beside `rows`; none when a
+  /// cell of the row had no definition.
+  std::vector<std::optional<std::vector<int32_t>>> row_edges;
 };
 
 /// A control word as the tokeniser hands it on.
@@ -167,7 +193,11 @@ class Reader {
 
   // The body (reader_body.cpp).
   void body_word(const Word& word);
-  void end_para(bool in_cell);
+  /// Ends the paragraph in progress into the cell of the table `depth`
+  /// deep (closing the tables nested deeper), or with 0 into the body.
+  void end_para(size_t depth);
+  /// The table depth a paragraph ended by \par has: 0 outside tables.
+  size_t para_depth() const;
   void start_field();
   void open_picture();
   void picture_word(const Word& word);
@@ -176,12 +206,29 @@ class Reader {
   std::optional<doc::Rgb> colour(int32_t index) const;
 
   // Tables (reader_table.cpp).
-  void table_word(const Word& word);
-  void end_cell();
-  void end_row();
+  /// A row definition word or a cell or row end, for the table `depth`
+  /// deep.
+  void table_word(const Word& word, size_t depth);
+  /// A word of a nested row's definition group.
+  void nested_row_word(const Word& word);
+  /// The depth of the nested table a \nestcell or \nestrow ends: at
+  /// least 2.
+  size_t nested_depth() const;
+  void end_cell(size_t depth);
+  void end_row(size_t depth);
+  /// Closes every table in progress; the body's goes into the blocks.
   void close_table();
+  /// The table in progress `depth` deep (1 to MAX_TABLE_DEPTH), made with
+  /// those above it when missing.
+  TableLevel& table_at(size_t depth);
+  /// Closes the tables nested deeper than `depth` into their enclosing
+  /// cells.
+  void close_deeper(size_t depth);
+  /// Closes the innermost table in progress: into the enclosing cell, or
+  /// for the body's table into the blocks.
+  void close_innermost();
   /// Cell spans from the rows' cell edges, where rows divide the table differently.
-  void spans_from_edges();
+  static void spans_from_edges(TableLevel& table);
 
   ReadReport* m_report = nullptr;
   St m_st;
@@ -201,18 +248,10 @@ class Reader {
   std::vector<model::FBlock> m_blocks;
   bool m_bottom_border = false;
 
-  // Tables in progress.
-  std::optional<doc::Rgb> m_pending_background;
-  Merge m_pending_vertical = Merge::None;
-  Merge m_pending_horizontal = Merge::None;
-  std::vector<CellDef> m_defs;
-  bool m_header_row = false;
-  std::vector<model::FBlock> m_cell_blocks;
-  std::vector<model::Cell> m_row;
-  std::vector<std::vector<model::Cell>> m_rows;
-  /// Each kept row's cell right edges (twips), beside m_rows; none when a
-  /// cell of the row had no definition.
-  std::vector<std::optional<std::vector<int32_t>>> m_row_edges;
+  // Tables in progress, the body's first and each nested one after the
+  // table whose cell holds it; the body's stays (its row definitions last
+  // until the next \trowd).
+  std::vector<TableLevel> m_tables = std::vector<TableLevel>(1);
 
   // The header's tables.
   std::unordered_map<int32_t, std::string> m_fonts;
@@ -234,6 +273,9 @@ class Reader {
     uint32_t start = 1;
     /// \levellegal: every number of the label in decimal.
     bool legal = false;
+    /// The level's \li (or \lin) and, negated, its \fi, points.
+    std::optional<float> indent;
+    std::optional<float> hanging;
     /// \leveltext and \levelnumbers as read (the text's characters, its
     /// first one the length; the numbers' bytes, positions in the text).
     std::u32string level_text;

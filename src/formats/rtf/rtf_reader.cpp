@@ -8,6 +8,7 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace brivel::formats::rtf {
@@ -89,7 +90,7 @@ constexpr Known KNOWN_WORDS[] = {
     {"lquote", W::Lquote}, {"rquote", W::Rquote}, {"ldblquote", W::Ldblquote}, {"rdblquote", W::Rdblquote},
     {"zwj", W::Zwj}, {"zwnj", W::Zwnj},
     {"pard", W::Pard}, {"ql", W::Ql}, {"qc", W::Qc}, {"qr", W::Qr}, {"qj", W::Qj}, {"qd", W::Qj},
-    {"outlinelevel", W::Outlinelevel}, {"ilvl", W::Ilvl}, {"intbl", W::Intbl}, {"pagebb", W::Pagebb},
+    {"outlinelevel", W::Outlinelevel}, {"li", W::Li}, {"lin", W::Lin}, {"fi", W::Fi}, {"ilvl", W::Ilvl}, {"intbl", W::Intbl}, {"itap", W::Itap}, {"pagebb", W::Pagebb},
     {"brdrb", W::Brdrb}, {"par", W::Par}, {"sect", W::Sect}, {"nestcell", W::Nestcell}, {"cell", W::Cell},
     {"row", W::Row},
     {"field", W::Field}, {"fldrslt", W::Fldrslt}, {"pngblip", W::Pngblip}, {"jpegblip", W::Jpegblip},
@@ -97,6 +98,7 @@ constexpr Known KNOWN_WORDS[] = {
     {"picscaley", W::Picscaley},
     {"trowd", W::Trowd}, {"trhdr", W::Trhdr}, {"clcbpat", W::Clcbpat}, {"clmgf", W::Clmgf}, {"clmrg", W::Clmrg},
     {"clvmgf", W::Clvmgf}, {"clvmrg", W::Clvmrg}, {"cellx", W::Cellx},
+    {"nesttableprops", W::Nesttableprops}, {"nestrow", W::Nestrow},
     {"bin", W::Bin},
 };
 
@@ -173,7 +175,8 @@ std::vector<std::string> ReadReport::lines() const {
   }
   if (nested_cells) {
     out.push_back(plural(nested_cells, "cell", "cells") +
-                  " of tables inside table cells read as paragraphs of the enclosing cell");
+                  " of tables nested more than " + std::to_string(MAX_TABLE_DEPTH) +
+                  " deep read as paragraphs of the enclosing cell");
   }
   if (pictures) {
     out.push_back(plural(pictures, "picture", "pictures") +
@@ -435,6 +438,13 @@ void Reader::word(const Word& word) {
         if (!m_list_levels.empty() && word.n() >= 0) m_list_levels.back().start = static_cast<uint32_t>(word.n());
       } else if (word.w == W::Levellegal) {
         if (!m_list_levels.empty()) m_list_levels.back().legal = word.on();
+      } else if (word.w == W::Li || word.w == W::Lin || word.w == W::Fi) {
+        // Indents no page holds are left to the defaults.
+        const float points = static_cast<float>(word.n()) / 20.0f;
+        if (!m_list_levels.empty() && std::fabs(points) <= model::MAX_LIST_INDENT) {
+          if (word.w == W::Fi) m_list_levels.back().hanging = -points;
+          else m_list_levels.back().indent = points;
+        }
       } else if (word.w == W::Listid) {
         m_list_id = word.n();
         if (m_lists.size() < MAX_TABLE_ENTRIES) m_lists[m_list_id] = m_list_levels;
@@ -471,6 +481,9 @@ void Reader::word(const Word& word) {
       return;
     case Dest::Picture:
       picture_word(word);
+      return;
+    case Dest::NestedRow:
+      nested_row_word(word);
       return;
     case Dest::Skipped:
       return;
@@ -514,6 +527,10 @@ bool Reader::destination(const Word& word) {
       m_bookmark.clear();
       m_bookmark_end = word.w == W::Bkmkend;
       m_st.dest = Dest::BookmarkName;
+      return true;
+    case W::Nesttableprops:
+      if (m_st.dest != Dest::Body) return false;
+      m_st.dest = Dest::NestedRow;
       return true;
     case W::Shppict:
       // Its picture is the one to read; the \nonshppict twin is skipped.
@@ -618,6 +635,7 @@ void Reader::text(std::string_view text) {
     case Dest::Skipped:
     case Dest::ListTable:
     case Dest::ListOverrideTable:
+    case Dest::NestedRow:
       return;
     case Dest::LevelText:
     case Dest::LevelNumbers:
@@ -755,6 +773,8 @@ uint32_t Reader::flow_list(int32_t id, const std::vector<RtfLevel>& levels) {
     }
     out.start = level.start;
     out.legal = level.legal;
+    out.indent = level.indent;
+    out.hanging = level.hanging;
   }
   return found->second;
 }
@@ -803,7 +823,7 @@ void Reader::count(uint64_t ReadReport::*what) {
 
 model::Flow Reader::finish() {
   // Groups still open are abandoned, an open picture or bookmark with them.
-  if (m_has_content || !m_para.inlines.empty()) end_para(false);
+  if (m_has_content || !m_para.inlines.empty()) end_para(para_depth());
   close_table();
   if (m_created && m_created->year != 0) {
     const Created& c = *m_created;

@@ -13,8 +13,9 @@
 // bookmark names; every other starred group and a fixed list of known
 // groups (headers, footnotes, comments, shapes' instructions, …) are
 // passed over. Paragraph ends classify the paragraph by its style's name
-// or outline level; RTF's row model (`\trowd`, `\cellx`, `\cell`, `\row`)
-// becomes flat tables. 8-bit text is always Windows-1252, whatever code
+// or outline level; RTF's row model (`\trowd`, `\cellx`, `\cell`, `\row`,
+// and for tables inside cells `\itap`, `\nestcell`, `\nestrow`) becomes
+// tables, nested as the file nests them. 8-bit text is always Windows-1252, whatever code
 // page the file names.
 //
 // The reader never fails on damaged input: apart from the signature check
@@ -56,8 +57,8 @@ struct ReadReport {
   /// Embedded objects and drawing objects (their pictures, when the file
   /// gives one, are read).
   uint64_t objects = 0;
-  /// Cells of tables inside table cells (\nestcell), read as paragraphs of
-  /// the enclosing cell.
+  /// Cells of tables nested deeper than the flow keeps tables
+  /// (\nestcell), read as paragraphs of the deepest cell kept.
   uint64_t nested_cells = 0;
 
   /// One line per kind of loss, without the file's name; empty when

@@ -88,7 +88,13 @@ std::optional<Picture> writable(const model::Img& img) {
 struct ListRef {
   size_t number = 0;
   std::string label;
+  /// The level's indent words (\\fi, \\li).
+  std::string indents{};
 };
+
+// The words of the indents a list level gives its items (\\lin too, the
+// leading indent readers of newer RTF take).
+std::string level_indents(const model::ListLevelDef* def, uint8_t level);
 
 // A copy of a header cell's blocks with the text of its own paragraphs
 // bold (nested tables keep their format).
@@ -148,6 +154,15 @@ model::ParaLook look_over(const model::ParaLook& under, const model::ParaLook& o
 void twips_word(std::string& out, std::string_view word, float points) {
   out += word;
   num(out, twips(points));
+}
+
+std::string level_indents(const model::ListLevelDef* def, uint8_t level) {
+  const model::ParaLook look = model::level_look(def, level);
+  std::string out;
+  twips_word(out, "\\fi", *look.indent_first);
+  twips_word(out, "\\li", *look.indent_left);
+  twips_word(out, "\\lin", *look.indent_left);
+  return out;
 }
 
 // The control words of indents, spacing, line spacing and keeping.
@@ -353,7 +368,7 @@ class Writer {
   // The style words of a paragraph in the document's own style: its style
   // and outline level, then what the defaults, the style and the paragraph
   // itself set (readers take them from the paragraph, not the sheet).
-  void own_style_words(const Para& p, std::string& out) {
+  void own_style_words(const Para& p, const ListRef* ref, std::string& out) {
     const NamedStyle* named = p.source_style.empty() ? nullptr : &named_style(p.source_style);
     const model::StyleDef* def = named ? named->def : nullptr;
     out += "\\s";
@@ -381,6 +396,9 @@ class Writer {
       out += "\\outlinelevel";
       num(out, heading_level(p.level) - 1);
     }
+    // A list item's level indents it over its style; what the paragraph
+    // sets itself wins over both.
+    if (ref && p.list) out += ref->indents;
     out += look_words(p.look);
     out += border_words(p.look);
   }
@@ -436,7 +454,9 @@ ListRef Writer::named_item(const Para& p, const model::ListDef& def) {
     }
   }
   named.count.take(level, number);
-  return ListRef{named.ls, named_label(p, def)};
+  ListRef ref{named.ls, named_label(p, def)};
+  ref.indents = level_indents(level < def.levels.size() ? &def.levels[level] : nullptr, level);
+  return ref;
 }
 
 void empty_para(bool in_table, std::string_view end, std::string& out, uint32_t itap = 1) {
@@ -490,7 +510,7 @@ void Writer::blocks(const std::vector<FBlock>& list, bool in_table, std::string_
       } else if (ordered && p->list->number) {
         label = doc::format(model::list_format(p->list->format, level), *p->list->number) + ".";
       }
-      const ListRef ref{number, std::move(label)};
+      ListRef ref{number, std::move(label), level_indents(nullptr, level)};
       para(*p, in_table, &ref, block_end, out);
       continue;
     }
@@ -617,7 +637,7 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
   const uint8_t heading = heading_level(p.level);
   const NamedStyle* named = nullptr;
   if (defaults) {
-    own_style_words(p, out);
+    own_style_words(p, ref, out);
   } else switch (p.kind) {
     case ParaKind::Heading:
       out += "\\s";
@@ -682,8 +702,7 @@ void Writer::para(const Para& p, bool in_table, const ListRef* ref, std::string_
     num(out, ref->number);
     out += "\\ilvl";
     num(out, level);
-    out += "\\fi-360\\li";
-    num(out, 720 * (level + 1));
+    if (!defaults) out += ref->indents;
     out += " {\\listtext\\pard\\plain ";
     out += esc(ref->label);
     // The group's brace ends the words before the text: a space after it
@@ -964,11 +983,11 @@ void list_table(const std::vector<Writer::ListStyle>& lists, const std::vector<W
     num(out, n + 1);
     out += "\\listhybrid";
     for (uint32_t level = 0; level < 9; ++level) {
-      const uint32_t indent = 720 * (level + 1);
       const model::ListPlan::Level& def = lists[n].levels[level];
+      const model::ListLevelDef* own = nullptr;
       if (const model::ListDef* defined = lists[n].def; defined && level < defined->levels.size()) {
-        defined_level(defined->levels[level], static_cast<uint8_t>(level), out);
-        out += "\\fi-360\\li";
+        own = &defined->levels[level];
+        defined_level(*own, static_cast<uint8_t>(level), out);
       } else if (def.set ? def.ordered : lists[n].ordered) {
         const int format = rtf_nfc(model::list_format(def.format, static_cast<uint8_t>(level)));
         out += "{\\listlevel\\levelnfc";
@@ -980,16 +999,14 @@ void list_table(const std::vector<Writer::ListStyle>& lists, const std::vector<W
         out += "\\levelspace0\\levelindent0{\\leveltext\\'02\\'";
         out += HEX[level >> 4];
         out += HEX[level & 15];
-        out += ".;}{\\levelnumbers\\'01;}\\fi-360\\li";
+        out += ".;}{\\levelnumbers\\'01;}";
       } else {
         out += "{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0"
                "\\levelindent0{\\leveltext\\'01\\u";
         num(out, BULLETS[level % 3]);
-        out += "?;}{\\levelnumbers;}\\fi-360\\li";
+        out += "?;}{\\levelnumbers;}";
       }
-      num(out, indent);
-      out += "\\lin";
-      num(out, indent);
+      out += level_indents(own, static_cast<uint8_t>(level));
       out += '}';
     }
     out += "{\\listname ;}\\listid";

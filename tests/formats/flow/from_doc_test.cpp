@@ -228,6 +228,10 @@ TEST(FromDoc, RunFormats) {
     f.font = font;
     return f;
   };
+  Fmt courier_name;
+  courier_name.font = "Courier New";
+  doc::CharProps arial;
+  arial.font = "Arial";
   Fmt monaco_sans_fmt;
   monaco_sans_fmt.font = "Monaco Sans";
   doc::CharProps monaco;
@@ -266,7 +270,9 @@ TEST(FromDoc, RunFormats) {
       {"character style and direct bold", styled_bold, "", bold_italic},
       {"paragraph style bold and sheet underline stay out", {}, "BoldPara", {}},
       {"Courier New is code, by name", courier, "", code_in("Courier New")},
-      {"in a code paragraph neither code nor font", courier, "HTMLPreformatted", {}},
+      {"in a code paragraph a monospaced font stays by name, without code", courier, "HTMLPreformatted",
+       courier_name},
+      {"in a code paragraph another font gives way to the code face", arial, "HTMLPreformatted", {}},
       {"Monaco Sans is not monospaced", monaco_sans, "", monaco_sans_fmt},
       {"MONACO is", monaco, "", code_in("MONACO")},
       {"highlight none takes the shading", shaded, "", shaded_fmt},

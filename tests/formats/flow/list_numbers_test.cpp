@@ -422,7 +422,7 @@ TEST(ListNumbers, EachWriterSaysFourWhereTheListGoesOn) {
   // the list the others are in, which needs no start of its own.
   const std::string rtf = as_text(exported("rtf", d));
   EXPECT_EQ(rtf.find("\\levelstartat4"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("\\ls1\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain 4.\\tab}Bop"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\fi-360\\li720\\lin720\\ls1\\ilvl0 {\\listtext\\pard\\plain 4.\\tab}Bop"), std::string::npos) << rtf;
 }
 
 // ---------------------------------------------------------------- readers

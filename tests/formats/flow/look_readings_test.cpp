@@ -10,6 +10,7 @@
 #include "docx/flavor.h"
 #include "docx/write/write.h"
 #include "formats/model/from_doc.h"
+#include "formats/model/to_doc.h"
 #include "formats/odt/odt.h"
 #include "formats/rtf/rtf_reader.h"
 #include "formats/rtf/rtf_writer.h"
@@ -149,6 +150,14 @@ doc::Document random_doc(uint32_t seed) {
     nums.push_back(d.numbering.add_list(l == 0 ? doc::ListKind::Number : doc::ListKind::Bullet));
   }
   if (const auto restarted = d.numbering.restart(nums[0])) nums.push_back(*restarted);
+  // Levels with indents of their own, some hanging, some not.
+  for (doc::AbstractNum& abstract : d.numbering.abstracts) {
+    for (size_t l = 0; l < 3 && l < abstract.levels.size(); ++l) {
+      if (r.pick(2) == 0) continue;
+      abstract.levels[l].indent = static_cast<float>(r.one(std::array<int, 3>{27, 45, 63}) + 36 * static_cast<int>(l));
+      abstract.levels[l].hanging = static_cast<float>(r.one(std::array<int, 3>{0, 14, 27}));
+    }
+  }
 
   const size_t paragraphs = 12 + r.pick(16);
   for (size_t k = 0; k < paragraphs; ++k) {
@@ -283,6 +292,65 @@ TEST(LookReadings, OurReadersGiveBackWhatOurWritersWrote) {
     EXPECT_EQ(shown(*from_rtf), want) << "seed " << seed << " RTF\n" << describe(shown(*from_rtf)) << "want\n"
                                       << describe(want);
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// A list level's own indents go into ODT and RTF, in the list's
+// definition and in its items, where an item's own indent wins over the
+// level's; our readers give them back to the document's numbering.
+TEST(LookReadings, ListLevelIndentsGoThroughOdtAndRtf) {
+  doc::Document d;
+  const uint32_t num = d.numbering.add_list(doc::ListKind::Number);
+  doc::AbstractNum& abstract = d.numbering.abstracts.back();
+  abstract.levels[0].indent = 54;
+  abstract.levels[0].hanging = 27;
+  abstract.levels[1].indent = 90;
+  abstract.levels[1].hanging = -9;
+  const auto add = [&](std::string text, uint8_t level, std::optional<float> own_left) {
+    doc::Paragraph p = doc::Paragraph::with_text(std::move(text), {});
+    auto& props = p.props.make_mut();
+    props.numbering = doc::NumRef{num, level};
+    props.indent_left = own_left;
+    d.body.push_back(doc::make_block(std::move(p)));
+  };
+  add("one", 0, std::nullopt);
+  add("deeper", 1, std::nullopt);
+  add("own", 0, 24.0f);
+  d.body.erase(d.body.begin());
+
+  const auto odt = brivel::formats::odt::export_doc(d);
+  ASSERT_TRUE(odt) << odt.error();
+  const auto from_odt = brivel::formats::odt::parse(*odt);
+  ASSERT_TRUE(from_odt) << from_odt.error();
+  const std::string rtf = brivel::formats::rtf::export_doc(d);
+  EXPECT_NE(rtf.find("\\fi-540\\li1080\\lin1080}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\fi180\\li1800\\lin1800}"), std::string::npos) << rtf;
+  // The item that sets its own left indent keeps the level's first line.
+  EXPECT_NE(rtf.find("\\fi-540\\li1080\\lin1080\\li480\\ls1\\ilvl0"), std::string::npos) << rtf;
+  const auto from_rtf = brivel::formats::rtf::parse(rtf);
+  ASSERT_TRUE(from_rtf) << from_rtf.error();
+  for (const auto& [name, flow] : {std::pair{"ODT", &*from_odt}, std::pair{"RTF", &*from_rtf}}) {
+    ASSERT_EQ(flow->blocks.size(), 3u) << name;
+    const model::Para* first = flow->blocks[0].para();
+    ASSERT_TRUE(first && first->list) << name;
+    const model::ListLevelDef* level0 = flow->level_of(*first->list);
+    ASSERT_TRUE(level0) << name;
+    EXPECT_EQ(level0->indent, 54.0f) << name;
+    EXPECT_EQ(level0->hanging, 27.0f) << name;
+    const model::Para* second = flow->blocks[1].para();
+    ASSERT_TRUE(second && second->list) << name;
+    const model::ListLevelDef* level1 = flow->level_of(*second->list);
+    ASSERT_TRUE(level1) << name;
+    EXPECT_EQ(level1->indent, 90.0f) << name;
+    EXPECT_EQ(level1->hanging, -9.0f) << name;
+    const doc::Document back = model::to_doc(*flow);
+    ASSERT_FALSE(back.body.empty()) << name;
+    const doc::Paragraph* p = back.body[0]->para();
+    ASSERT_TRUE(p && p->props->numbering) << name;
+    const doc::Level* made = back.numbering.level(p->props->numbering->num, 0);
+    ASSERT_TRUE(made) << name;
+    EXPECT_EQ(made->indent, 54.0f) << name;
+    EXPECT_EQ(made->hanging, 27.0f) << name;
   }
 }
 

@@ -4,9 +4,10 @@ for readers without nested tables beside them ({\\nonesttables …}).
 
 usage: check_rtf_fallbacks.py BRIVEL_CLI
 
-For each data/fallbacks/X.rtf, `inspect` (the paragraph texts of its JSON,
-cells included) and `convert` to DOCX (the paragraph texts of
-word/document.xml) each hold every paragraph text of LibreOffice's reading
+For each data/fallbacks/X.rtf, `convert` to the JSON document file (the
+paragraph texts of its body, tables inside cells included) and to DOCX (the
+paragraph texts of word/document.xml) each hold every paragraph text of
+LibreOffice's reading
 (X.lo.txt, remade by data/fallbacks/make_nested.py) exactly once, in its
 order, and `text` its words; none holds the stand-in text ("fallback").
 Needs no peer.
@@ -37,16 +38,24 @@ def text_words(cli, rtf, _tmp):
     return cli_run(cli, "text", rtf).split()
 
 
-def json_paragraphs(cli, rtf, _tmp):
-    """The paragraphs of `inspect`: a table's cells hold theirs, one a line."""
+def json_paragraphs(cli, rtf, tmp):
+    """The paragraphs of the JSON document file in reading order: a table's
+    cells hold theirs, and the tables inside them theirs."""
+    out = os.path.join(tmp, os.path.basename(rtf) + ".json")
+    subprocess.run([cli, "convert", rtf, out], check=True, capture_output=True)
     found = []
-    for block in json.loads(cli_run(cli, "inspect", rtf))["blocks"]:
-        if block["type"] == "paragraph":
-            found.append(block["text"])
-        else:
-            for row in block["cells"]:
-                for cell in row:
-                    found.extend(cell.split("\n"))
+
+    def walk(blocks):
+        for block in blocks:
+            if block["kind"] == "para":
+                found.append(block["text"])
+            elif block["kind"] == "table":
+                for row in block["rows"]:
+                    for cell in row["cells"]:
+                        walk(cell["blocks"])
+
+    with open(out, encoding="utf-8") as f:
+        walk(json.load(f)["body"])
     return found
 
 
@@ -64,7 +73,7 @@ def main():
         for name in CASES:
             rtf = os.path.join(DATA, name + ".rtf")
             expected = open(os.path.join(DATA, name + ".lo.txt")).read().split("\n")[:-1]
-            for what, read in (("text", text_words), ("inspect", json_paragraphs), ("docx", docx_paragraphs)):
+            for what, read in (("text", text_words), ("json", json_paragraphs), ("docx", docx_paragraphs)):
                 found = [t for t in read(cli, rtf, tmp) if t.strip()]
                 wanted = " ".join(expected).split() if what == "text" else expected
                 if any("fallback" in t for t in found):
@@ -75,7 +84,7 @@ def main():
         print("FAIL:", f)
     if failures:
         return 1
-    print("ok: nested tables read once, without their stand-in text, in text, JSON and DOCX")
+    print("ok: nested tables read once, as tables, without their stand-in text, in text, JSON and DOCX")
     return 0
 
 

@@ -325,9 +325,9 @@ TEST(RtfDestinations, FallbacksBesideWhatTheyStandForAreReadOnce) {
     size_t images;
   };
   const std::vector<Case> cases = {
-      {"nested table", nested, "[outer;n1+n2+]|after", 0},
+      {"nested table", nested, "[outer;[n1;n2]+]|after", 0},
       {"nested table, starred fallback", "\\pard\\intbl\\itap2 a\\nestcell{\\*\\nonesttables a\\par}\\itap1\\cell\\row",
-       "[a+]", 0},
+       "[[a]+]", 0},
       {"picture and its metafile twin",
        "{\\*\\shppict{\\pict\\pngblip " + hex + "}}{\\nonshppict{\\pict\\pngblip " + hex + "}}x\\par", "x", 1},
       {"ANSI and Unicode forms", "{\\upr{caf\\'e9 ansi}{\\*\\ud{caf\\u233? wide}}}\\par", "caf\u00e9 wide", 0},
@@ -426,14 +426,22 @@ TEST(RtfReport, SaysWhatItPassedOver) {
   rtf::ReadReport clean;
   ASSERT_TRUE(rtf::parse("{\\rtf1 x}", &clean));
   EXPECT_TRUE(clean.lines().empty());
-  // A table inside a table cell is read as paragraphs of the outer cell,
-  // and said.
+  // A table inside a table cell is read as a table, and nothing is said;
+  // one nested deeper than tables are kept is read as paragraphs of the
+  // deepest cell kept, and said.
   rtf::ReadReport nested;
   ASSERT_TRUE(rtf::parse("{\\rtf1\\trowd\\cellx2000\\pard\\intbl\\itap2 a\\nestcell b\\nestcell"
                          "{\\*\\nesttableprops\\trowd\\cellx900\\cellx1800\\nestrow}\\intbl\\itap1 c\\cell\\row}",
                          &nested));
-  EXPECT_EQ(nested.lines(),
-            std::vector<std::string>{"2 cells of tables inside table cells read as paragraphs of the enclosing cell"});
+  EXPECT_TRUE(nested.lines().empty());
+  rtf::ReadReport deep;
+  const auto too_deep = rtf::parse("{\\rtf1\\pard\\intbl\\itap9 a\\nestcell b\\nestcell"
+                                   "{\\*\\nesttableprops\\trowd\\cellx900\\cellx1800\\nestrow}\\intbl\\itap1 c\\cell\\row}",
+                                   &deep);
+  ASSERT_TRUE(too_deep);
+  EXPECT_EQ(texts(*too_deep), "[[[[[[[[a+b]]]]]]]+c]");
+  EXPECT_EQ(deep.lines(), std::vector<std::string>{
+                              "2 cells of tables nested more than 8 deep read as paragraphs of the enclosing cell"});
 }
 
 TEST(RtfBudget, ParagraphsBeyondTheBudgetAreRefused) {

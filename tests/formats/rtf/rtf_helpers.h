@@ -26,11 +26,12 @@ inline model::Flow read(std::string_view text) {
 inline model::Flow body(std::string_view body) { return read("{\\rtf1 " + std::string(body) + "}"); }
 
 /// The text of every top-level block joined with "|"; a table is
-/// "[a;b/c;d]" (cells with ";", rows with "/", a cell's paragraphs with "+").
-inline std::string texts(const std::vector<model::FBlock>& blocks) {
+/// "[a;b/c;d]" (cells with ";", rows with "/", a cell's blocks with "+"),
+/// a table in a cell the same within it.
+inline std::string texts(const std::vector<model::FBlock>& blocks, std::string_view between = "|") {
   std::string out;
   for (size_t k = 0; k < blocks.size(); ++k) {
-    if (k) out += '|';
+    if (k) out += between;
     if (const model::Para* p = blocks[k].para()) {
       out += p->text();
       continue;
@@ -41,11 +42,7 @@ inline std::string texts(const std::vector<model::FBlock>& blocks) {
       if (r) out += '/';
       for (size_t c = 0; c < rows[r].size(); ++c) {
         if (c) out += ';';
-        const auto& cell = rows[r][c];
-        for (size_t b = 0; b < cell.blocks.size(); ++b) {
-          if (b) out += '+';
-          out += cell.blocks[b].para() ? cell.blocks[b].para()->text() : "<table>";
-        }
+        out += texts(rows[r][c].blocks, "+");
       }
     }
     out += ']';

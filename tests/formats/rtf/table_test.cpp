@@ -48,11 +48,11 @@ TEST(RtfRows, ShapesOfTables) {
       // Rows in a run form one table; a paragraph between ends it.
       {"\\pard\\intbl a\\cell\\row\\pard\\intbl b\\cell\\row", "[a/b]"},
       {"\\pard\\intbl a\\cell\\row\\pard gap\\par\\pard\\intbl b\\cell\\row", "[a]|gap|[b]"},
-      // A nested table's paragraphs stay in the enclosing cell; the text
-      // for readers without nested tables is not read beside them.
+      // A table in a cell is a table of that cell; the text for readers
+      // without nested tables is not read beside it.
       {"\\pard\\intbl outer\\par\\itap2 n1\\nestcell n2\\nestcell{\\*\\nesttableprops\\trowd\\cellx5\\nestrow}"
        "{\\nonesttables x\\par}\\itap1 \\cell\\row",
-       "[outer+n1+n2+]"},
+       "[outer+[n1;n2]+]"},
   };
   for (const Case& c : cases) EXPECT_EQ(texts(body(c.body)), c.texts) << c.body;
   // A document that ends inside a table still yields it.

@@ -229,19 +229,19 @@ TEST(RtfWriter, ListRunsAndDefinitions) {
             std::string::npos)
       << rest;
   const std::string body = body_of(out);
-  EXPECT_NE(body.find("\\pard\\plain\\ql\\ls1\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain \\u8226?\\tab}b1\\par\n"
-                      "\\pard\\plain\\ql\\ls1\\ilvl1\\fi-360\\li1440 {\\listtext\\pard\\plain a.\\tab}n1\\par\n"
-                      "\\pard\\plain\\ql\\ls1\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain \\u8226?\\tab}b2\\par\n"
-                      "\\pard\\plain\\ql\\ls2\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain 1.\\tab}n2\\par\n"
-                      "\\pard\\plain\\ql\\ls2\\ilvl8\\fi-360\\li6480 {\\listtext\\pard\\plain "),
+  EXPECT_NE(body.find("\\pard\\plain\\ql\\ls1\\ilvl0\\fi-360\\li720\\lin720 {\\listtext\\pard\\plain \\u8226?\\tab}b1\\par\n"
+                      "\\pard\\plain\\ql\\ls1\\ilvl1\\fi-360\\li1440\\lin1440 {\\listtext\\pard\\plain a.\\tab}n1\\par\n"
+                      "\\pard\\plain\\ql\\ls1\\ilvl0\\fi-360\\li720\\lin720 {\\listtext\\pard\\plain \\u8226?\\tab}b2\\par\n"
+                      "\\pard\\plain\\ql\\ls2\\ilvl0\\fi-360\\li720\\lin720 {\\listtext\\pard\\plain 1.\\tab}n2\\par\n"
+                      "\\pard\\plain\\ql\\ls2\\ilvl8\\fi-360\\li6480\\lin6480 {\\listtext\\pard\\plain "),
             std::string::npos)
       << body;
-  EXPECT_NE(body.find("\\ls3\\ilvl1\\fi-360\\li1440 {\\listtext\\pard\\plain a.\\tab}first\\par\n"
+  EXPECT_NE(body.find("\\ls3\\ilvl1\\fi-360\\li1440\\lin1440 {\\listtext\\pard\\plain a.\\tab}first\\par\n"
                       "\\pard\\plain\\ql\\ls3\\ilvl0"),
             std::string::npos)
       << body;
-  EXPECT_NE(body.find("\\ls4\\ilvl1\\fi-360\\li1440 {\\listtext\\pard\\plain a.\\tab}x\\par\n"
-                      "\\pard\\plain\\ql\\ls4\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain \\u8226?\\tab}y"),
+  EXPECT_NE(body.find("\\ls4\\ilvl1\\fi-360\\li1440\\lin1440 {\\listtext\\pard\\plain a.\\tab}x\\par\n"
+                      "\\pard\\plain\\ql\\ls4\\ilvl0\\fi-360\\li720\\lin720 {\\listtext\\pard\\plain \\u8226?\\tab}y"),
             std::string::npos)
       << body;
   // A level-0 item after a first item at level 1 fixes level 0 of the same
@@ -300,7 +300,7 @@ TEST(RtfWriter, Tables) {
                 "\\trowd\\trgaph108\\trleft0\\clvmgf" + borders + "\\cellx1440" + borders + "\\cellx2160" + borders +
                 "\\cellx2170\n"
                 "\\pard\\plain\\intbl\\ql T\\par\n"
-                "\\pard\\plain\\intbl\\ql\\ls1\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain 1.\\tab}i\\cell\n"
+                "\\pard\\plain\\intbl\\ql\\ls1\\ilvl0\\fi-360\\li720\\lin720 {\\listtext\\pard\\plain 1.\\tab}i\\cell\n"
                 "\\pard\\plain\\intbl \\cell\n"
                 "\\pard\\plain\\intbl\\itap2\\ql n1\\nestcell\n\\pard\\plain\\intbl\\itap2\\ql n2\\nestcell\n"
                 "\\pard\\plain\\intbl\\itap2{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0" + borders +
@@ -334,10 +334,32 @@ TEST(RtfWriter, Tables) {
   EXPECT_NE(kept.find("\\pard\\plain\\intbl\\itap8\\ql bottom\\nestcell\n"), std::string::npos) << kept;
   EXPECT_EQ(kept.find("\\itap9"), std::string::npos) << kept;
   EXPECT_NE(kept.find("\\pard\\plain\\intbl \\cell\n\\row\n"), std::string::npos) << kept;
-  // The reader, which knows no nesting, reads the inner cells as
-  // paragraphs of the cell.
+  // The reader reads the tables back nested as they were written, the
+  // cell that ends after a nested table with one empty paragraph more.
   EXPECT_EQ(texts(read(write(model::Flow{{table, text_para("after")}, {}})).blocks),
-            "[H;H/T+i;;n1+n2+/;z]|after");
+            "[H;H/T+i;;[n1;n2]+/;z]|after");
+  EXPECT_EQ(texts(read(write(model::Flow{{deep}, {}})).blocks), "[[[[[[[[bottom]+]+]+]+]+]+]+]");
+
+  // A nested table keeps its header row, shading, spans and covered cells.
+  model::FTable grid;
+  model::Cell top = cell_of({text_para("h")});
+  top.header = true;
+  model::Cell span = cell_of({text_para("s")});
+  span.rowspan = 2;
+  span.shading = brivel::doc::Rgb{0x20, 0x40, 0x60};
+  model::Cell under;
+  under.covered = true;
+  grid.rows = {{top, top}, {span, cell_of({text_para("x")})}, {under, cell_of({text_para("y")})}};
+  model::FTable holder;
+  holder.rows = {{cell_of({text_para("before"), grid})}};
+  const model::Flow back = read(write(model::Flow{{holder}, {}}));
+  ASSERT_EQ(texts(back), "[before+[h;h/s;x/;y]+]");
+  const model::FTable& inner_back = *back.blocks[0].table()->rows[0][0].blocks[1].table();
+  EXPECT_TRUE(inner_back.rows[0][0].header && inner_back.rows[0][1].header);
+  EXPECT_FALSE(inner_back.rows[1][0].header);
+  EXPECT_EQ(inner_back.rows[1][0].rowspan, 2u);
+  EXPECT_EQ(inner_back.rows[1][0].shading, span.shading);
+  EXPECT_TRUE(inner_back.rows[2][0].covered);
 }
 
 TEST(RtfWriter, PicturesByTheirOwnBytes) {
@@ -640,10 +662,10 @@ TEST(RtfWriter, ItemsStayInTheirOwnList) {
             std::string::npos)
       << out;
   const std::string restarted_body = body_of(out);
-  EXPECT_NE(restarted_body.find("\\ls2\\ilvl1\\fi-360\\li1440 {\\listtext\\pard\\plain 1.7.\\tab}one seven"),
+  EXPECT_NE(restarted_body.find("\\ls2\\ilvl1\\fi-360\\li1440\\lin1440 {\\listtext\\pard\\plain 1.7.\\tab}one seven"),
             std::string::npos)
       << restarted_body;
-  EXPECT_NE(restarted_body.find("\\ls2\\ilvl0\\fi-360\\li720 {\\listtext\\pard\\plain 2.\\tab}two"),
+  EXPECT_NE(restarted_body.find("\\ls2\\ilvl0\\fi-360\\li720\\lin720 {\\listtext\\pard\\plain 2.\\tab}two"),
             std::string::npos)
       << restarted_body;
   const model::Flow again = read(out);
