@@ -250,6 +250,15 @@ CmdResult<void> insert_text(Session& session, std::string_view text, bool typed)
   props.del.reset();
 
   doc::Pos pos = session.sel.focus;
+  // A paragraph whose text and break are all deleted goes whole once
+  // accepted, and text typed into it would keep it there: the text goes on
+  // where the reader sees it go, at the seen text the break joins it to.
+  if (tracking(session)) {
+    const doc::Paragraph* here = session.doc.para(pos.story, pos.path);
+    if (here && unseen_text(*here) && joined_to_next(session.doc, pos.story, pos.path)) {
+      pos = past_unseen(session.doc, pos, Toward::After);
+    }
+  }
   const std::vector<std::string_view> parts = segments(text);
   // Paragraph breaks go only where Enter would make one.
   if (parts.size() > 1) TRY(controls::check_holds(session, pos, controls::Brings::Paragraphs));
