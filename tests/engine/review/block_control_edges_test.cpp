@@ -1,8 +1,9 @@
 // A block-level content control holds whole paragraphs, and an edit at its
 // edge leaves it so, with tracking on or off: a deletion that runs out of
 // the control or into it keeps the break at its edge, Delete and
-// Backspace do not join a paragraph across it, and a paste over such a
-// range keeps the control around whole paragraphs. Under tracking the
+// Backspace do not join a paragraph across it, a paste over such a range
+// keeps the control around whole paragraphs, and paragraphs pasted in
+// front of it go before it. Under tracking the
 // edits are recorded, so that Accept All gives the untracked edit and
 // Reject All the original.
 
@@ -23,8 +24,10 @@ using namespace answers;
 // "Before text." | a rich-text control around "Inside the control." |
 // "After text.". The control's paragraph is its start anchor, 19 bytes of
 // text and its end anchor: 25 bytes.
-doc::Document fixture() {
-  Session s = session_over(test::document({"Before text.", "Inside the control.", "After text."}));
+// With `last`, "Last words." follows.
+doc::Document fixture(bool last = false) {
+  Session s = session_over(last ? test::document({"Before text.", "Inside the control.", "After text.", "Last words."})
+                                : test::document({"Before text.", "Inside the control.", "After text."}));
   select(s, 1, 0, 1, 19);
   ok(s, "developer.richText");
   return std::move(s.doc);
@@ -73,6 +76,24 @@ TEST(BlockControlEdges, EditsAtTheEdgeKeepTheControlAroundWholeParagraphs) {
     EXPECT_EQ(blocks_whole(resolved(tracked.doc, true)), "") << c.what << ", tracked and accepted";
     EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "") << c.what;
   }
+}
+
+// A paragraph cut from after the control and pasted with the caret in
+// front of it goes before the control, which keeps what it held; tracked,
+// that holds once saved as Word and read again too, where a paragraph
+// inserted inside the control would read as one inserted with it.
+TEST(BlockControlEdges, ParagraphsPastedInFrontOfTheControlGoBeforeIt) {
+  const Steps steps = {caret(2, 0), "select.paragraph", "edit.cut", caret(1, 0), "edit.paste"};
+  const doc::Document original = fixture(true);
+  Session untracked = session_over(original);
+  Session tracked = session_over(original);
+  tracked.doc.settings.track_changes = true;
+  run_steps(untracked, steps, "untracked");
+  run_steps(tracked, steps, "tracked");
+  ASSERT_GE(untracked.doc.body.size(), 3u);
+  EXPECT_EQ(untracked.doc.body[1]->para()->plain_text(), "After text.");
+  EXPECT_EQ(blocks_whole(untracked.doc), "");
+  EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "");
 }
 
 }  // namespace
