@@ -335,7 +335,8 @@ std::string whole_failure(const doc::Document& original, const std::vector<Edit>
     const std::string d = answers::whole_difference(resolved_all(cmp.doc, accept), want, LEFT_OUT);
     if (!d.empty()) {
       return std::string(accept ? "accepted" : "rejected") + " differs at " + d + "\n  compared " +
-             marked_shape(cmp.doc.body);
+             marked_shape(cmp.doc.body) + "\n  revised " + marked_shape(revised.body) + "\n  got " +
+             marked_shape(resolved_all(cmp.doc, accept).body);
     }
   }
   return {};
