@@ -93,6 +93,19 @@ doc::CharProps Session::typing_props() const {
     const doc::CharProps look = cmd::emptied_look(doc, sel.focus.story, sel.focus.path);
     return look.link ? look.unlinked() : look;
   }
+  // Under tracking the text around the caret is what a reader sees: the
+  // look of deleted text, or of a paragraph joined on by a deleted break,
+  // is not what typing there takes once the deletions are accepted.
+  if (doc.settings.track_changes) {
+    std::optional<doc::CharProps> after;
+    if (const std::optional<doc::CharProps> before = cmd::seen_typing_look(doc, sel.focus, &after)) {
+      // A link goes on only where the seen character after the caret
+      // carries the same one, as below.
+      if (!before->link || (after && after->link == before->link)) return *before;
+      return before->unlinked();
+    }
+    if (after) return after->link ? after->unlinked() : *after;
+  }
   if (caret == 0) {
     const doc::CharProps& first = para->runs.empty() ? *para->mark : *para->runs.front().props;
     return first.link ? first.unlinked() : first;

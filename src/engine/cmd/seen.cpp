@@ -205,6 +205,44 @@ std::optional<doc::CharProps> seen_text_look(const doc::Document& document, doc:
   }
 }
 
+std::optional<doc::CharProps> seen_typing_look(const doc::Document& document, const doc::Pos& pos,
+                                               std::optional<doc::CharProps>* after) {
+  // The first seen text from the position on, through the paragraphs its
+  // deleted break joins it to.
+  std::optional<doc::CharProps> next;
+  for (doc::Pos at = pos; !next;) {
+    const doc::Paragraph* para = document.para(at.story, at.path);
+    if (!para) break;
+    for (const doc::RunRange& run : para->run_ranges()) {
+      if (run.range.end > at.off && run.range.end > run.range.start && !run.props->del) {
+        next = *run.props;
+        break;
+      }
+    }
+    if (next || !joined_to_next(document, at.story, at.path)) break;
+    at = doc::Pos{at.story, seen_neighbour(document, at.story, at.path, Toward::After), 0};
+  }
+  if (after) *after = next;
+  // The seen character before it, back through the paragraphs joined to
+  // this one by their deleted breaks.
+  doc::Path path = pos.path;
+  uint64_t upto = pos.off;
+  for (int step = 0; step < MAX_STEPS; ++step) {
+    const doc::Paragraph* para = document.para(pos.story, path);
+    if (!para) break;
+    const doc::CharProps* found = nullptr;
+    for (const doc::RunRange& run : para->run_ranges()) {
+      if (run.range.start >= upto) break;
+      if (run.range.end > run.range.start && !run.props->del) found = run.props;
+    }
+    if (found) return *found;
+    if (path.empty() || starts_seen(document, pos.story, path)) break;
+    path = seen_neighbour(document, pos.story, path, Toward::Before);
+    upto = UINT64_MAX;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // Whether a reader sees nothing between the two positions: every paragraph

@@ -171,6 +171,14 @@ doc::CharProps emptied_look(const doc::Document& document, doc::StoryRef story, 
 std::optional<doc::CharProps> seen_text_look(const doc::Document& document, doc::StoryRef story,
                                              const doc::Path& path);
 
+/// The look of the seen character before a position in its seen paragraph
+/// (across deleted breaks, past deleted text), which typing there takes;
+/// none when nothing seen lies before it. `after` (when given) gets the
+/// look of the first seen text after the position there, none at the seen
+/// end: what typing at the start of the paragraph takes.
+std::optional<doc::CharProps> seen_typing_look(const doc::Document& document, const doc::Pos& pos,
+                                               std::optional<doc::CharProps>* after = nullptr);
+
 /// Whether the range from `start` to `end` holds the whole text of the
 /// seen paragraph holding the one at the path: nothing seen of it lies
 /// before `start` or after `end`.

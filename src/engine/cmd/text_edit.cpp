@@ -230,6 +230,15 @@ CmdResult<void> insert_text(Session& session, std::string_view text, bool typed)
   props.del.reset();
 
   doc::Pos pos = session.sel.focus;
+  // A paragraph whose text and break are all deleted goes whole once
+  // accepted, and text typed into it would keep it there: the text goes on
+  // where the reader sees it go, at the seen text the break joins it to.
+  if (tracking(session)) {
+    const doc::Paragraph* here = session.doc.para(pos.story, pos.path);
+    if (here && unseen_text(*here) && joined_to_next(session.doc, pos.story, pos.path)) {
+      pos = past_unseen(session.doc, pos, Toward::After);
+    }
+  }
   const std::vector<std::string_view> parts = segments(text);
   // Text going into a paragraph the reader sees empty leaves its break
   // as the deletion of its text left it.
@@ -254,6 +263,47 @@ CmdResult<void> type_text(Session& session, std::string_view text) { return inse
 
 CmdResult<void> paste_text(Session& session, std::string_view text) { return insert_text(session, text, false); }
 
+namespace {
+
+// The parts of the range from `start` to `end` to delete, in order: the
+// whole range, less the edges of block-level controls it crosses one way
+// only (the break after a control's end, or the one before its start,
+// and the anchor itself).
+std::vector<std::pair<doc::Pos, doc::Pos>> outside_block_edges(const doc::Document& document, const doc::Pos& start,
+                                                               const doc::Pos& end) {
+  std::vector<std::pair<doc::Pos, doc::Pos>> kept;
+  if (start.story == end.story && start.path != end.path) {
+    for (const doc::ControlRange& range : document.control_ranges(start.story)) {
+      if (!range.control.block || range.start.path.empty() || range.end.path.empty()) continue;
+      const doc::Pos after_end{range.end.story, range.end.path, range.end.off + doc::OBJECT_ANCHOR.size()};
+      const doc::Paragraph* last = document.para(range.end.story, range.end.path);
+      if (range.contains(start) && after_end < end && last && after_end.off == last->text.size()) {
+        // Out of the control: its last paragraph keeps its break.
+        const doc::Path next = range.end.path.with_last(range.end.path.last() + 1);
+        if (document.para(range.end.story, next)) kept.emplace_back(range.end, doc::Pos{range.end.story, next, 0});
+      } else if (range.contains(end) && start < range.start && range.start.off == 0 && range.start.path.last() > 0) {
+        // Into the control: the paragraph before it keeps its break.
+        const doc::Path before = range.start.path.with_last(range.start.path.last() - 1);
+        if (const doc::Paragraph* para = document.para(range.start.story, before)) {
+          kept.emplace_back(doc::Pos{range.start.story, before, para->text.size()}, range.content_start());
+        }
+      }
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::pair<doc::Pos, doc::Pos>> out;
+  doc::Pos from = start;
+  for (const auto& [a, b] : kept) {
+    if (a < from || end < b) continue;
+    if (from < a) out.emplace_back(from, a);
+    from = b;
+  }
+  if (from < end || out.empty()) out.emplace_back(from, end);
+  return out;
+}
+
+}  // namespace
+
 CmdResult<doc::Pos> delete_selection(Session& session) {
   const auto [start, end] = session.sel.ordered();
   if (start == end) return start;
@@ -261,14 +311,21 @@ CmdResult<doc::Pos> delete_selection(Session& session) {
     return std::unexpected(std::move(allowed).error());
   }
   CmdResult<doc::Pos> done = start;
-  if (tracking(session)) {
-    done = track_delete(session, start, end);
-  } else {
-    auto deleted = session.doc.delete_range(start, end);
-    if (!deleted) return std::unexpected(CmdError::from(deleted.error()));
-    done = std::move(*deleted);
+  // A block-level control holds whole paragraphs: a range that runs out of
+  // one, or into one, leaves the break at its edge, so that the control
+  // never ends or starts inside a paragraph joined across it.
+  const std::vector<std::pair<doc::Pos, doc::Pos>> pieces = outside_block_edges(session.doc, start, end);
+  for (size_t k = pieces.size(); k-- > 0;) {
+    const auto& [from, to] = pieces[k];
+    if (tracking(session)) {
+      done = track_delete(session, from, to);
+    } else {
+      auto deleted = session.doc.delete_range(from, to);
+      if (!deleted) return std::unexpected(CmdError::from(deleted.error()));
+      done = std::move(*deleted);
+    }
+    if (!done) return done;
   }
-  if (!done) return done;
   session.sel = Selection::caret(*done);
   return done;
 }

@@ -17,6 +17,7 @@
 // still fails, and printed with its seed.
 
 #include "compare_resolve_support.h"
+#include "../review/whole_document.h"
 #include "json/reader.h"
 #include "support/seeds.h"
 
@@ -294,6 +295,123 @@ void check_seeds(uint64_t first, size_t count, bool sections = false) {
     ADD_FAILURE() << "seed " << seed << ": " << failure(original, smallest, dir.path()) << "\n  edits:" << steps;
     if (++failed == 5) return;
   }
+}
+
+// The small document with three sections: a next-page break after the
+// opening paragraph and a continuous one after the list, each with its
+// own margins, so that a break that moves or is left behind shows.
+doc::Document sections_fixture() {
+  Session s = real_session({"x"});
+  s.doc = fixture();
+  s.clamp_selection();
+  s.sel = Selection::caret(doc::Pos::body(1, s.doc.body[1]->para()->text.size()));
+  run_ok(s, "layout.break", R"({"kind":"nextPage"})");
+  s.sel = Selection::caret(doc::Pos::body(1, 0));
+  run_ok(s, "layout.margins", R"({"preset":"narrow"})");
+  // The list's last item, now a block further on.
+  s.sel = Selection::caret(doc::Pos::body(7, s.doc.body[7]->para()->text.size()));
+  run_ok(s, "layout.break", R"({"kind":"continuous"})");
+  s.sel = Selection::caret(doc::Pos::body(7, 0));
+  run_ok(s, "layout.margins", R"({"preset":"wide"})");
+  return s.doc;
+}
+
+// What is wrong with one pair compared whole, as the document file holds
+// it: accepting every change gives the revised document and rejecting
+// every change the original, every paragraph with its section break and
+// the section's settings. The styles and lists are left out: the
+// revised document's come along where the original lacks them, and no
+// answer takes a definition back.
+std::string whole_failure(const doc::Document& original, const std::vector<Edit>& edits, const std::string& dir) {
+  static constexpr std::string_view LEFT_OUT[] = {"styles", "numbering"};
+  Session s = real_session({"x"});
+  s.doc = original;
+  s.clamp_selection();
+  for (const Edit& e : edits) apply(s, e);
+  const doc::Document& revised = s.doc;
+  const Session cmp = compared_docs(original, revised, dir);
+  for (const bool accept : {true, false}) {
+    const doc::Document& want = accept ? revised : original;
+    const std::string d = answers::whole_difference(resolved_all(cmp.doc, accept), want, LEFT_OUT);
+    if (!d.empty()) {
+      return std::string(accept ? "accepted" : "rejected") + " differs at " + d + "\n  compared " +
+             marked_shape(cmp.doc.body) + "\n  revised " + marked_shape(revised.body) + "\n  got " +
+             marked_shape(resolved_all(cmp.doc, accept).body);
+    }
+  }
+  return {};
+}
+
+// Section settings the revised document changed where both keep the
+// break, or in the last section, are tracked: rejecting gives them back.
+TEST(CompareRandom, ChangedSectionSettingsAreTracked) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> steps;
+  };
+  const Case cases[] = {
+      {"a continuous break inside a section: the section after it starts on the same page",
+       {{"caret.set", R"({"pos":{"off":9,"path":[6],"story":"body"}})"}, {"layout.break", R"({"kind":"continuous"})"}}},
+      {"a next-page break in the last section", 
+       {{"caret.set", R"({"pos":{"off":0,"path":[9],"story":"body"}})"}, {"layout.break", R"({"kind":"nextPage"})"}}},
+      {"the margins of the last section",
+       {{"caret.set", R"({"pos":{"off":0,"path":[12],"story":"body"}})"}, {"layout.margins", R"({"preset":"narrow"})"}}},
+      {"the margins of the first section",
+       {{"caret.set", R"({"pos":{"off":0,"path":[0],"story":"body"}})"}, {"layout.margins", R"({"preset":"wide"})"}}},
+  };
+  const doc::Document original = sections_fixture();
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (const Case& c : cases) {
+    Edit e;
+    for (const auto& [id, params] : c.steps) e.steps.push_back(Step{id, MUST(json::parse(params))});
+    EXPECT_EQ(whole_failure(original, {e}, dir.path()), "") << c.what;
+  }
+}
+
+// Pairs over the document with sections, section breaks among the edits,
+// compared whole: BRIVEL_COMPARE_WHOLE_SECTIONS=n runs n seeds (from
+// BRIVEL_COMPARE_WHOLE_FIRST). It runs only on request while the fault it
+// finds is open: paragraphs deleted whole (a table with them) right after
+// a section break leave an empty paragraph in the revised document, and
+// the comparison marks the break's own paragraph mark deleted, so that
+// accepting loses the section.
+TEST(CompareRandom, PairsWithSectionsResolveWhole) {
+  if (!::brivel::test::env_on("BRIVEL_COMPARE_WHOLE_SECTIONS")) {
+    GTEST_SKIP() << "set BRIVEL_COMPARE_WHOLE_SECTIONS=n to compare n pairs with sections whole";
+  }
+  const doc::Document original = sections_fixture();
+  size_t sections = 0;
+  for (const Arc<doc::Block>& b : original.body) sections += b->para() && b->para()->section;
+  ASSERT_EQ(sections, 2u);
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const size_t count = static_cast<size_t>(::brivel::test::env_number("BRIVEL_COMPARE_WHOLE_SECTIONS", 60));
+  const uint64_t first = ::brivel::test::env_number("BRIVEL_COMPARE_WHOLE_FIRST", 1);
+  size_t failed = 0;
+  for (uint64_t seed = first; seed < first + count; ++seed) {
+    std::vector<Edit> edits = edits_of(original, seed, true);
+    if (whole_failure(original, edits, dir.path()).empty()) continue;
+    for (bool dropped = true; dropped;) {
+      dropped = false;
+      for (size_t k = 0; k < edits.size() && edits.size() > 1; ++k) {
+        std::vector<Edit> fewer = edits;
+        fewer.erase(fewer.begin() + static_cast<ptrdiff_t>(k));
+        if (!whole_failure(original, fewer, dir.path()).empty()) {
+          edits = std::move(fewer);
+          dropped = true;
+          break;
+        }
+      }
+    }
+    std::string steps;
+    for (const Edit& e : edits) steps += "\n    " + e.describe();
+    ++failed;
+    if (failed <= 5 || ::brivel::test::env_on("BRIVEL_COMPARE_SHOW_ALL")) {
+      ADD_FAILURE() << "seed " << seed << ": " << whole_failure(original, edits, dir.path()) << "\n  edits:" << steps;
+    }
+  }
+  EXPECT_EQ(failed, 0u) << failed << " of " << count << " pairs failed";
 }
 
 TEST(CompareRandom, FixtureHasWhatTheEditsWorkOn) {

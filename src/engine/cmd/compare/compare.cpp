@@ -957,6 +957,26 @@ std::string note_text(const doc::Part& part) {
   return {};
 }
 
+// Two section breaks alike but for a change recorded on either.
+bool same_section(const doc::SectionProps& a, const doc::SectionProps& b) {
+  doc::SectionProps x = a;
+  doc::SectionProps y = b;
+  x.fmt_change.reset();
+  y.fmt_change.reset();
+  return x == y;
+}
+
+// A section's settings the revised document changed, as a tracked change
+// of them: `now` takes the revised settings and keeps the original's
+// for rejecting. False when they are alike.
+bool record_section(doc::SectionProps& now, const doc::SectionProps& original, const doc::SectionProps& revised,
+                    const std::function<uint32_t()>& revision) {
+  if (same_section(original, revised)) return false;
+  now = revised;
+  now.fmt_change = doc::PropChange<doc::SectionProps>{revision(), original};
+  return true;
+}
+
 }  // namespace
 
 CmdResult<json::Value> compare(Session& session, const json::Value& params) {
@@ -1066,6 +1086,17 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
         // Unchanged blocks are taken from the revised document, shared.
         out.push_back(r);
       }
+      // A section break both keep whose settings the revised document
+      // changed (how the section starts, its margins): the change is
+      // tracked, so that rejecting gives the original's back.
+      if (op && rp && op->section && rp->section && !same_section(*op->section, *rp->section)) {
+        doc::Paragraph copy = *out.back()->para();
+        fmt_revisions::Recorder sections(author, date, earlier, document.revisions);
+        if (record_section(*copy.section, *op->section, *rp->section, [&] { return sections.rid(); })) {
+          out.back() = doc::para_block(std::move(copy));
+          ++changes;
+        }
+      }
       ++oi;
       ++ri;
       ++k;
@@ -1086,8 +1117,15 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
     for (const Pairing::Step& step : Pairing(options, o_run, r_run, ends_body).steps()) {
       if (step.original && step.revised) {
         fmt_revisions::Recorder recorder(author, date, earlier, document.revisions);
-        auto para = merged(options, *o_run[*step.original]->para(), *r_run[*step.revised]->para(), ids, recorder);
+        const doc::Paragraph& o_para = *o_run[*step.original]->para();
+        const doc::Paragraph& r_para = *r_run[*step.revised]->para();
+        auto para = merged(options, o_para, r_para, ids, recorder);
         if (!para) return std::unexpected(std::move(para).error());
+        // Merged paragraphs both end a section or neither does; the
+        // revised settings of the break are tracked as a change.
+        if (o_para.section && r_para.section && para->section) {
+          record_section(*para->section, *o_para.section, *r_para.section, [&] { return recorder.rid(); });
+        }
         out.push_back(doc::para_block(std::move(*para)));
       } else if (step.original) {
         out.push_back(doc::make_block(mark_block(*o_run[*step.original], mark_deleted, 0)));
@@ -1104,6 +1142,12 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
   Shifts(out, ids, format_revision).shift();
   mend_breaks(out, ids);
   document.body = std::move(out);
+  // The body's last section, whose settings stand apart from any
+  // paragraph.
+  if (record_section(document.last_section, doc::SectionProps(document.last_section), revised.last_section,
+                     [&] { return shifted.rid(); })) {
+    ++changes;
+  }
   document.ensure_nonempty();
   if (show_in != "original" || original_path) session.path.reset();
   session.sel = Selection::caret(document.start_of(doc::StoryRef::body()));

@@ -332,14 +332,33 @@ void mark_inserted_breaks(doc::Document& doc, const doc::Pos& at, const doc::Pos
   }
 }
 
+// Whether the position stands in front of a block-level control that
+// starts its paragraph: offset 0, just before the control's start anchor.
+bool before_block_control(const doc::Document& document, const doc::Pos& pos) {
+  if (pos.off != 0) return false;
+  const doc::Paragraph* para = document.para(pos.story, pos.path);
+  if (!para) return false;
+  const auto object = para->object_at(0);
+  if (!object) return false;
+  const auto* start = object->first->as<doc::InlineObject::ControlStart>();
+  return start && start->control.get() && start->control->block;
+}
+
 CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragment) {
+  // Paragraphs pasted in front of a block-level control go before it, as
+  // the caret stands: typing there goes into the control, but whole
+  // paragraphs would change what it holds.
+  const bool in_front = session.sel.anchor == session.sel.focus && before_block_control(session.doc, session.sel.focus);
+  const doc::Pos front = session.sel.focus;
   if (auto prepared = controls::prepare_edit(session); !prepared) return std::unexpected(std::move(prepared).error());
   auto deleted = delete_selection(session);
   if (!deleted) return std::unexpected(std::move(deleted).error());
   // Content that breaks the paragraph keeps the text beside a control it
   // lands in outside that control.
   const bool breaks = fragment.blocks.size() > 1 || (!fragment.blocks.empty() && !fragment.blocks.front().para());
-  const doc::Pos at = breaks ? TRY(split_at_control_edges(session, *deleted)) : std::move(*deleted);
+  const doc::Pos at = breaks && in_front ? front
+                      : breaks            ? TRY(split_at_control_edges(session, *deleted))
+                                          : std::move(*deleted);
   std::vector<std::string> left_out = fit_notes_to(session.doc, at.story, fragment);
 
   const bool tracking = session.doc.settings.track_changes;

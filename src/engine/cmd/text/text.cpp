@@ -2,6 +2,7 @@
 #include "engine/cmd/text/text.h"
 #include "engine/cmd/text/common.h"
 
+#include "doc/document/control.h"
 #include "doc/document/document.h"
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/positions.h"
@@ -91,6 +92,30 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
   return std::nullopt;
 }
 
+// Whether the break between the paragraphs at `a` and `b` (the next one)
+// is an edge of a block-level content control: `a` ends with the end of
+// one, or `b` starts with the start of one. Joining the two would put the
+// control inside a paragraph, so Delete and Backspace leave that break.
+bool block_control_edge(const doc::Document& d, doc::StoryRef story, const doc::Path& a, const doc::Path& b) {
+  const doc::Paragraph* first = d.para(story, a);
+  const doc::Paragraph* second = d.para(story, b);
+  if (!first || !second) return false;
+  const auto anchor_at = [](const doc::Paragraph& p, uint64_t off) {
+    return off + doc::OBJECT_ANCHOR.size() <= p.text.size() &&
+           std::string_view(p.text).substr(off, doc::OBJECT_ANCHOR.size()) == doc::OBJECT_ANCHOR;
+  };
+  const bool may_end = first->text.size() >= doc::OBJECT_ANCHOR.size() &&
+                       anchor_at(*first, first->text.size() - doc::OBJECT_ANCHOR.size());
+  const bool may_start = anchor_at(*second, 0);
+  if (!may_end && !may_start) return false;
+  for (const doc::ControlRange& range : d.control_ranges(story)) {
+    if (!range.control.block) continue;
+    if (may_end && range.end.path == a && range.end.off + doc::OBJECT_ANCHOR.size() == first->text.size()) return true;
+    if (may_start && range.start.path == b && range.start.off == 0) return true;
+  }
+  return false;
+}
+
 // Whether a reader sees no text in the paragraph: none, or under tracking
 // only text marked deleted.
 bool no_seen_text(const Session& s, const doc::Paragraph& para) {
@@ -132,6 +157,10 @@ bool no_seen_text(const Session& s, const doc::Paragraph& para) {
   if (d.settings.track_changes) before_path = seen_neighbour(d, at.story, at.path, Toward::Before);
   const doc::Block* before = before_path.empty() ? nullptr : d.block(at.story, before_path);
   if (!before) {
+    s.unchanged = true;
+    return {};
+  }
+  if (before->is_para() && block_control_edge(d, at.story, before_path, at.path)) {
     s.unchanged = true;
     return {};
   }
@@ -205,6 +234,10 @@ bool no_seen_text(const Session& s, const doc::Paragraph& para) {
     next = beyond;
   }
   if (!next) {
+    s.unchanged = true;
+    return {};
+  }
+  if (next->is_para() && block_control_edge(d, at.story, at.path, next_path)) {
     s.unchanged = true;
     return {};
   }

@@ -1,0 +1,100 @@
+// A block-level content control holds whole paragraphs, and an edit at its
+// edge leaves it so, with tracking on or off: a deletion that runs out of
+// the control or into it keeps the break at its edge, Delete and
+// Backspace do not join a paragraph across it, a paste over such a range
+// keeps the control around whole paragraphs, and paragraphs pasted in
+// front of it go before it. Under tracking the
+// edits are recorded, so that Accept All gives the untracked edit and
+// Reject All the original.
+
+#include "harness.h"
+
+#include "doc/document/control.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace {
+
+using namespace answers;
+
+// "Before text." | a rich-text control around "Inside the control." |
+// "After text.". The control's paragraph is its start anchor, 19 bytes of
+// text and its end anchor: 25 bytes.
+// With `last`, "Last words." follows.
+doc::Document fixture(bool last = false) {
+  Session s = session_over(last ? test::document({"Before text.", "Inside the control.", "After text.", "Last words."})
+                                : test::document({"Before text.", "Inside the control.", "After text."}));
+  select(s, 1, 0, 1, 19);
+  ok(s, "developer.richText");
+  return std::move(s.doc);
+}
+
+// Empty when every block-level control of the body starts a paragraph
+// and ends one, else the first that does not.
+std::string blocks_whole(const doc::Document& d) {
+  size_t blocks = 0;
+  for (const doc::ControlRange& range : d.control_ranges(doc::StoryRef::body())) {
+    if (!range.control.block) continue;
+    ++blocks;
+    const doc::Paragraph* last = d.para(range.end.story, range.end.path);
+    if (range.start.off != 0 || !last || range.end.off + doc::OBJECT_ANCHOR.size() != last->text.size()) {
+      return "a block-level control starts or ends inside a paragraph at " + pos_text(range.start);
+    }
+  }
+  return blocks == 1 ? "" : "the control is no longer block-level";
+}
+
+TEST(BlockControlEdges, EditsAtTheEdgeKeepTheControlAroundWholeParagraphs) {
+  struct Case {
+    const char* what;
+    Steps steps;
+  };
+  const std::vector<Case> cases = {
+      {"a deletion out of the control", {range(1, 10, 2, 5), "text.delete"}},
+      {"a deletion out of the control, made backwards", {range(2, 5, 1, 10), "text.delete"}},
+      {"a deletion into the control", {range(0, 6, 1, 9), "text.delete"}},
+      {"a deletion out of the control, then typing",
+       {range(1, 10, 2, 5), "text.delete", R"(text.insert={"text":"typed"})"}},
+      {"Delete at the end of the control's paragraph", {caret(1, 25), "text.delete"}},
+      {"Backspace after the control", {caret(2, 0), "text.backspace"}},
+      {"Backspace before the control", {caret(1, 0), "text.backspace"}},
+      {"a copy out of the control pasted over itself", {range(1, 10, 2, 5), "edit.copy", "edit.paste"}},
+  };
+  const doc::Document original = fixture();
+  ASSERT_EQ(blocks_whole(original), "");
+  for (const Case& c : cases) {
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(untracked, c.steps, c.what);
+    run_steps(tracked, c.steps, c.what);
+    EXPECT_EQ(blocks_whole(untracked.doc), "") << c.what;
+    EXPECT_EQ(blocks_whole(resolved(tracked.doc, true)), "") << c.what << ", tracked and accepted";
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "") << c.what;
+  }
+}
+
+// A paragraph cut from after the control and pasted with the caret in
+// front of it goes before the control, which keeps what it held; tracked,
+// that holds once saved as Word and read again too, where a paragraph
+// inserted inside the control would read as one inserted with it.
+TEST(BlockControlEdges, ParagraphsPastedInFrontOfTheControlGoBeforeIt) {
+  const Steps steps = {caret(2, 0), "select.paragraph", "edit.cut", caret(1, 0), "edit.paste"};
+  const doc::Document original = fixture(true);
+  Session untracked = session_over(original);
+  Session tracked = session_over(original);
+  tracked.doc.settings.track_changes = true;
+  run_steps(untracked, steps, "untracked");
+  run_steps(tracked, steps, "tracked");
+  ASSERT_GE(untracked.doc.body.size(), 3u);
+  EXPECT_EQ(untracked.doc.body[1]->para()->plain_text(), "After text.");
+  EXPECT_EQ(blocks_whole(untracked.doc), "");
+  EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "");
+}
+
+}  // namespace
+}  // namespace brivel::engine
