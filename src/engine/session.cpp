@@ -81,6 +81,39 @@ void Session::set_document(doc::Document document) {
   relayout();
 }
 
+namespace {
+
+// The run holding the byte at `off`, none past the text.
+const doc::CharProps* run_holding(const doc::Paragraph& para, uint64_t off) {
+  uint64_t start = 0;
+  for (const doc::Run& run : para.runs) {
+    const uint64_t end = start + run.len;
+    if (start <= off && off < end) return run.props.get();
+    start = end;
+  }
+  return nullptr;
+}
+
+// The look typing takes at a caret whose seen text before it ends at
+// `before_off` of `before` and after it starts at `after_off` of `after`:
+// the text's before it, or the first text's after it where none is
+// before; a link goes on only where the text after it carries it too.
+doc::CharProps seen_typing_look(const doc::Paragraph& before, uint64_t before_off, const doc::Paragraph& after,
+                                uint64_t after_off) {
+  const doc::CharProps* holding = run_holding(after, after_off);
+  if (before_off == 0) {
+    const doc::CharProps& first = holding ? *holding : *after.mark;
+    return first.link ? first.unlinked() : first;
+  }
+  const doc::CharProps* found = run_holding(before, before_off - 1);
+  const doc::CharProps& props = found ? *found : *before.mark;
+  if (!props.link) return props;
+  if (!holding || holding->link != props.link) return props.unlinked();
+  return props;
+}
+
+}  // namespace
+
 doc::CharProps Session::typing_props() const {
   if (typing) return *typing;
   const doc::Paragraph* para = doc.para(sel.focus.story, sel.focus.path);
@@ -92,6 +125,18 @@ doc::CharProps Session::typing_props() const {
   if (doc.settings.track_changes && cmd::reads_emptied(doc, sel.focus.story, sel.focus.path)) {
     const doc::CharProps look = cmd::emptied_look(doc, sel.focus.story, sel.focus.path);
     return look.link ? look.unlinked() : look;
+  }
+  // Deleted text and breaks next to the caret are not there for the
+  // reader: typing takes the look of the text seen around it, as it does
+  // once they are gone.
+  if (doc.settings.track_changes) {
+    const doc::Pos before = cmd::past_unseen(doc, sel.focus, cmd::Toward::Before);
+    const doc::Pos after = cmd::past_unseen(doc, sel.focus, cmd::Toward::After);
+    const doc::Paragraph* para_before = doc.para(before.story, before.path);
+    const doc::Paragraph* para_after = doc.para(after.story, after.path);
+    if ((before != sel.focus || after != sel.focus) && para_before && para_after) {
+      return seen_typing_look(*para_before, before.off, *para_after, after.off);
+    }
   }
   if (caret == 0) {
     const doc::CharProps& first = para->runs.empty() ? *para->mark : *para->runs.front().props;
