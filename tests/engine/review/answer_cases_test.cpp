@@ -242,6 +242,15 @@ const std::vector<Case>& cases() {
       {"delete across a table from inside a paragraph, then type at the join",
        "table.docx",
        {range("1", 21, "3", 4), "text.delete", R"(text.insert={"text":"typed "})"}},
+      // A row deleted is not there for the reader: the keys that step
+      // into a table from beside it pass over it.
+      {"delete the last row, then Backspace after the table and type",
+       "table.docx",
+       {caret("2,2,0,0", 0), "table.deleteRow", caret("3", 0), "text.backspace", R"(text.insert={"text":"typed "})"}},
+      {"delete the first row, empty the paragraph before the table, then Delete in it and type",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteRow", range("1", 0, "1", 33), "text.delete", caret("1", 0), "text.delete",
+        R"(text.insert={"text":"typed "})"}},
       {"delete across a table, then align what is left",
        "table.docx",
        {range("1", 0, "3", 6), "text.delete", caret("3", 8), R"(para.align={"value":"right"})"},
