@@ -560,12 +560,19 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
             start.story.is_body() ? &near : nullptr)) {
       return std::move(*done);
     }
-    mark_at_end = std::ranges::any_of(near, [&](const ChangeGroup& g) {
+    const auto ends_with_mark = [&](const ChangeGroup& g) {
       return start <= g.change.start && g.change.end == end &&
              std::ranges::any_of(g.pieces, [&](const ChangePiece& piece) {
                return piece.part == ChangePiece::Part::Mark && piece.path == end.path;
              });
-    });
+    };
+    mark_at_end = std::ranges::any_of(near, ends_with_mark);
+    // The change ending there may start far from the selection's start,
+    // past blocks no change joins to it.
+    if (!mark_at_end && start.story.is_body() && !end.path.empty() && !start.path.empty() &&
+        end.path[0] != start.path[0]) {
+      mark_at_end = std::ranges::any_of(change_groups_near(doc, end.path[0]), ends_with_mark);
+    }
   }
   if (collapsed) {
     const uint64_t o = start.off;
