@@ -35,13 +35,6 @@ const std::vector<Case>& cases() {
        {caret("3", 0), R"(para.style={"style":"Heading2"})", range("2", 0, "3", 0), "text.delete"},
        {range("2", 0, "3", 0), "review.accept"},
        "; format 2@0-2@20"},
-      // Enter leaves the paragraph's own break after the new one: a
-      // change of that break's formatting outlives rejecting the new one.
-      {"reject an inserted break with the text after it, not its paragraph's break",
-       "paras.docx",
-       {caret("1", 5), "text.newParagraph", range("2", 0, "2", 23), "format.bold"},
-       {range("1", 0, "2", 23), "review.reject"},
-       "; format 1@28-1@28"},
       // The selection ends where a deletion ends with the break before a
       // table, blocks away from where the selection starts.
       {"reject from an inserted break to the end of a deletion of the break before a table",

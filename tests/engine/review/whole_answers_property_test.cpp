@@ -334,11 +334,16 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
   const std::vector<cmd::review::Change> now = cmd::review::changes(after);
   if (s.path.size() != 1 || e.path.size() != 1) return "";
   // A paragraph joined into the one before by a break the range answers
-  // shows that one's properties from then on: a change of its own
-  // properties goes with it, inside the range or not.
+  // shows that one's properties and ends with that one's break from then
+  // on: a change of its own properties or of its break goes with it,
+  // inside the range or not.
   const auto joined_away = [&](const cmd::review::Change& c) {
-    return c.kind == "format" && c.start.off == 0 && std::ranges::any_of(was, [&](const cmd::review::Change& o) {
-             return (o.kind == "insert" || o.kind == "delete") && o.end == c.start && s <= o.start && o.end <= e;
+    if (c.kind != "format" || c.start.path != c.end.path) return false;
+    const doc::Paragraph* para = before.para(c.start.story, c.start.path);
+    const bool own = c.start.off == 0 || (c.start == c.end && para && c.start.off == para->text.size());
+    return own && std::ranges::any_of(was, [&](const cmd::review::Change& o) {
+             return (o.kind == "insert" || o.kind == "delete") && o.end.path == c.start.path && o.end.off == 0 &&
+                    s <= o.start && o.end <= e;
            });
   };
   const auto judged = [&](const cmd::review::Change& c) {
@@ -375,9 +380,12 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
     });
     return first != was.end() && &*first == &c;
   };
+  // A range reaching the end of the body holds the last paragraph whole,
+  // its break and its own formatting with it.
+  const bool to_end = e == before.end_of(doc::StoryRef::body());
   const auto para_answered = [&](const cmd::review::Change& c) {
     const doc::Path& p = c.start.path;
-    return !(p < s.path) && !(e.path < p) && !(p == e.path && e.off == 0 && p != s.path);
+    return !(p < s.path) && !(e.path < p) && !(p == e.path && e.off == 0 && p != s.path && !to_end);
   };
   const auto before_range = [&](const cmd::review::Change& c) {
     if (para_format(c)) return !para_answered(c) && !(s.path < c.start.path);
@@ -385,7 +393,7 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
   };
   const auto after_range = [&](const cmd::review::Change& c) {
     if (para_format(c)) return !para_answered(c) && s.path < c.start.path;
-    return c.start > e || (c.start == e && c.end >= e);
+    return c.start > e || (c.start == e && c.end >= e && !to_end);
   };
   const auto inside = [&](const cmd::review::Change& c) {
     if (para_format(c)) return para_answered(c);

@@ -286,11 +286,6 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
   const bool took_next =
       accept && at_para && at_para->text.empty() && next_para && plain(*own) == plain(*next_para->props);
   const doc::ParaPropsRef kept = took_next ? next_para->props : own;
-  // A break inserted where a paragraph was split leaves the paragraph's
-  // own break after it: rejected, that one stays, with any change of its
-  // own formatting still to answer.
-  const std::optional<doc::CharPropsRef> kept_mark =
-      !accept && next_para ? std::optional<doc::CharPropsRef>(next_para->mark) : std::nullopt;
   auto joined = join_next_para(doc, story, at);
   if (!joined) return joined;
   if (*joined) {
@@ -300,7 +295,6 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
     auto para = doc.para_mut(story, at);
     if (!para) return std::unexpected(CmdError::from(para.error()));
     (*para)->props = kept;
-    if (kept_mark) (*para)->mark = *kept_mark;
     return true;
   }
   const doc::Paragraph* para = doc.para(story, path);
