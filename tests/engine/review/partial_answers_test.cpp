@@ -35,6 +35,13 @@ const std::vector<Case>& cases() {
        {caret("3", 0), R"(para.style={"style":"Heading2"})", range("2", 0, "3", 0), "text.delete"},
        {range("2", 0, "3", 0), "review.accept"},
        "; format 2@0-2@20"},
+      // Select All holds the last paragraph whole, empty as it is, with
+      // its own formatting.
+      {"accept with everything selected a list started in an empty last paragraph",
+       "paras.docx",
+       {caret("5", 23), "text.newParagraph", caret("6", 0), "para.numbering"},
+       {"select.all", "review.accept"},
+       ""},
       // The selection ends where a deletion ends with the break before a
       // table, blocks away from where the selection starts.
       {"reject from an inserted break to the end of a deletion of the break before a table",
