@@ -140,6 +140,27 @@ CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const
   return show_emptied(session, story, path, emptied_look(session.doc, story, path));
 }
 
+CmdResult<void> settle_joined_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
+  const doc::Document& document = session.doc;
+  const doc::Paragraph* para = document.para(story, path);
+  if (!tracking(session) || !para || !unseen_text(*para) || !joined_to_next(document, story, path)) return {};
+  if (seen_empty(document, story, path)) return {};
+  const doc::Path last_path = seen_last(document, story, path);
+  const doc::Paragraph* last = document.para(story, last_path);
+  if (!last || last_path == path) return {};
+  doc::CharProps next = last->mark->formatting();
+  doc::CharProps old = para->mark->formatting();
+  if (next == old) return {};
+  next.ins = para->mark->ins;
+  next.del = para->mark->del;
+  next.fmt_change = change_record(session, para->mark->fmt_change, true, std::move(old));
+  auto writable = session.doc.para_mut(story, path);
+  if (!writable) return std::unexpected(CmdError::from(writable.error()));
+  (*writable)->mark = doc::CharPropsRef(std::move(next));
+  restamp(**writable);
+  return {};
+}
+
 doc::CharProps inserted_props(Session& session) {
   doc::CharProps props = session.typing_props();
   props.ins.reset();
@@ -242,7 +263,10 @@ CmdResult<void> insert_text(Session& session, std::string_view text, bool typed)
   const std::vector<std::string_view> parts = segments(text);
   // Text going into a paragraph the reader sees empty leaves its break
   // as the deletion of its text left it.
-  if (!parts.front().empty()) TRY(settle_emptied_mark(session, pos.story, pos.path));
+  if (!parts.front().empty()) {
+    TRY(settle_emptied_mark(session, pos.story, pos.path));
+    TRY(settle_joined_mark(session, pos.story, pos.path));
+  }
   for (size_t k = 0; k < parts.size(); ++k) {
     if (k > 0) {
       auto split = split_para_as(session, pos, typed);

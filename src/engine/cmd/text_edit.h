@@ -110,6 +110,15 @@ CmdError untrackable(std::string_view what);
 /// accepted. Nothing otherwise.
 [[nodiscard]] CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path);
 
+/// With change tracking on, a paragraph none of whose text a reader sees,
+/// joined by its deleted break to a later one that shows text, that text
+/// goes into: the reader sees the text start that later paragraph, whose
+/// break stays once accepted, as deleting the first one whole untracked
+/// leaves it. Accepting a join keeps the break of a paragraph left holding
+/// text, so this one shows the later paragraph's break now, as a tracked
+/// change of its formatting that rejecting gives back. Nothing otherwise.
+[[nodiscard]] CmdResult<void> settle_joined_mark(Session& session, doc::StoryRef story, const doc::Path& path);
+
 /// A paragraph break inside a control that runs within one paragraph
 /// would make the control span paragraphs, which a saved file can only
 /// show as a control around whole paragraphs, the text beside it taken in.

@@ -219,6 +219,38 @@ const std::vector<Case>& cases() {
         range("1", 0, "3", 5), "para.numbering"},
        {caret("2,0,0,0", 0), "table.deleteTable", caret("1", 0), "para.numbering", caret("2", 0), "para.numbering",
         range("1", 0, "2", 5), "para.numbering"}},
+      // Text typed where a paragraph deleted whole joins the next one
+      // reads as the start of that one: it takes that one's look, and so
+      // does the break that stays once accepted.
+      {"italicize a paragraph, delete the one before it whole, then type where they join",
+       "paras.docx",
+       {range("2", 0, "2", 18), "format.italic", range("1", 0, "2", 0), "text.delete",
+        R"(text.insert={"text":"typed "})"}},
+      // Formatting part of a paragraph joined past a deleted table leaves
+      // its break, which the joined breaks make, as untracked.
+      {"delete across a table from inside a paragraph, then bold up to where the deletion starts",
+       "table.docx",
+       {range("1", 21, "3", 4), "text.delete", range("0", 0, "1", 21), "format.bold"}},
+      {"delete across a table from inside a paragraph, then bold from inside what is left to the end",
+       "table.docx",
+       {range("1", 21, "3", 4), "text.delete", range("3", 6, "4", 15), "format.bold"},
+       {range("1", 21, "3", 4), "text.delete", range("1", 23, "2", 15), "format.bold"}},
+      {"delete across a table from inside a paragraph, then bold the paragraph before and all that is left",
+       "table.docx",
+       {range("1", 21, "3", 4), "text.delete", range("0", 0, "3", 16), "format.bold"},
+       {range("1", 21, "3", 4), "text.delete", range("0", 0, "1", 33), "format.bold"}},
+      {"delete across a table from inside a paragraph, then type at the join",
+       "table.docx",
+       {range("1", 21, "3", 4), "text.delete", R"(text.insert={"text":"typed "})"}},
+      // A row deleted is not there for the reader: the keys that step
+      // into a table from beside it pass over it.
+      {"delete the last row, then Backspace after the table and type",
+       "table.docx",
+       {caret("2,2,0,0", 0), "table.deleteRow", caret("3", 0), "text.backspace", R"(text.insert={"text":"typed "})"}},
+      {"delete the first row, empty the paragraph before the table, then Delete in it and type",
+       "table.docx",
+       {caret("2,0,0,0", 0), "table.deleteRow", range("1", 0, "1", 33), "text.delete", caret("1", 0), "text.delete",
+        R"(text.insert={"text":"typed "})"}},
       {"delete across a table, then align what is left",
        "table.docx",
        {range("1", 0, "3", 6), "text.delete", caret("3", 8), R"(para.align={"value":"right"})"},

@@ -365,27 +365,31 @@ std::string check(const doc::Document& original, const std::vector<Edit>& edits,
   }
   if (!final_checks) return "";
   const doc::Document& before = saved_original ? *saved_original : original;
-  // FIXME: answered one by one, or with the document selected whole, a
-  // break can keep a formatting the untracked edit leaves it without, or a
-  // recorded formatting change with an empty earlier state, which
-  // answering everything takes away; until they agree whole, those answers
-  // are held to the paragraphs' text and properties.
-  for (const Answering how : {Answering::OneByOne, Answering::SelectedWhole}) {
-    for (const bool accept : {true, false}) {
-      const std::string got =
-          full_shape(how == Answering::OneByOne ? walked(tracked.doc, accept) : selected_whole(tracked.doc, accept));
-      const std::string want = full_shape(accept ? untracked.doc : before);
-      if (got != want) {
-        return differs(fmt::format("{} {} differs:\n{}", accept ? "accepting" : "rejecting", answering_name(how),
-                                   first_difference(got, want)));
-      }
+  // Answered with the document selected whole: the whole document
+  // answering all at once gives.
+  for (const bool accept : {true, false}) {
+    const doc::Document got = selected_whole(tracked.doc, accept);
+    if (const std::string d = answer_difference(got, accept ? untracked.doc : before, accept); !d.empty()) {
+      return differs(fmt::format("{} {} differs at {}\n", accept ? "accepting" : "rejecting",
+                                 answering_name(Answering::SelectedWhole), d));
+    }
+  }
+  // FIXME: answered one by one, or one change first and then all, a break
+  // can keep a formatting the untracked edit leaves it without; until
+  // they agree whole, those answers are held to the paragraphs' text and
+  // properties.
+  for (const bool accept : {true, false}) {
+    const std::string got = full_shape(walked(tracked.doc, accept));
+    const std::string want = full_shape(accept ? untracked.doc : before);
+    if (got != want) {
+      return differs(fmt::format("{} {} differs:\n{}", accept ? "accepting" : "rejecting",
+                                 answering_name(Answering::OneByOne), first_difference(got, want)));
     }
   }
   const size_t listed = cmd::review::changes(tracked.doc).size();
   for (const size_t index : {size_t{0}, listed / 2, listed > 0 ? listed - 1 : 0}) {
     if (index >= listed) break;
     for (const bool accept : {true, false}) {
-      // FIXME: as answering one by one above.
       const std::string got = full_shape(one_then_all(tracked.doc, index, accept));
       const std::string want = full_shape(accept ? untracked.doc : before);
       if (got != want) {
@@ -394,17 +398,18 @@ std::string check(const doc::Document& original, const std::vector<Edit>& edits,
       }
     }
   }
-  // FIXME: saved as Word and read again, Accept All keeps the story of a
-  // note whose reference it took away, and the file adds the notes'
-  // separators; until it does not, the saved answers are held to the
-  // paragraphs' text and properties.
+  // Saved as Word and read again, answering all and saving gives what the
+  // answer saved gives, whole: a note's story goes with a save once the
+  // answer took its reference away. The notes' separators a file with
+  // notes brought stay in the document, as a file may hold them without
+  // notes; the edit saved without notes never had them.
+  static constexpr std::string_view SEPARATORS[] = {"footnoteSeparators", "endnoteSeparators"};
   const doc::Document reread = docx_round_trip(tracked.doc);
   for (const bool accept : {true, false}) {
-    const std::string got = full_shape(resolved(reread, accept));
-    const std::string want = full_shape(docx_round_trip(accept ? untracked.doc : before));
-    if (got != want) {
-      return differs(fmt::format("{} all after saving as Word differs:\n{}", accept ? "accepting" : "rejecting",
-                                 first_difference(got, want)));
+    const doc::Document want = docx_round_trip(accept ? untracked.doc : before);
+    const doc::Document got = docx_round_trip(resolved(reread, accept));
+    if (const std::string d = answer_difference(got, want, accept, SEPARATORS); !d.empty()) {
+      return differs(fmt::format("{} all after saving as Word differs at {}\n", accept ? "accepting" : "rejecting", d));
     }
   }
   return "";

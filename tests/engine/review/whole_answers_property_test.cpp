@@ -15,14 +15,10 @@
 //   Outline with headings collapsed, with a shown level and with first
 //   lines only.
 //
-// BRIVEL_REVIEW_WHOLE_SEQUENCES=n runs n sequences per fixture;
-// BRIVEL_REVIEW_WHOLE_SEED=s runs only that seed. It runs only on request
-// while the faults it finds are open: answering a deletion that joins
-// paragraphs one change at a time drops the format change of the
-// paragraph it joins into, where Accept All keeps it; Accept All gives a
-// paragraph mark the wrong formatting after some joins; a row deleted,
-// then Backspace and typing in a cell; and ranges that reach into a
-// paragraph mark.
+// A few sequences per fixture run by default;
+// BRIVEL_REVIEW_WHOLE_SEQUENCES=n runs n per fixture,
+// BRIVEL_REVIEW_WHOLE_SEED=s only that seed, and BRIVEL_REVIEW_WHOLE_FIRST
+// where the run starts, so that a long run can be shared out.
 
 #include "harness.h"
 #include "outline/outline_support.h"
@@ -337,8 +333,21 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
   const std::vector<cmd::review::Change> was = cmd::review::changes(before);
   const std::vector<cmd::review::Change> now = cmd::review::changes(after);
   if (s.path.size() != 1 || e.path.size() != 1) return "";
+  // A paragraph joined into the one before by a break the range answers
+  // shows that one's properties and ends with that one's break from then
+  // on: a change of its own properties or of its break goes with it,
+  // inside the range or not.
+  const auto joined_away = [&](const cmd::review::Change& c) {
+    if (c.kind != "format" || c.start.path != c.end.path) return false;
+    const doc::Paragraph* para = before.para(c.start.story, c.start.path);
+    const bool own = c.start.off == 0 || (c.start == c.end && para && c.start.off == para->text.size());
+    return own && std::ranges::any_of(was, [&](const cmd::review::Change& o) {
+             return (o.kind == "insert" || o.kind == "delete") && o.end.path == c.start.path && o.end.off == 0 &&
+                    s <= o.start && o.end <= e;
+           });
+  };
   const auto judged = [&](const cmd::review::Change& c) {
-    if (c.kind == "moveFrom" || c.kind == "moveTo") return false;
+    if (c.kind == "moveFrom" || c.kind == "moveTo" || joined_away(c)) return false;
     const bool in_table = c.start.path.size() > 1 || c.end.path.size() > 1;
     return !in_table || c.start.path[0] < s.path[0] || c.start.path[0] > e.path[0];
   };
@@ -351,7 +360,16 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
   // paragraph's formatting changes, over the whole paragraph.
   // A range that spans one change exactly, as the walk selects it, answers
   // that change and what lies inside it, by place alone.
-  const bool spans_one = std::ranges::any_of(was, [&](const cmd::review::Change& c) { return c.start == s && c.end == e; });
+  // That holds only with no other change inside the range (a change
+  // covering no text at the range's start counts, one at its end does
+  // not): the range is then answered as any other.
+  const auto within = [&](const cmd::review::Change& c) {
+    return s <= c.start && c.end <= e && (c.start != c.end || c.start < e);
+  };
+  const bool spans_one = std::ranges::any_of(was, [&](const cmd::review::Change& c) {
+    return c.start == s && c.end == e &&
+           std::ranges::none_of(was, [&](const cmd::review::Change& o) { return &o != &c && within(o); });
+  });
   const auto para_format = [&](const cmd::review::Change& c) {
     if (spans_one) return false;
     if (c.kind != "format" || c.start.path != c.end.path || c.start.off != 0) return false;
@@ -362,9 +380,12 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
     });
     return first != was.end() && &*first == &c;
   };
+  // A range reaching the end of the body holds the last paragraph whole,
+  // its break and its own formatting with it.
+  const bool to_end = e == before.end_of(doc::StoryRef::body());
   const auto para_answered = [&](const cmd::review::Change& c) {
     const doc::Path& p = c.start.path;
-    return !(p < s.path) && !(e.path < p) && !(p == e.path && e.off == 0 && p != s.path);
+    return !(p < s.path) && !(e.path < p) && !(p == e.path && e.off == 0 && p != s.path && !to_end);
   };
   const auto before_range = [&](const cmd::review::Change& c) {
     if (para_format(c)) return !para_answered(c) && !(s.path < c.start.path);
@@ -372,7 +393,7 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
   };
   const auto after_range = [&](const cmd::review::Change& c) {
     if (para_format(c)) return !para_answered(c) && s.path < c.start.path;
-    return c.start > e || (c.start == e && c.end >= e);
+    return c.start > e || (c.start == e && c.end >= e && !to_end);
   };
   const auto inside = [&](const cmd::review::Change& c) {
     if (para_format(c)) return para_answered(c);
@@ -676,11 +697,7 @@ std::string check(const doc::Document& original, const std::vector<Edit>& edits,
 }
 
 TEST(ReviewWholeAnswers, PartialAnswersWalksAndAllAgreeWhole) {
-  if (!env_on("BRIVEL_REVIEW_WHOLE_SEQUENCES") && !env_on("BRIVEL_REVIEW_WHOLE_SEED"))
-    GTEST_SKIP() << "set BRIVEL_REVIEW_WHOLE_SEQUENCES=n (or BRIVEL_REVIEW_WHOLE_SEED=s) to check answers in parts "
-                    "against answers all at once, whole";
-  const SeedRun seeds("BRIVEL_REVIEW_WHOLE_SEQUENCES", 12, "BRIVEL_REVIEW_WHOLE_SEED");
-  // Where the run starts, so that a long run can be shared out.
+  const SeedRun seeds("BRIVEL_REVIEW_WHOLE_SEQUENCES", 3, "BRIVEL_REVIEW_WHOLE_SEED");
   const uint64_t first = env_number("BRIVEL_REVIEW_WHOLE_FIRST", 1);
   size_t failures = 0;
   size_t run = 0;

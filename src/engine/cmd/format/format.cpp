@@ -44,8 +44,39 @@ bool word_char(char32_t c) { return c == '\'' || c == '_' || unicode::is_alphabe
 [[nodiscard]] CmdResult<void> format_text(Session& session, const doc::Pos& start, const doc::Pos& end,
                                           const Change& change) {
   doc::Document& d = session.doc;
+  const bool tracked = d.settings.track_changes && start.story == end.story;
+  // A deleted break that joins its paragraph to the next is part of the
+  // paragraph the reader sees there: it is formatted with the whole of
+  // that paragraph or not at all, whatever the range holds of the
+  // paragraph it ends. Whichever of the joined breaks stays once accepted
+  // then shows what formatting the seen paragraph gives its break
+  // untracked.
+  std::vector<std::pair<doc::Path, doc::CharPropsRef>> left_as_they_were;
+  std::vector<doc::Path> taken_whole;
+  if (tracked) {
+    for (const doc::Path& path : d.paths_between(start, end)) {
+      if (!joined_to_next(d, start.story, path)) continue;
+      const doc::Paragraph* para = d.para(start.story, path);
+      if (!para) continue;
+      const bool held = (path != start.path || start.off == 0) && (path != end.path || end.off >= para->text.size());
+      const bool whole = seen_whole(d, start, end, path);
+      if (held && !whole) left_as_they_were.emplace_back(path, para->mark);
+      if (!held && whole) taken_whole.push_back(path);
+    }
+  }
   if (auto done = d.format_range(start, end, change); !done) return std::unexpected(CmdError::from(done.error()));
-  if (!d.settings.track_changes || start.story != end.story) return {};
+  if (!tracked) return {};
+  for (const auto& [path, mark] : left_as_they_were) {
+    auto writable = d.para_mut(start.story, path);
+    if (!writable) return std::unexpected(CmdError::from(writable.error()));
+    (*writable)->mark = mark;
+  }
+  for (const doc::Path& path : taken_whole) {
+    auto writable = d.para_mut(start.story, path);
+    if (!writable) return std::unexpected(CmdError::from(writable.error()));
+    change((*writable)->mark.make_mut());
+    (*writable)->rev = doc::para::next_rev();
+  }
   std::optional<doc::Path> done_last;
   for (const doc::Path& at : {start.path, end.path}) {
     const doc::Path last = seen_last(d, start.story, at);

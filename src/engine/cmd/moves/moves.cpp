@@ -275,8 +275,9 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
   // A paragraph deleted whole under tracking took the next one's
   // properties when it was deleted, as a change of its own that keeps its
   // own for rejecting. Accepted, with nothing of its text left, it leaves
-  // the next paragraph as that one is, without the change: recorded on a
-  // paragraph nobody touched it would be listed there.
+  // the next paragraph as that one is, with a change of that one's own
+  // still to answer but without this one's: recorded on a paragraph
+  // nobody touched it would be listed there.
   const doc::Paragraph* at_para = doc.para(story, at);
   const doc::Paragraph* next_para = at.empty() ? nullptr : doc.para(story, at.with_last(at.last() + 1));
   const auto plain = [](doc::ParaProps props) {
@@ -284,8 +285,8 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
     props.num_change.reset();
     return props;
   };
-  const bool took_next = accept && at_para && at_para->text.empty() && own->fmt_change && next_para &&
-                         plain(*own) == plain(*next_para->props);
+  const bool took_next =
+      accept && at_para && at_para->text.empty() && next_para && plain(*own) == plain(*next_para->props);
   const doc::ParaPropsRef kept = took_next ? next_para->props : own;
   auto joined = join_next_para(doc, story, at);
   if (!joined) return joined;

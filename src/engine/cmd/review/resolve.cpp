@@ -560,12 +560,19 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
             start.story.is_body() ? &near : nullptr)) {
       return std::move(*done);
     }
-    mark_at_end = std::ranges::any_of(near, [&](const ChangeGroup& g) {
+    const auto ends_with_mark = [&](const ChangeGroup& g) {
       return start <= g.change.start && g.change.end == end &&
              std::ranges::any_of(g.pieces, [&](const ChangePiece& piece) {
                return piece.part == ChangePiece::Part::Mark && piece.path == end.path;
              });
-    });
+    };
+    mark_at_end = std::ranges::any_of(near, ends_with_mark);
+    // The change ending there may start far from the selection's start,
+    // past blocks no change joins to it.
+    if (!mark_at_end && start.story.is_body() && !end.path.empty() && !start.path.empty() &&
+        end.path[0] != start.path[0]) {
+      mark_at_end = std::ranges::any_of(change_groups_near(doc, end.path[0]), ends_with_mark);
+    }
   }
   if (collapsed) {
     const uint64_t o = start.off;
@@ -662,6 +669,10 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
                                      : mark_at_end ? std::optional<doc::Path>(end.path)
                                                    : std::nullopt);
   const std::vector<doc::Path> paths = doc.paths_between(start, end);
+  // A selection reaching the end of its story (Select All) holds the
+  // story's last paragraph whole, its own formatting and its break with
+  // it, even where that paragraph is empty.
+  const bool to_story_end = !collapsed && end == doc.end_of(start.story);
   // Offsets of the paragraphs before the end are taken before anything
   // changes: a join only ever touches paragraphs already resolved.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -672,8 +683,8 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
     const bool last = k + 1 == paths.size();
     const uint64_t from = first ? start.off : 0;
     const uint64_t to = last ? end.off : para->text.size();
-    const bool include_mark = !last || (at == At::Mark && path == caret_path) || mark_at_end;
-    const bool include_para = collapsed ? at == At::Para && path == caret_path : !(last && to <= from);
+    const bool include_mark = !last || (at == At::Mark && path == caret_path) || mark_at_end || to_story_end;
+    const bool include_para = collapsed ? at == At::Para && path == caret_path : !(last && to <= from) || to_story_end;
     if (auto done = resolve_para(doc, start.story, path, from, to, include_mark, include_para, accept); !done) {
       return std::unexpected(std::move(done).error());
     }

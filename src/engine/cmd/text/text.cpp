@@ -77,11 +77,20 @@ constexpr char ELLIPSIS[] = "\u2026";
   return sel_result(s);
 }
 
+// Which rows of a table a walk into it passes over.
+enum class Rows { All, PastDeleted };
+
 // The last paragraph in reading order inside the table at `path`: walks
-// that table only, from its end.
-std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::Path& path) {
+// that table only, from its end. With Rows::PastDeleted a row marked
+// deleted is passed over, as a reader does not see it (the last paragraph
+// of the table when every row is).
+std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::Path& path, Rows rows = Rows::All) {
+  const bool past_deleted = rows == Rows::PastDeleted && std::ranges::any_of(table.rows, [](const doc::Row& row) {
+                              return !row.props.del;
+                            });
   for (size_t r = table.rows.size(); r-- > 0;) {
     const doc::Row& row = table.rows[r];
+    if (past_deleted && row.props.del) continue;
     for (size_t c = row.cells.size(); c-- > 0;) {
       doc::Path cell = path;
       cell.push(static_cast<uint32_t>(r));
@@ -182,7 +191,8 @@ bool no_seen_text(const Session& s, const doc::Paragraph& para) {
     s.unchanged = true;
     return {};
   }
-  const std::optional<doc::Path> last = last_para_in_table(*table, before_path);
+  const std::optional<doc::Path> last =
+      last_para_in_table(*table, before_path, d.settings.track_changes ? Rows::PastDeleted : Rows::All);
   const doc::BlockList* container = d.container(at.story, at.path);
   const bool is_last_block = !container || at.path.last() + 1 >= container->size();
   if (no_seen_text(s, para) && !is_last_block && d.settings.track_changes) {
@@ -278,9 +288,13 @@ bool no_seen_text(const Session& s, const doc::Paragraph& para) {
     auto marked = track_delete_mark(s, at.story, at.path);
     if (!marked) return std::unexpected(std::move(marked).error());
     if (*marked) {
-      // The paragraph stays until accepted: the table follows it.
+      // The paragraph stays until accepted: the table follows it, and
+      // the caret goes into its first row a reader sees.
       doc::Path in_table = next_path;
-      for (uint32_t k : {0u, 0u, 0u}) in_table.push(k);
+      const doc::Table* table = d.table(at.story, next_path);
+      uint32_t row = 0;
+      while (table && row + 1 < table->rows.size() && table->rows[row].props.del) ++row;
+      for (uint32_t k : {row, 0u, 0u}) in_table.push(k);
       s.sel = Selection::caret(Pos{at.story, std::move(in_table), 0});
       return {};
     }

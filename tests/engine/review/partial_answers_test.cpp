@@ -1,0 +1,73 @@
+// Answering part of the changes leaves the rest listed as they were, and
+// answering the rest the same way then gives what answering all at once
+// gives, compared whole. Each row: tracked edits, an answer over a
+// selection, the changes it must leave.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brivel::engine {
+namespace {
+
+using namespace answers;
+
+struct Case {
+  const char* name;
+  const char* file;
+  Steps edits;
+  /// The selection and the answer.
+  Steps answer;
+  /// listed_positions of what the answer leaves.
+  std::string left;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      // The paragraph deleted whole has the properties of the one it
+      // joins: once accepted that one stays as it is, its own change
+      // still to answer.
+      {"accept a paragraph deleted whole into one with a style change",
+       "headings.docx",
+       {caret("3", 0), R"(para.style={"style":"Heading2"})", range("2", 0, "3", 0), "text.delete"},
+       {range("2", 0, "3", 0), "review.accept"},
+       "; format 2@0-2@20"},
+      // Select All holds the last paragraph whole, empty as it is, with
+      // its own formatting.
+      {"accept with everything selected a list started in an empty last paragraph",
+       "paras.docx",
+       {caret("5", 23), "text.newParagraph", caret("6", 0), "para.numbering"},
+       {"select.all", "review.accept"},
+       ""},
+      // The selection ends where a deletion ends with the break before a
+      // table, blocks away from where the selection starts.
+      {"reject from an inserted break to the end of a deletion of the break before a table",
+       "table.docx",
+       {range("1", 22, "2,0,0,0", 2), "text.delete", range("2,0,0,0", 0, "2,0,0,0", 2), "review.reject",
+        caret("0", 11), "text.newParagraph"},
+       {range("0", 10, "2", 33), "review.reject"},
+       ""},
+  };
+  return all;
+}
+
+TEST(ReviewPartialAnswers, AnswersOverASelectionLeaveTheRestAndAgreeWithAllAtOnce) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    Session s = session_over(read_docx(data_bytes(c.file)));
+    run_steps(s, {R"(review.trackChanges={"value":true})"}, "tracking");
+    run_steps(s, c.edits, "edits");
+    const doc::Document tracked = s.doc;
+    run_steps(s, c.answer, "answer");
+    EXPECT_EQ(listed_positions(s.doc), c.left);
+    const bool accept = c.answer.back() == "review.accept";
+    ASSERT_TRUE(s.run(accept ? "review.acceptAll" : "review.rejectAll", params("{}")));
+    EXPECT_EQ(answer_difference(s.doc, resolved(tracked, accept), accept), "");
+  }
+}
+
+}  // namespace
+}  // namespace brivel::engine
