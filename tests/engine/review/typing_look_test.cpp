@@ -3,7 +3,9 @@
 // that of deleted text, and not that of the paragraph a deleted break
 // joins on, where the caret stands after Delete; and text typed where a
 // paragraph deleted whole stood goes on into the paragraph the reader sees
-// there, so that it does not keep the deleted one.
+// there, so that it does not keep the deleted one. An equation put in a
+// paragraph whose text is all deleted stands alone in it once accepted,
+// so it goes on its own line as it does untracked.
 
 #include "harness.h"
 
@@ -59,6 +61,31 @@ TEST(TypingLook, TypingAfterDeletionsTakesTheLookTheReaderSees) {
        {range(0, 0, 1, 0), "text.delete", R"(text.insert={"text":"New "})"}},
   };
   const doc::Document original = fixture();
+  for (const Case& c : cases) {
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(untracked, c.untracked, c.what);
+    run_steps(tracked, c.tracked, c.what);
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "") << c.what;
+  }
+}
+
+TEST(TypingLook, AnEquationAloneWhereTheReaderSeesNoTextStandsOnItsOwnLine) {
+  const doc::Document original = fixture();
+  struct Case {
+    const char* what;
+    Steps tracked;
+    Steps untracked;
+  };
+  const std::vector<Case> cases = {
+      {"the paragraph's text all deleted",
+       {range(1, 0, 1, 11), "text.delete", caret(1, 0), R"(insert.equation={"linear":"x^2"})"},
+       {range(1, 0, 1, 11), "text.delete", caret(1, 0), R"(insert.equation={"linear":"x^2"})"}},
+      {"beside text a reader sees",
+       {range(1, 0, 1, 6), "text.delete", caret(1, 6), R"(insert.equation={"linear":"x^2"})"},
+       {range(1, 0, 1, 6), "text.delete", caret(1, 0), R"(insert.equation={"linear":"x^2"})"}},
+  };
   for (const Case& c : cases) {
     Session untracked = session_over(original);
     Session tracked = session_over(original);

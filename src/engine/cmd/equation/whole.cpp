@@ -9,6 +9,7 @@
 #include "engine/cmd/equation/gallery.h"
 #include "engine/cmd/equation/shared.h"
 #include "engine/cmd/positions.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/p.h"
 #include "unicode/unicode.h"
@@ -84,7 +85,9 @@ CmdResult<json::Value> insert_nodes_as_equation(Session& session, doc::NodeList 
   const doc::Pos pos = TRY(delete_for_insert(session));
 
   const doc::Paragraph* para = session.doc.para(pos.story, pos.path);
-  bool display = !para || trimmed(para->text).empty();
+  // Alone in a paragraph as a reader sees it (its deleted text goes once
+  // accepted), an equation stands on its own line.
+  bool display = !para || trimmed(seen_text(*para, 0, para->text.size())).empty();
   if (auto given = p::boolean(params, "display")) display = *given;
 
   doc::MathPos caret = end_of(nodes);
