@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -59,6 +61,19 @@ TEST(InsertedNoteAnswers, ANoteMadeUnderTrackingIsAnsweredWithItsReference) {
                                         << (saved == Saved::AsWord ? ", saved as Word" : ""));
         EXPECT_EQ(rule_broken(m.tracked, m.untracked, m.original, how, saved), "");
       }
+    }
+  }
+}
+
+TEST(InsertedNoteAnswers, ANoteWhoseInsertedReferenceIsDeletedGoesWithItWhenAllIsAnswered) {
+  // The reference, inserted under tracking, is gone at once when deleted;
+  // no change names its note any more, so only answering all reaches it.
+  for (const char* note : {"references.footnote", "references.endnote"}) {
+    const Steps steps = {caret(0, 5), fmt::format(R"({}={{"text":"Gone."}})", note), caret(0, 5), "text.delete"};
+    const NoteTestMade m = made_both_ways(note_test_lines(), steps);
+    for (const Saved saved : {Saved::No, Saved::AsWord}) {
+      SCOPED_TRACE(testing::Message() << note << (saved == Saved::AsWord ? ", saved as Word" : ""));
+      EXPECT_EQ(rule_broken(m.tracked, m.untracked, m.original, Answering::All, saved), "");
     }
   }
 }
