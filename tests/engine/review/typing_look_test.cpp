@@ -29,15 +29,28 @@ doc::Document fixture() {
   return std::move(s.doc);
 }
 
+// The same edit as the reader of each document makes it: a caret set
+// after a deletion stands past the deleted text in the tracked one.
+struct SeenEditCase {
+  const char* what;
+  Steps tracked;
+  Steps untracked;
+};
+
+void expect_answers_as_untracked(const std::vector<SeenEditCase>& cases) {
+  const doc::Document original = fixture();
+  for (const SeenEditCase& c : cases) {
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(untracked, c.untracked, c.what);
+    run_steps(tracked, c.tracked, c.what);
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "") << c.what;
+  }
+}
+
 TEST(TypingLook, TypingAfterDeletionsTakesTheLookTheReaderSees) {
-  // The same edit as the reader of each document makes it: a caret set
-  // after a deletion stands past the deleted text in the tracked one.
-  struct Case {
-    const char* what;
-    Steps tracked;
-    Steps untracked;
-  };
-  const std::vector<Case> cases = {
+  expect_answers_as_untracked({
       // Delete at the end of the first paragraph joins the second; the
       // caret goes past the deleted break, and types after "end.".
       {"Delete at a paragraph's end, then typing",
@@ -59,41 +72,18 @@ TEST(TypingLook, TypingAfterDeletionsTakesTheLookTheReaderSees) {
       {"typing where a paragraph deleted whole stood",
        {range(0, 0, 1, 0), "text.delete", R"(text.insert={"text":"New "})"},
        {range(0, 0, 1, 0), "text.delete", R"(text.insert={"text":"New "})"}},
-  };
-  const doc::Document original = fixture();
-  for (const Case& c : cases) {
-    Session untracked = session_over(original);
-    Session tracked = session_over(original);
-    tracked.doc.settings.track_changes = true;
-    run_steps(untracked, c.untracked, c.what);
-    run_steps(tracked, c.tracked, c.what);
-    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "") << c.what;
-  }
+  });
 }
 
 TEST(TypingLook, AnEquationAloneWhereTheReaderSeesNoTextStandsOnItsOwnLine) {
-  const doc::Document original = fixture();
-  struct Case {
-    const char* what;
-    Steps tracked;
-    Steps untracked;
-  };
-  const std::vector<Case> cases = {
+  expect_answers_as_untracked({
       {"the paragraph's text all deleted",
        {range(1, 0, 1, 11), "text.delete", caret(1, 0), R"(insert.equation={"linear":"x^2"})"},
        {range(1, 0, 1, 11), "text.delete", caret(1, 0), R"(insert.equation={"linear":"x^2"})"}},
       {"beside text a reader sees",
        {range(1, 0, 1, 6), "text.delete", caret(1, 6), R"(insert.equation={"linear":"x^2"})"},
        {range(1, 0, 1, 6), "text.delete", caret(1, 0), R"(insert.equation={"linear":"x^2"})"}},
-  };
-  for (const Case& c : cases) {
-    Session untracked = session_over(original);
-    Session tracked = session_over(original);
-    tracked.doc.settings.track_changes = true;
-    run_steps(untracked, c.untracked, c.what);
-    run_steps(tracked, c.tracked, c.what);
-    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "") << c.what;
-  }
+  });
 }
 
 }  // namespace
