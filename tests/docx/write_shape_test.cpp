@@ -283,5 +283,59 @@ TEST(WriteShape, RoundTripsThroughTheReaders) {
   }
 }
 
+// A freeform whose own space is not its shape's box (the shape resized
+// after it was drawn) reads back scaled into the box, and saving what was
+// read gives the same points again; so does one drawn in its box, and one
+// whose shape has no size, which keeps its own space.
+TEST(WriteShape, FreeformSavedTwiceKeepsItsPoints) {
+  struct Case {
+    const char* what;
+    float own_w, own_h, shape_w, shape_h;
+  };
+  const Case cases[] = {
+      {"resized narrower", 100.37f, 60.11f, 80, 60.11f},
+      {"resized both ways", 33.3f, 17.9f, 123.45f, 7.77f},
+      {"drawn in its box", 144, 72, 144, 72},
+  };
+  for (const Case& c : cases) {
+    auto s = doc::obj::Shape{};
+    s.kind = ShapeKind::Freeform;
+    s.w = c.shape_w;
+    s.h = c.shape_h;
+    doc::Freeform f;
+    f.w = c.own_w;
+    f.h = c.own_h;
+    f.paths = {{{{0.7391f, 0.1234f}, {c.own_w / 3, c.own_h * 0.61f}, {c.own_w, c.own_h}}, true}};
+    s.freeform = Arc<doc::Freeform>(f);
+    const doc::obj::Shape once = read_back(parse_wsp(wsp_xml(s)), s.w, s.h);
+    ASSERT_TRUE(once.freeform) << c.what;
+    const doc::Freeform& first = **once.freeform;
+    EXPECT_EQ(first.w, c.shape_w) << c.what;
+    ASSERT_EQ(first.paths.size(), 1u) << c.what;
+    const auto& pts = first.paths[0].pts;
+    ASSERT_EQ(pts.size(), 3u) << c.what;
+    // Scaled into the box, to within the rounding to whole EMU.
+    EXPECT_NEAR(pts[2][0], c.shape_w, 1e-4) << c.what;
+    EXPECT_NEAR(pts[2][1], c.shape_h, 1e-4) << c.what;
+    EXPECT_NEAR(pts[1][0], c.shape_w / 3, 1e-4) << c.what;
+    EXPECT_NEAR(pts[0][0], 0.7391 * c.shape_w / c.own_w, 1e-4) << c.what;
+    const doc::obj::Shape twice = read_back(parse_wsp(wsp_xml(once)), once.w, once.h);
+    ASSERT_TRUE(twice.freeform) << c.what;
+    EXPECT_EQ(**twice.freeform, first) << c.what;
+  }
+  // No box: the points stay in the freeform's own space.
+  auto s = doc::obj::Shape{};
+  s.kind = ShapeKind::Freeform;
+  doc::Freeform f;
+  f.w = 10;
+  f.h = 10;
+  f.paths = {{{{1, 2}, {3, 4}}, false}};
+  s.freeform = Arc<doc::Freeform>(f);
+  const std::string xml = wsp_xml(s);
+  EXPECT_NE(xml.find(R"(<a:path w="127000" h="127000" fill="none"><a:moveTo><a:pt x="12700" y="25400"/>)"),
+            std::string::npos)
+      << xml;
+}
+
 }  // namespace
 }  // namespace brivel::docx

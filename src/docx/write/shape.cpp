@@ -122,18 +122,29 @@ void story::cust_geom(W& w, const doc::Freeform& f, float width, float height) {
   }
   w.empty("a:rect", {{"l", "0"}, {"t", "0"}, {"r", "r"}, {"b", "b"}});
   w.open("a:pathLst");
-  const auto size = [](float own, float shape) {
-    const double v = own > 0 ? own : std::max(shape, 0.0f);
-    return emu(std::min(14400.0, v), 0, 14400);
+  // The paths go in the shape's own box, which a reader scales them into:
+  // a freeform whose space differs from its box (a shape resized since it
+  // was drawn) is scaled here, before its points are rounded to whole EMU,
+  // so that what is read back is saved again unchanged. Without a box of
+  // its own the freeform's space stands as it is.
+  struct Axis {
+    std::string size;
+    double scale = 1;
   };
-  const std::string pw = size(f.w, width), ph = size(f.h, height);
+  const auto axis = [](float own, float shape) {
+    const bool boxed = std::isfinite(shape) && shape > 0;
+    const double v = std::min(14400.0, boxed ? double{shape} : own > 0 ? double{own} : 0.0);
+    return Axis{emu(v, 0, 14400), boxed && std::isfinite(own) && own > 0 ? v / own : 1.0};
+  };
+  const Axis ax = axis(f.w, width), ay = axis(f.h, height);
+  const std::string &pw = ax.size, &ph = ay.size;
   const size_t paths = std::min(f.paths.size(), doc::Freeform::MAX_PATHS);
   for (size_t i = 0; i < paths; ++i) {
     const doc::FreePath& p = f.paths[i];
     if (p.closed && !ink) w.open("a:path", {{"w", pw}, {"h", ph}});
     else w.open("a:path", {{"w", pw}, {"h", ph}, {"fill", "none"}});
     const auto pt = [&](const doc::FreePoint& q) {
-      const std::string x = emu_len(q[0]), y = emu_len(q[1]);
+      const std::string x = emu_len(q[0] * ax.scale), y = emu_len(q[1] * ay.scale);
       w.empty("a:pt", {{"x", x}, {"y", y}});
     };
     const size_t n = std::min(p.pts.size(), doc::Freeform::MAX_POINTS);
