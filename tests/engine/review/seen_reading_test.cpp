@@ -6,7 +6,9 @@
 #include "harness.h"
 
 #include "engine/cmd/seen.h"
+#include "engine/cmd/table/table.h"
 #include "engine/page_layouter.h"
+#include "layout/page/placed.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,52 @@ TEST(SeenReading, ATableDrawnAtATableDeletedWholeGoesWhereTheReaderSeesText) {
   // The box is the same on both pages: x 100 to 300, y 600 to 660.
   expect_as_read(d, {R"(table.draw={"page":0,"x0":100,"y0":600,"x1":300,"y1":660})"},
                  {R"(table.draw={"page":0,"x0":300,"y0":600,"x1":100,"y1":660})"});
+}
+
+// A table deleted whole is no table to the pen under tracking, though the
+// page shows it: a rectangle started on top of its cell draws a new table
+// where the reader's text stands, as the same rectangle drawn from right
+// of the paragraph before it does on the document as read; a line across
+// its cell splits nothing there, as on the document as read, where no
+// table stands. With tracking off the pen splits its cell as any other.
+TEST(SeenReading, ThePenTakesNoTableDeletedWholeForATable) {
+  doc::Document d = with_bob();
+  d.body.push_back(doc::para_block(text_para("Before")));
+  d.body.push_back(doc::make_block(one_cell("cell", true)));
+  d.body.push_back(doc::para_block(text_para("After")));
+  Session probe = paged(d);
+  const std::shared_ptr<const PageLayout> laid = probe.layout();
+  const layout::page::DocLayout* pages = laid ? laid->doc_layout() : nullptr;
+  ASSERT_TRUE(pages && !pages->pages.empty());
+  const std::vector<cmd::table::CellBox> cells = cmd::table::cell_boxes(pages->pages[0].items);
+  ASSERT_EQ(cells.size(), 1u);
+  const geom::Rect cell = cells[0].rect;
+  const std::optional<CaretPlace> before = laid->caret_on(doc::Pos::body(0, 0), 0);
+  ASSERT_TRUE(before);
+  const float x = cell.x + 10;
+  const float y = cell.y + cell.h / 2;
+  const float line = before->y + before->height / 2;
+  expect_as_read(d, {fmt::format(R"(table.draw={{"page":0,"x0":{},"y0":{},"x1":{},"y1":{}}})", x, y, x + 200, y + 60)},
+                 {fmt::format(R"(table.draw={{"page":0,"x0":{},"y0":{},"x1":{},"y1":{}}})", x + 200, line, x,
+                              line + 60)});
+
+  const std::string down = fmt::format(R"({{"page":0,"x0":{},"y0":{},"x1":{},"y1":{}}})", cell.x + cell.w / 2,
+                                       cell.y + 1, cell.x + cell.w / 2, cell.y + cell.h - 1);
+  Session tracked = paged(d);
+  tracked.doc.settings.track_changes = true;
+  const doc::Document kept = tracked.doc;
+  auto split = tracked.run("table.draw", params(down));
+  ASSERT_FALSE(split);
+  EXPECT_EQ(split.error().to_string(),
+            "draw a rectangle (at least 12 pt each way) outside a table, or a straight horizontal or vertical line "
+            "across table cells");
+  EXPECT_EQ(whole_difference(tracked.doc, kept), "");
+
+  Session untracked = paged(d);
+  ASSERT_TRUE(untracked.run("table.draw", params(down)));
+  const doc::Table* t = untracked.doc.body[1]->table();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->rows[0].cells.size(), 2u);
 }
 
 // ------------------------------------------------------------ deleting rows

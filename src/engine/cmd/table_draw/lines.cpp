@@ -68,7 +68,7 @@ CmdResult<json::Value> split_rows(Session& session, const layout::page::PageList
     return line.y > b.y + 3 && line.y < b.y + b.h - 3 &&
            std::min(line.right, b.x + b.w) - std::max(line.left, b.x) >= 0.5f * b.w;
   };
-  const auto found = crossed(table::page_cell_boxes(pages, page), (line.left + line.right) / 2, line.y, test);
+  const auto found = crossed(pen_boxes(session, pages, page), (line.left + line.right) / 2, line.y, test);
   if (!found || found->cells.empty()) return std::unexpected(fail("the line doesn't cross a table cell"));
   const uint32_t r = std::get<0>(found->cells.front());
   for (const auto& c : found->cells) {
@@ -132,7 +132,7 @@ CmdResult<json::Value> split_columns(Session& session, const layout::page::PageL
     return line.x > b.x + 3 && line.x < b.x + b.w - 3 &&
            std::min(line.bottom, b.y + b.h) - std::max(line.top, b.y) >= 0.5f * b.h;
   };
-  const auto found = crossed(table::page_cell_boxes(pages, page), line.x, (line.top + line.bottom) / 2, test);
+  const auto found = crossed(pen_boxes(session, pages, page), line.x, (line.top + line.bottom) / 2, test);
   if (!found || found->cells.empty()) return std::unexpected(fail("the line doesn't cross a table cell"));
   const doc::Table* seen = session.doc.table(found->story, found->path);
   if (!seen) return std::unexpected(fail("the table isn't there any more"));

@@ -85,10 +85,13 @@ std::optional<CellBox> table_at(std::span<const CellBox> boxes, float x, float y
 
 std::optional<PenStroke> stroke(const layout::page::PageList& pages, uint64_t page, float x0, float y0, float x1,
                                 float y1) {
+  return stroke(table::page_cell_boxes(pages, page), x0, y0, x1, y1);
+}
+
+std::optional<PenStroke> stroke(std::span<const CellBox> boxes, float x0, float y0, float x1, float y1) {
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return std::nullopt;
   const float dx = std::fabs(x1 - x0);
   const float dy = std::fabs(y1 - y0);
-  const std::vector<CellBox> boxes = table::page_cell_boxes(pages, page);
   const bool in_table =
       table_at(boxes, x0, y0).has_value() || table_at(boxes, (x0 + x1) / 2, (y0 + y1) / 2).has_value();
   if (in_table) {
@@ -102,6 +105,17 @@ std::optional<PenStroke> stroke(const layout::page::PageList& pages, uint64_t pa
   }
   if (dx >= 12 && dy >= 12) return BoxStroke{geom::Rect{std::min(x0, x1), std::min(y0, y1), dx, dy}};
   return std::nullopt;
+}
+
+std::vector<CellBox> pen_boxes(const Session& session, const layout::page::PageList& pages, uint64_t page) {
+  std::vector<CellBox> boxes = table::page_cell_boxes(pages, page);
+  if (!session.doc.settings.track_changes) return boxes;
+  std::erase_if(boxes, [&](const CellBox& b) {
+    doc::Path in_it = b.path;
+    in_it.push(0);
+    return in_unseen_table(session.doc, b.story, in_it);
+  });
+  return boxes;
 }
 
 std::pair<uint32_t, uint32_t> vgroup(std::span<const doc::Row> rows, uint32_t row, uint32_t cell) {
@@ -219,7 +233,7 @@ CmdResult<json::Value> draw(Session& session, const json::Value& params) {
   if (!layout || page >= layout->pages.size()) {
     return std::unexpected(CmdError::bad_params(fmt::format("no page {}", page)));
   }
-  const std::optional<PenStroke> s = stroke(layout->pages, page, x0, y0, x1, y1);
+  const std::optional<PenStroke> s = stroke(pen_boxes(session, layout->pages, page), x0, y0, x1, y1);
   if (!s) return std::unexpected(CmdError::failed(std::string(NO_STROKE)));
   if (const auto* box = std::get_if<BoxStroke>(&*s)) {
     return draw_table(session, params, *layout, *laid, page, x0, y0, box->rect);

@@ -59,6 +59,14 @@ using PenStroke = std::variant<BoxStroke, VerticalStroke, HorizontalStroke>;
 /// line inside one, or nothing.
 std::optional<PenStroke> stroke(const layout::page::PageList& pages, uint64_t page, float x0, float y0, float x1,
                                 float y1);
+/// The same among the given cell boxes of the stroke's page.
+std::optional<PenStroke> stroke(std::span<const CellBox> boxes, float x0, float y0, float x1, float y1);
+
+/// The cell boxes of the page that the pen takes for tables: all of them,
+/// but with change tracking on none of a table deleted whole, which the
+/// page still shows struck through and a reader does not see (a stroke
+/// there is one outside every table).
+std::vector<CellBox> pen_boxes(const Session& session, const layout::page::PageList& pages, uint64_t page);
 
 /// The first and last row of the vertical merge group holding the cell.
 std::pair<uint32_t, uint32_t> vgroup(std::span<const doc::Row> rows, uint32_t row, uint32_t cell);
