@@ -171,6 +171,25 @@ std::string border(Session& s, bool drag) {
   return "{}";
 }
 
+// A pen stroke for a new table from the caret, where each session's own
+// pages show it, leftwards past the text's left edge and 100 pt down: the
+// tracked pages show deleted text too, so that one page point lies in
+// other text on the two, and the caret lies further right on a line that
+// shows deleted text before it. Wider than the text, the table is as wide
+// as the text and not indented on both, and the stroke's middle lies
+// beside the text, in no table.
+std::string pencil_box(Session& s) {
+  const auto laid = s.layout();
+  const layout::page::DocLayout* d = laid ? laid->doc_layout() : nullptr;
+  const auto caret = laid ? laid->caret_on(s.sel.focus, s.caret_page) : std::nullopt;
+  if (!d || !caret || caret->page >= d->pages.size()) return R"({"page":0,"x0":100,"y0":560,"x1":300,"y1":660})";
+  const geom::Rect& body = d->pages[caret->page].body;
+  const float x0 = caret->x;
+  const float y0 = caret->y + caret->height / 2;
+  return fmt::format(R"({{"page":{},"x0":{},"y0":{},"x1":{},"y1":{}}})", caret->page, x0, y0,
+                     body.x - body.w - 40, y0 + 100);
+}
+
 // Ink goes where the body's text begins on the first page of each
 // session's own pages: the tracked pages show deleted text too, so that
 // one page point lies in other text on the two. The points are offsets
@@ -230,11 +249,25 @@ std::string empty_box(const Session& s) {
 
 // The floating shape anchored nearest to the selected object in its
 // paragraph (the rich document's rectangle, just before its picture),
-// added to the selection, at its place in each session.
+// added to the selection, at its place in each session. Grouping keeps
+// the distance the page shows between the two, and the tracked pages show
+// deleted text too: of two objects placed up and down from different
+// things (one from the margin, one from its paragraph) that distance is
+// another on each session's pages, so only a shape placed from what the
+// selected object is placed from is taken.
 Steps add_nearest_floating(Session& s) {
   const auto [start, end] = s.sel.ordered();
   const doc::Paragraph* p = s.doc.para(start.story, start.path);
   if (!p) return {};
+  const auto selected = p->object_at(start.off);
+  const doc::Float* own = selected ? std::visit(
+                                         [](const auto& k) -> const doc::Float* {
+                                           if constexpr (requires { k.float_; }) return &k.float_;
+                                           return nullptr;
+                                         },
+                                         selected->first->value)
+                                   : nullptr;
+  if (!own) return {};
   std::optional<uint64_t> nearest;
   const auto distance = [&](uint64_t k) { return k < start.off ? start.off - k : k - start.off; };
   size_t index = 0;
@@ -242,6 +275,7 @@ Steps add_nearest_floating(Session& s) {
        k = p->text.find(doc::OBJECT_ANCHOR, k + 1), ++index) {
     const auto* shape = p->objects[index].as<doc::InlineObject::Shape>();
     if (k == start.off || !shape || shape->float_.wrap == doc::Wrap::Inline) continue;
+    if (shape->float_.v_rel != own->v_rel || shape->float_.v_align.has_value() != own->v_align.has_value()) continue;
     if (!nearest || distance(k) < distance(*nearest)) nearest = k;
   }
   if (!nearest) return {};
@@ -571,7 +605,7 @@ const std::vector<CommandSetUp>& set_ups() {
         S("table.deleteStyle", At::Cell, R"({"style":"My table"})")
             .pre({R"(table.newStyle={"name":"My table"})"}),
         S("table.borderPainter", At::Cell),
-        S("table.draw", At::Caret, R"({"page":0,"x0":100,"y0":560,"x1":300,"y1":660})"),
+        S("table.draw", At::Caret, R"({"page":0,"x0":100,"y0":560,"x1":300,"y1":660})").with(pencil_box),
         S("table.eraser", At::Cell).with([](Session& s) { return border(s, false); }),
         S("table.resizeDrag", At::Cell).with([](Session& s) { return border(s, true); }),
         // ---- Outline view
