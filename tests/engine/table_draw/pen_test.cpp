@@ -391,6 +391,31 @@ TEST(TablePen, ColumnDragsAreRefusedUnderTracking) {
   EXPECT_NEAR(boxes(s)[0].rect.h, b[0].rect.h + 20, 0.1);
 }
 
+// Under tracking a pen line, which splits cells (a new grid column, or a
+// new row with merges and heights about it, none of which has a tracked
+// form), is refused as splitting cells is and leaves the table as it was;
+// a rectangle outside the table still draws a new one.
+TEST(TablePen, LineSplitsAreRefusedUnderTracking) {
+  Session s = drawn(200, 60);
+  MUST(s.run("review.trackChanges", params(R"({"value": true})")));
+  const geom::Rect r = boxes(s).at(0).rect;
+  const std::string before = json::to_compact(s.doc);
+  const struct {
+    const char* what;
+    float x0, y0, x1, y1;
+  } lines[] = {
+      {"vertical", r.x + 100, r.y - 5, r.x + 100, r.y + r.h + 5},
+      {"horizontal", r.x + 5, r.y + 30, r.x + r.w - 5, r.y + 30},
+  };
+  for (const auto& l : lines) {
+    EXPECT_EQ(stroke(s, l.x0, l.y0, l.x1, l.y1),
+              "splitting cells can't be tracked: turn off Track Changes to make this change")
+        << l.what;
+    EXPECT_EQ(json::to_compact(s.doc), before) << l.what;
+  }
+  EXPECT_EQ(stroke(s, 100, r.y + r.h + 40, 200, r.y + r.h + 100).substr(0, 10), "{\"anchor\":");
+}
+
 TEST(TablePen, DragRightEdgeReachAndMisses) {
   const struct {
     float dx;

@@ -238,6 +238,10 @@ CmdResult<json::Value> draw(Session& session, const json::Value& params) {
   if (const auto* box = std::get_if<BoxStroke>(&*s)) {
     return draw_table(session, params, *layout, *laid, page, x0, y0, box->rect);
   }
+  // A line splits cells: the grid, merges and row heights it changes have
+  // no tracked form, so under tracking it is refused, never made unseen by
+  // a reviewer. A new table is recorded as inserted.
+  TRY(refuse_untracked(session, "splitting cells"));
   if (const auto* v = std::get_if<VerticalStroke>(&*s)) return split_columns(session, layout->pages, page, *v);
   return split_rows(session, layout->pages, page, std::get<HorizontalStroke>(*s));
 }
