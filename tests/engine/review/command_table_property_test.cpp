@@ -45,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fmt/format.h>
 #include <functional>
@@ -185,7 +186,8 @@ std::string pencil_box(Session& s) {
   if (!d || !caret || caret->page >= d->pages.size()) return R"({"page":0,"x0":100,"y0":560,"x1":300,"y1":660})";
   const geom::Rect& body = d->pages[caret->page].body;
   const float x0 = caret->x;
-  const float y0 = caret->y + caret->height / 2;
+  // In whole points, so that the stroke's height is exactly 100 on both.
+  const float y0 = std::round(caret->y + caret->height / 2);
   return fmt::format(R"({{"page":{},"x0":{},"y0":{},"x1":{},"y1":{}}})", caret->page, x0, y0,
                      body.x - body.w - 40, y0 + 100);
 }
