@@ -344,6 +344,17 @@ std::string whole_failure(const doc::Document& original, const std::vector<Edit>
              marked_shape(resolved_all(cmp.doc, accept).body);
     }
   }
+  // Saved as Word and read back, the answers give either document as both
+  // read back from Word (which keeps no note that nothing refers to).
+  const doc::Document word = through_word(cmp.doc);
+  for (const bool accept : {true, false}) {
+    const doc::Document want = through_word(accept ? revised : original);
+    const std::string d = answers::whole_difference(through_word(resolved_all(word, accept)), want, LEFT_OUT);
+    if (!d.empty()) {
+      return std::string(accept ? "accepted" : "rejected") + " after Word differs at " + d + "\n  compared " +
+             marked_shape(word.body) + "\n  got " + marked_shape(resolved_all(word, accept).body);
+    }
+  }
   return {};
 }
 
