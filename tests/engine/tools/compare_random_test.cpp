@@ -8,13 +8,18 @@
 // change the original, in text, blocks, tables, paragraph styles and list
 // levels, with no change left; so does walking the changes with
 // "review.nextChange" and resolving each in turn, and resolving after the
-// comparison was saved as Word and read back.
+// comparison was saved as Word and read back. Over the same document with
+// three sections, each with its own margins, the answers give either
+// document whole, as the document file holds it: every paragraph with its
+// mark, its section break and the section's settings.
 //
 // The seeds are fixed; BRIVEL_COMPARE_SEEDS=n runs n more, from a seed
-// taken from the clock (printed), and BRIVEL_COMPARE_SECTIONS=n runs n
-// seeds with section breaks among the edits in place of the usual 100. A
-// failing pair is shrunk, edit by edit, to the shortest sequence that
-// still fails, and printed with its seed.
+// taken from the clock (printed), BRIVEL_COMPARE_SECTIONS=n runs n seeds
+// with section breaks among the edits in place of the usual 100, and
+// BRIVEL_COMPARE_WHOLE_SECTIONS=n (from BRIVEL_COMPARE_WHOLE_FIRST) n
+// pairs with sections compared whole in place of 100. A failing pair is
+// shrunk, edit by edit, to the shortest sequence that still fails, and
+// printed with its seed.
 
 #include "compare_resolve_support.h"
 #include "../review/whole_document.h"
@@ -339,6 +344,17 @@ std::string whole_failure(const doc::Document& original, const std::vector<Edit>
              marked_shape(resolved_all(cmp.doc, accept).body);
     }
   }
+  // Saved as Word and read back, the answers give either document as both
+  // read back from Word (which keeps no note that nothing refers to).
+  const doc::Document word = through_word(cmp.doc);
+  for (const bool accept : {true, false}) {
+    const doc::Document want = through_word(accept ? revised : original);
+    const std::string d = answers::whole_difference(through_word(resolved_all(word, accept)), want, LEFT_OUT);
+    if (!d.empty()) {
+      return std::string(accept ? "accepted" : "rejected") + " after Word differs at " + d + "\n  compared " +
+             marked_shape(word.body) + "\n  got " + marked_shape(resolved_all(word, accept).body);
+    }
+  }
   return {};
 }
 
@@ -369,24 +385,67 @@ TEST(CompareRandom, ChangedSectionSettingsAreTracked) {
   }
 }
 
-// Pairs over the document with sections, section breaks among the edits,
-// compared whole: BRIVEL_COMPARE_WHOLE_SECTIONS=n runs n seeds (from
-// BRIVEL_COMPARE_WHOLE_FIRST). It runs only on request while the fault it
-// finds is open: paragraphs deleted whole (a table with them) right after
-// a section break leave an empty paragraph in the revised document, and
-// the comparison marks the break's own paragraph mark deleted, so that
-// accepting loses the section.
-TEST(CompareRandom, PairsWithSectionsResolveWhole) {
-  if (!::brivel::test::env_on("BRIVEL_COMPARE_WHOLE_SECTIONS")) {
-    GTEST_SKIP() << "set BRIVEL_COMPARE_WHOLE_SECTIONS=n to compare n pairs with sections whole";
+// Pairs that once failed compared whole, shrunk: the blocks right after a
+// section break deleted, a table among them (the break's own mark stays);
+// a paragraph that ends a section split before a table; an empty
+// paragraph whose mark's look changed before paragraphs replaced whole.
+TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::pair<const char*, const char*>>> edits;
+  };
+  const Case cases[] = {
+      {"the empty paragraph and the table after a section break",
+       {{{"select.range", R"({"anchor":{"off":0,"path":[8],"story":"body"},"focus":{"off":0,"path":[10],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
+      {"the table and the heading after it, the empty paragraph before them left",
+       {{{"select.range", R"({"anchor":{"off":0,"path":[9],"story":"body"},"focus":{"off":0,"path":[11],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
+      {"the blocks after a section break deleted twice over",
+       {{{"select.range", R"({"anchor":{"off":0,"path":[8],"story":"body"},"focus":{"off":36,"path":[11],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[8],"story":"body"},"focus":{"off":0,"path":[9],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
+      {"the paragraph ending a section split before the table",
+       {{{"select.range", R"({"anchor":{"off":0,"path":[8],"story":"body"},"focus":{"off":0,"path":[9],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"caret.set", R"({"pos":{"off":8,"path":[7],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
+      {"an empty paragraph's mark in italics, the heading after it replaced",
+       {{{"caret.set", R"({"pos":{"off":12,"path":[3],"story":"body"}})"},
+         {"edit.paste", R"({"text":"Pasted one\nPasted two"})"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[2],"story":"body"},"focus":{"off":0,"path":[2],"story":"body"}})"},
+         {"format.italic", "{}"}}}},
+      {"a bold mark kept by the end of a paragraph whose start went with the paragraphs before it",
+       {{{"select.range", R"({"anchor":{"off":36,"path":[4],"story":"body"},"focus":{"off":0,"path":[4],"story":"body"}})"},
+         {"format.bold", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[2],"story":"body"},"focus":{"off":26,"path":[4],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"caret.set", R"({"pos":{"off":0,"path":[2],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
+  };
+  const doc::Document original = sections_fixture();
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (const Case& c : cases) {
+    std::vector<Edit> edits;
+    for (const auto& steps : c.edits) {
+      Edit& e = edits.emplace_back();
+      for (const auto& [id, params] : steps) e.steps.push_back(Step{id, MUST(json::parse(params))});
+    }
+    EXPECT_EQ(whole_failure(original, edits, dir.path()), "") << c.what;
   }
+}
+
+// Pairs over the document with sections, section breaks among the edits,
+// compared whole: 100 seeds, or BRIVEL_COMPARE_WHOLE_SECTIONS=n from
+// BRIVEL_COMPARE_WHOLE_FIRST.
+TEST(CompareRandom, PairsWithSectionsResolveWhole) {
   const doc::Document original = sections_fixture();
   size_t sections = 0;
   for (const Arc<doc::Block>& b : original.body) sections += b->para() && b->para()->section;
   ASSERT_EQ(sections, 2u);
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  const size_t count = static_cast<size_t>(::brivel::test::env_number("BRIVEL_COMPARE_WHOLE_SECTIONS", 60));
+  const size_t count = static_cast<size_t>(::brivel::test::env_number("BRIVEL_COMPARE_WHOLE_SECTIONS", 100));
   const uint64_t first = ::brivel::test::env_number("BRIVEL_COMPARE_WHOLE_FIRST", 1);
   size_t failed = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {

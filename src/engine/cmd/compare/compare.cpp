@@ -7,6 +7,7 @@
 #include "doc/style/numbering.h"
 #include "doc/style/style_sheet.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
+#include "engine/cmd/seen.h"
 #include "engine/io/io.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -261,12 +262,18 @@ class Pairing {
   }
 
   // 0 for blocks not to be merged; otherwise one more than the words they
-  // have in common.
+  // have in common. Two paragraphs that end a section are merged whatever
+  // their words, before any other pair: merged, the section break stays
+  // on its own mark on both sides, its settings tracked. Left whole, one
+  // of them would have to go with its mark, which cannot leave a table or
+  // the paragraph before it without taking a section break along or
+  // leaving one behind.
   uint64_t score(size_t k, size_t l) const {
     const std::optional<std::vector<uint32_t>>& x = m_bag_o[k];
     const std::optional<std::vector<uint32_t>>& y = m_bag_r[l];
     if (!x || !y || !mergeable(*m_originals[k], *m_revised[l])) return 0;
-    if (x->empty() || y->empty()) return 1;
+    const uint64_t sections = m_originals[k]->para()->section ? SECTION_PAIR : 0;
+    if (x->empty() || y->empty()) return sections + 1;
     uint64_t common = 0;
     for (size_t i = 0, j = 0; i < x->size() && j < y->size();) {
       if ((*x)[i] == (*y)[j]) {
@@ -280,9 +287,12 @@ class Pairing {
       }
     }
     // At least half the words of both together.
-    if (4 * common < x->size() + y->size()) return 0;
-    return common + 1;
+    if (!sections && 4 * common < x->size() + y->size()) return 0;
+    return sections + common + 1;
   }
+
+  // More than the words of any run in common.
+  static constexpr uint64_t SECTION_PAIR = uint64_t{1} << 40;
 
   const CompareOptions& m_options;
   std::span<const doc::Block* const> m_originals;
@@ -488,11 +498,14 @@ class Breaks {
     return para && marked(*para->mark);
   }
   // Marks the break of the paragraph before block `first`, when it is a
-  // paragraph whose break nothing marks yet.
+  // paragraph whose break nothing marks yet and that ends no section: a
+  // section break goes with its own mark, and that paragraph stays. The
+  // break before the table then stays marked: resolving passes over the
+  // table that goes with it and joins the paragraph after.
   bool give_back(size_t first) {
     if (first == 0) return false;
     const doc::Paragraph* before = std::as_const(m_blocks)[first - 1]->para();
-    if (!before || before->mark->ins || before->mark->del) return false;
+    if (!before || before->mark->ins || before->mark->del || before->section) return false;
     set(first - 1, true);
     return true;
   }
@@ -620,7 +633,10 @@ class Shifts {
     // the section along when resolved; so would one moved off a paragraph
     // of the run that ends one.
     const bool sections = ends_section(first, end) || (before && before->section);
-    if (sections && end < view.size() && view[end]->para()) {
+    // Past tables that go on the side of the last of them, the paragraph
+    // they join stays.
+    const doc::Block* past = block_at(joined_past(end, kinds.back()));
+    if (sections && past && past->para()) {
       forward(first, end, kinds);
       return;
     }
@@ -643,6 +659,7 @@ class Shifts {
     for (size_t k = first; k < end; ++k) clear(k);
     if (after_para) {
       for (size_t k = first; k < end; ++k) add(k - 1, kinds[k - first]);
+      marks_moved_up(first, end, kinds);
       return;
     }
     for (size_t k = first + 1; k < end; ++k) add(k - 1, kinds[k - first]);
@@ -695,6 +712,76 @@ class Shifts {
     return true;
   }
 
+  // The look of a paragraph's mark on one side: a change recorded in it
+  // gives the original's.
+  static doc::CharProps mark_look(const doc::CharProps& mark, bool accepted) {
+    if (!accepted && mark.fmt_change) return mark.fmt_change->old->formatting();
+    return mark.formatting();
+  }
+
+  // Whether any text of the paragraph stays on one side.
+  static bool shows_text(const doc::Paragraph& para, bool accepted) {
+    return std::any_of(para.runs.begin(), para.runs.end(),
+                       [&](const doc::Run& run) { return run.len > 0 && !removed_by(*run.props, accepted); });
+  }
+
+  // Once the breaks of a run after a paragraph moved up by one, a mark
+  // ends, on a side where it stays and its own paragraph's text goes, the
+  // paragraph that stays there last, joined with those that go between.
+  // The joined paragraph keeps the look of the first one's mark while that
+  // one holds text; an empty one takes the look of the mark it is joined
+  // to, which must then be its own look there. Everywhere else a mark
+  // keeps its own look: on the side where its paragraph stays, that
+  // paragraph's text keeps it whichever mark ends it. A mark needing two
+  // looks keeps the rejected one as a recorded change, as does one that
+  // stays where its own paragraph's text goes on accepting, where it
+  // must: resolving otherwise gives a break emptied of its text the look
+  // of that text.
+  void marks_moved_up(size_t first, size_t end, const std::vector<Kind>& kinds) {
+    const doc::BlockList& view = m_blocks;
+    // The paragraph that stays last on each side (accepted, rejected), by
+    // its mark as the comparison made it, and whether it holds text there.
+    struct Owner {
+      const doc::CharProps* mark;
+      bool empty;
+    };
+    const doc::Paragraph& lead = *view[first - 1]->para();
+    std::array<Owner, 2> owners = {Owner{&*lead.mark, !shows_text(lead, true)},
+                                   Owner{&*lead.mark, !shows_text(lead, false)}};
+    std::vector<doc::CharProps> moved;
+    moved.reserve(end - first);
+    for (size_t k = first; k < end; ++k) {
+      const doc::Paragraph& para = *view[k]->para();
+      const bool inserted = kinds[k - first] == Kind::Inserted;
+      const size_t own_side = inserted ? 0 : 1;
+      owners[own_side] = Owner{&*para.mark, para.text.empty()};
+      const bool last = k + 1 == end;
+      // Where the text goes, the mark stays too for the last of the run,
+      // and where the next paragraph of the run goes.
+      const bool stays_other = last || (kinds[k + 1 - first] == Kind::Inserted) == !inserted;
+      std::array<doc::CharProps, 2> looks = {mark_look(*para.mark, true), mark_look(*para.mark, false)};
+      const Owner& other = owners[1 - own_side];
+      const bool ends_empty = stays_other && other.empty;
+      if (ends_empty) looks[1 - own_side] = mark_look(*other.mark, !inserted);
+      doc::CharProps mark = looks[0];
+      const bool emptied = ends_empty && !inserted && shows_text(para, false) &&
+                           !(emptied_look(para).formatting() == looks[0]);
+      if (!(looks[0] == looks[1]) || emptied) mark.fmt_change = doc::PropChange<doc::CharProps>{m_format_revision(), looks[1]};
+      moved.push_back(std::move(mark));
+    }
+    for (size_t k = first; k < end; ++k) {
+      const doc::CharProps& now = *view[k]->para()->mark;
+      doc::CharProps mark = std::move(moved[k - first]);
+      mark.ins = now.ins;
+      mark.del = now.del;
+      mark.link = now.link;
+      if (mark == now) continue;
+      doc::Paragraph& para = *m_blocks[k].make_mut().para();
+      para.mark = doc::CharPropsRef(std::move(mark));
+      para.rev = doc::para::next_rev();
+    }
+  }
+
   // A run before a table, next to a section break, whose breaks cannot
   // move up: each paragraph keeps its own break, as forward() has it, the
   // paragraphs of one side written first and joined into those of the
@@ -725,6 +812,20 @@ class Shifts {
     return false;
   }
 
+  // The block from `at` on that stays on the side where `going` goes:
+  // the paragraphs and tables that go there too are passed over, as
+  // resolving passes over them (the tables go first). The body's size
+  // when nothing stays.
+  size_t joined_past(size_t at, Kind going) const {
+    const doc::BlockList& view = m_blocks;
+    while (at < view.size() && (kind(at) == going || whole_table(*view[at], going))) ++at;
+    return at;
+  }
+  const doc::Block* block_at(size_t at) const {
+    const doc::BlockList& view = m_blocks;
+    return at < view.size() ? &*view[at] : nullptr;
+  }
+
   bool ends_section(size_t first, size_t end) const {
     for (size_t k = first; k < end; ++k) {
       if (std::as_const(m_blocks)[k]->para()->section) return true;
@@ -751,8 +852,11 @@ class Shifts {
       const Kind going = kinds[k - first];
       size_t into = k + 1;
       while (into < end && kinds[into - first] == going) ++into;
-      // Before a table they join nothing: they are left empty and go.
-      const doc::Paragraph* joined = std::as_const(m_blocks)[into]->para();
+      if (into == end) into = joined_past(end, going);
+      // Before a table that stays they join nothing: they are left empty
+      // and go.
+      const doc::Block* next = block_at(into);
+      const doc::Paragraph* joined = next ? next->para() : nullptr;
       if (joined) theirs[k - first] = shown(*joined, going == Kind::Deleted);
     }
     for (size_t k = first; k < end; ++k) {

@@ -14,7 +14,8 @@
 // are merged token by token (words cut after each space, or characters);
 // every other block is written whole, the original marked deleted and the
 // revised marked inserted. A paragraph that ends a section is matched and
-// merged only with one that ends a section too. A paragraph that anchors
+// merged only with one that ends a section too, and two such in a run are
+// merged before any other pair. A paragraph that anchors
 // an object (a picture, a field) is never merged, so nothing but text is
 // ever rebuilt; merged tokens keep the run formatting of their own
 // paragraph.
@@ -28,10 +29,11 @@
 // removes a paragraph break by joining its paragraph with the next, the
 // joined one keeping the first one's properties, so the breaks of
 // paragraphs removed or added whole are marked on the paragraph before
-// them (see Shifts in compare.cpp), except next to a section break, which
-// goes with its own mark where a paragraph follows; before a table the
-// section breaks move up with the marks, or the paragraphs that end none
-// are left empty before the table and go there. The styles and lists the
+// them (see Shifts in compare.cpp), the look of an empty paragraph's mark
+// moving with it, except next to a section break, which goes with its own
+// mark where a paragraph follows, past the tables that go with it; before
+// a table that stays the section breaks move up with the marks, or the
+// paragraphs that end none are left empty before the table and go there. The styles and lists the
 // revised paragraphs use come along when the original lacks them or means
 // something else by a list's id.
 //
