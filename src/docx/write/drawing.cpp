@@ -879,12 +879,15 @@ bool Writer::graphic_run(W& w, const doc::InlineObject& object, const doc::CharP
   if (!g) return false;
   const doc::Graphic& graphic = *g->graphic;
   std::string frame;
-  if (graphic.chart && !graphic.embedded) {
-    // Written from its data, bounded as a chart read from a file is.
+  if (graphic.chart) {
+    // Written from its data, bounded as a chart read from a file is. A
+    // chart read with its data was read from just the part its data writes,
+    // so writing it again from the data, not from the kept markup, gives
+    // the same part and the same frame whether it was read or made.
     const doc::ChartSpec spec = doc::ChartSpec::sanitized(**graphic.chart);
     if (const auto cut = cut_chart(**graphic.chart, spec)) warnings.push_back(*cut);
     frame = chart_graphic(spec, rels);
-  } else if (graphic.embedded && (!graphic.smart_art || graphic.chart)) {
+  } else if (graphic.embedded && !graphic.smart_art) {
     // Kept markup, with the parts it reaches, goes back as it was read.
     if (auto markup = embedded_xml(**graphic.embedded, rels, std::nullopt)) frame = std::move(*markup);
   } else if (graphic.smart_art) {

@@ -145,6 +145,17 @@ bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::P
   }
 }
 
+std::string seen_para_text(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
+  std::string out;
+  for (doc::Path at = seen_first(document, story, path);;) {
+    const doc::Paragraph* para = document.para(story, at);
+    if (!para) return out;
+    out += seen_text(*para, 0, para->text.size());
+    if (!joined_to_next(document, story, at)) return out;
+    at = seen_neighbour(document, story, at, Toward::After);
+  }
+}
+
 bool reads_emptied(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
   const doc::Paragraph* para = document.para(story, path);
   if (!para || !seen_empty(document, story, path)) return false;

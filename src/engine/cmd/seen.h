@@ -142,6 +142,11 @@ doc::Path seen_last(const doc::Document& document, doc::StoryRef story, const do
 doc::ParaPropsRef seen_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// Whether the seen paragraph holding the one at the path reads empty.
 bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// The whole text of the seen paragraph holding the one at the path: that
+/// of each of its paragraphs, first to last, without what is deleted. What
+/// accepting leaves of it, as one paragraph. Empty when there is no
+/// paragraph there.
+std::string seen_para_text(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// Whether the paragraph at the path is part of a seen paragraph that
 /// reads empty where it is not simply an empty paragraph: it holds deleted
 /// text, or deleted breaks join it to others. Accepting may then leave it
@@ -406,6 +411,9 @@ class Seen {
   }
   bool starts(doc::StoryRef story, const doc::Path& path) const { return starts_seen(*m_document, story, path); }
   bool empty(doc::StoryRef story, const doc::Path& path) const { return seen_empty(*m_document, story, path); }
+  std::string para_text(doc::StoryRef story, const doc::Path& path) const {
+    return seen_para_text(*m_document, story, path);
+  }
   bool at_end(const doc::Pos& pos) const { return seen_end(*m_document, pos); }
   bool from_start(const doc::Pos& pos) const { return seen_from_start(*m_document, pos); }
   bool hidden(doc::StoryRef story, const doc::Path& path) const { return in_unseen_table(*m_document, story, path); }

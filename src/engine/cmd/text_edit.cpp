@@ -235,6 +235,17 @@ uint32_t new_revision(Session& session, doc::RevisionKind kind) {
   return static_cast<uint32_t>(revisions.size() - 1);
 }
 
+CmdResult<doc::Pos> ready_to_fill(Session& session, doc::Pos pos) {
+  if (!tracking(session)) return pos;
+  const doc::Paragraph* here = session.doc.para(pos.story, pos.path);
+  if (here && unseen_text(*here) && joined_to_next(session.doc, pos.story, pos.path)) {
+    pos = past_unseen(session.doc, pos, Toward::After);
+  }
+  TRY(settle_emptied_mark(session, pos.story, pos.path));
+  TRY(settle_joined_mark(session, pos.story, pos.path));
+  return pos;
+}
+
 CmdResult<void> insert_text(Session& session, std::string_view text, bool typed) {
   doc::CharProps props = session.typing_props();
   auto prepared = controls::prepare_edit(session);
@@ -250,22 +261,17 @@ CmdResult<void> insert_text(Session& session, std::string_view text, bool typed)
   }
   props.del.reset();
 
+  const std::vector<std::string_view> parts = segments(text);
   doc::Pos pos = session.sel.focus;
-  // A paragraph whose text and break are all deleted goes whole once
-  // accepted, and text typed into it would keep it there: the text goes on
-  // where the reader sees it go, at the seen text the break joins it to.
-  if (tracking(session)) {
+  if (!parts.front().empty()) {
+    pos = TRY(ready_to_fill(session, pos));
+  } else if (tracking(session)) {
+    // A break alone goes where text would, leaving the paragraph's own
+    // break as it stands.
     const doc::Paragraph* here = session.doc.para(pos.story, pos.path);
     if (here && unseen_text(*here) && joined_to_next(session.doc, pos.story, pos.path)) {
       pos = past_unseen(session.doc, pos, Toward::After);
     }
-  }
-  const std::vector<std::string_view> parts = segments(text);
-  // Text going into a paragraph the reader sees empty leaves its break
-  // as the deletion of its text left it.
-  if (!parts.front().empty()) {
-    TRY(settle_emptied_mark(session, pos.story, pos.path));
-    TRY(settle_joined_mark(session, pos.story, pos.path));
   }
   for (size_t k = 0; k < parts.size(); ++k) {
     if (k > 0) {
@@ -377,7 +383,7 @@ CmdResult<doc::Pos> delete_for_insert(Session& session) {
   controls::leave_check_boxes(session);
   TRY(take_placeholder(session));
   const doc::Pos at = TRY(delete_selection(session));
-  const doc::Pos out = controls::past_check_boxes(session, at);
+  const doc::Pos out = TRY(ready_to_fill(session, controls::past_check_boxes(session, at)));
   if (out != at) session.sel = Selection::caret(out);
   return out;
 }

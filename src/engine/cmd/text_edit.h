@@ -52,8 +52,18 @@ namespace brivel::engine::cmd {
 /// inside a check box, which holds only its symbol, but just after it (the
 /// selection is collapsed there). The part of the selection inside a check
 /// box is left out first (controls::leave_check_boxes), so a selected
-/// symbol stays.
+/// symbol stays. Under change tracking the place is where a reader sees
+/// the content go (ready_to_fill).
 [[nodiscard]] CmdResult<doc::Pos> delete_for_insert(Session& session);
+
+/// Where content put in at `pos` goes under change tracking, as a reader
+/// sees it go, made ready for it: in a paragraph whose text and break are
+/// all deleted (it goes whole once accepted, and would keep the content
+/// there) it goes on at the seen text the break joins it to; and the break
+/// of a paragraph the reader sees empty takes what deleting its text left
+/// it, since content in it keeps accepting from giving it that. `pos`
+/// itself, unchanged, without tracking.
+[[nodiscard]] CmdResult<doc::Pos> ready_to_fill(Session& session, doc::Pos pos);
 
 /// Marks start..end (in document order) deleted under `revision`, except
 /// the user's own tracked insertions, which are removed. Returns start.

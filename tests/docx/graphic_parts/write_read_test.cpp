@@ -124,6 +124,9 @@ TEST(GraphicParts, ChartAndDiagramWrittenFromDataAndReadBack) {
       EXPECT_EQ(again.parts.count(name) ? again.parts.at(name) : "", text) << name;
     }
   }
+  // And the frames as they were: a chart read with its data is written
+  // from it, as when it was made.
+  EXPECT_EQ(again.parts.count("word/document.xml") ? again.parts.at("word/document.xml") : "", body);
 }
 
 TEST(GraphicParts, DataBeyondTheBoundsIsCutAndSaid) {

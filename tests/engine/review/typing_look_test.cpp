@@ -3,9 +3,10 @@
 // that of deleted text, and not that of the paragraph a deleted break
 // joins on, where the caret stands after Delete; and text typed where a
 // paragraph deleted whole stood goes on into the paragraph the reader sees
-// there, so that it does not keep the deleted one. An equation put in a
-// paragraph whose text is all deleted stands alone in it once accepted,
-// so it goes on its own line as it does untracked.
+// there, so that it does not keep the deleted one. An equation stands on
+// its own line where the paragraph a reader sees holds no other text (its
+// deleted text goes once accepted; a deleted break joins the text of the
+// paragraphs on both sides), as it does untracked.
 
 #include "harness.h"
 
@@ -83,7 +84,54 @@ TEST(TypingLook, AnEquationAloneWhereTheReaderSeesNoTextStandsOnItsOwnLine) {
       {"beside text a reader sees",
        {range(1, 0, 1, 6), "text.delete", caret(1, 6), R"(insert.equation={"linear":"x^2"})"},
        {range(1, 0, 1, 6), "text.delete", caret(1, 0), R"(insert.equation={"linear":"x^2"})"}},
+      // A deleted break reads the paragraphs it joins as one: text on
+      // either side of it keeps the equation inline, and only text all
+      // deleted on both sides leaves it alone.
+      {"where a paragraph deleted whole stands before text",
+       {range(0, 0, 1, 0), "text.delete", caret(0, 0), R"(insert.equation={"linear":"x^2"})"},
+       {range(0, 0, 1, 0), "text.delete", caret(0, 0), R"(insert.equation={"linear":"x^2"})"}},
+      {"after a deleted break that joins text before it",
+       {caret(0, 21), "text.delete", range(1, 0, 1, 11), "text.delete", caret(1, 0),
+        R"(insert.equation={"linear":"x^2"})"},
+       {caret(0, 21), "text.delete", range(0, 21, 0, 32), "text.delete", caret(0, 21),
+        R"(insert.equation={"linear":"x^2"})"}},
+      {"in paragraphs a deleted break joins, their text all deleted",
+       {range(0, 0, 1, 11), "text.delete", caret(0, 0), R"(insert.equation={"linear":"x^2"})"},
+       {range(0, 0, 1, 11), "text.delete", caret(0, 0), R"(insert.equation={"linear":"x^2"})"}},
+      {"beside nothing but white space left to read",
+       {range(0, 5, 0, 21), "text.delete", range(0, 0, 0, 4), "text.delete", caret(0, 0),
+        R"(insert.equation={"linear":"x^2"})"},
+       {range(0, 5, 0, 21), "text.delete", range(0, 0, 0, 4), "text.delete", caret(0, 0),
+        R"(insert.equation={"linear":"x^2"})"}},
   });
+}
+
+// An object put in goes where text typed there goes: a paragraph deleted
+// whole, or read empty across a deleted break, holds it as the paragraph
+// the reader sees, with the break deleting its text left.
+TEST(TypingLook, ObjectsPutWhereTheReaderSeesAnEmptyParagraphGoWhereTypingGoes) {
+  const std::vector<std::string> inserts = {
+      R"(insert.equation={"linear":"x^2","edit":false})",
+      R"(insert.pageField={})",
+      R"(insert.shape={"kind":"rectangle"})",
+  };
+  const std::vector<std::pair<const char*, Steps>> places = {
+      {"where a paragraph deleted whole stands", {range(0, 0, 1, 0), "text.delete", caret(0, 0)}},
+      {"in paragraphs a deleted break joins, their text all deleted",
+       {range(0, 0, 1, 11), "text.delete", caret(0, 0)}},
+  };
+  std::vector<SeenEditCase> cases;
+  std::vector<std::string> names;
+  names.reserve(inserts.size() * places.size());
+  for (const auto& [where, steps] : places) {
+    for (const std::string& insert : inserts) {
+      names.push_back(insert + " " + where);
+      Steps edit = steps;
+      edit.push_back(insert);
+      cases.push_back({names.back().c_str(), edit, edit});
+    }
+  }
+  expect_answers_as_untracked(cases);
 }
 
 }  // namespace

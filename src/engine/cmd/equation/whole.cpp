@@ -84,10 +84,10 @@ CmdResult<json::Value> insert_nodes_as_equation(Session& session, doc::NodeList 
   const doc::CharProps props = inserted_props(session);
   const doc::Pos pos = TRY(delete_for_insert(session));
 
-  const doc::Paragraph* para = session.doc.para(pos.story, pos.path);
-  // Alone in a paragraph as a reader sees it (its deleted text goes once
-  // accepted), an equation stands on its own line.
-  bool display = !para || trimmed(seen_text(*para, 0, para->text.size())).empty();
+  // Alone in its paragraph as a reader sees it, an equation stands on its
+  // own line: deleted text goes once accepted, and a deleted break brings
+  // the text of the paragraphs it joins into the one the equation is in.
+  bool display = trimmed(Seen(session).para_text(pos.story, pos.path)).empty();
   if (auto given = p::boolean(params, "display")) display = *given;
 
   doc::MathPos caret = end_of(nodes);
