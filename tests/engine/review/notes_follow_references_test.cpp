@@ -140,9 +140,7 @@ TEST(NotesFollowReferences, ATrackedDeletionKeepsTheNoteUntilItIsAnswered) {
     Session u = session_over(base.doc);
     Session t = session_over(base.doc);
     t.doc.settings.track_changes = true;
-    const std::string refused = try_steps(t, c.steps);
-    if (refused.find(UNTRACKABLE) != std::string::npos) continue;
-    ASSERT_EQ(refused, "") << c.what;
+    run_steps(t, c.steps, c.what);
     run_steps(u, c.steps, c.what);
     EXPECT_EQ(by_text(t.doc), by_text(base.doc)) << c.what << ": " << texts_of(t.doc);
     for (const Answering how : {Answering::All, Answering::OneByOne, Answering::SelectedWhole}) {
@@ -161,12 +159,9 @@ TEST(NotesFollowReferences, DeletingAReferenceMadeUnderTrackingDeletesItsNoteAtO
     Session u = session_over(lines());
     Session t = session_over(lines());
     t.doc.settings.track_changes = true;
-    const doc::Document original = t.doc;
     Steps steps = SETUP;
     steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-    const std::string refused = try_steps(t, steps);
-    if (refused.find(UNTRACKABLE) != std::string::npos) continue;
-    ASSERT_EQ(refused, "") << c.what;
+    run_steps(t, steps, c.what);
     run_steps(u, steps, c.what);
     EXPECT_EQ(by_text(t.doc), by_text(u.doc)) << c.what << ": " << texts_of(t.doc);
     for (const Answering how : {Answering::All, Answering::OneByOne, Answering::SelectedWhole}) {
