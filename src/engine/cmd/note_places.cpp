@@ -296,8 +296,10 @@ std::vector<std::string> fit_notes_to(const doc::Document& d, doc::StoryRef stor
 std::vector<std::string> fit_notes_to(const doc::Document& d, doc::StoryRef story, doc::Fragment& fragment) {
   if (takes_notes(d, story)) return {};
   size_t dropped = drop_note_refs(fragment.blocks);
-  // The fragment's text boxes land in the same story.
+  // The fragment's text boxes land in the same story; the notes it holds
+  // do not (only those its remaining references name come along).
   for (auto& [id, part] : fragment.parts) {
+    if (is_note(part.kind)) continue;
     for (size_t i = 0; i < part.blocks.size(); ++i) {
       if (block_has_note_ref(*part.blocks[i])) dropped += drop_in_block(part.blocks[i].make_mut(), 0);
     }

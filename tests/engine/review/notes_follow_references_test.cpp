@@ -87,6 +87,7 @@ const std::vector<Deletion> DELETIONS = {
     {"typing over a selection", {range(0, 3, 0, 10), R"(text.insert={"text":"X"})"}, " The note."},
     {"a cut", {range(0, 3, 0, 10), "edit.cut"}, " The note."},
     {"a paste over a selection", {range(1, 0, 1, 1), "edit.copy", range(0, 3, 0, 10), "edit.paste"}, " The note."},
+    {"a replacement", {caret(0, 0), R"(edit.replaceAll={"text":"lo. w","with":"X","regex":true})"}, " The note."},
     {"paragraphs deleted whole", {range(0, 0, 1, 0), "text.delete"}, " The note."},
     {"a row deleted", {caret("2,0,0,0", 2), "table.deleteRow"}, " In a cell."},
     {"a table deleted", {caret("2,1,1,0", 0), "table.deleteTable"}, " In a cell."},
