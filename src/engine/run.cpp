@@ -5,6 +5,7 @@
 #include "engine/cmd/connectors/connectors.h"
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
+#include "engine/cmd/note_places.h"
 #include "engine/cmd/outline/outline.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/protect/protect.h"
@@ -199,6 +200,9 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
     dirty = true;
     doc.ensure_nonempty();
     doc.prune_text_boxes();
+    // Whatever deleted a note's last reference deleted the note with it;
+    // the text boxes only that note showed go too.
+    if (cmd::drop_dereferenced_notes(doc, snapshot->doc) > 0) doc.prune_text_boxes();
     if (cmd::connectors::reroutes_after(id) && cmd::connectors::reroute(*this)) {
       changes += 1;
       dirty = true;

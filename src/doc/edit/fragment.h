@@ -7,6 +7,9 @@
 // references keep those ids until a paste gives every box a fresh part of
 // the document it goes into. A fragment never changes by being pasted, so
 // one fragment can be pasted any number of times, into any document.
+// A copy the engine keeps on its clipboard also holds, in `parts`, the
+// notes its references name; the engine's paste gives each a new note
+// before the fragment goes in, and a paste here passes over them.
 
 #include "doc/document/document.h"
 

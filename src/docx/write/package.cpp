@@ -757,6 +757,20 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   // A note referred to only from a comment (or from a note written after its
   // own kind's notes) would otherwise leave a reference without its note.
   write_pending_notes(writer, footnotes, endnotes);
+  // A Word file numbers its notes by their references: a note that no
+  // reference names (as a file read may hold) has no place in it.
+  size_t unnamed_notes = 0;
+  for (const auto& [id, part] : doc.parts) {
+    if (part.kind != doc::PartKind::Footnote && part.kind != doc::PartKind::Endnote) continue;
+    const bool named = std::find(writer.footnote_order.begin(), writer.footnote_order.end(), id) !=
+                           writer.footnote_order.end() ||
+                       std::find(writer.endnote_order.begin(), writer.endnote_order.end(), id) !=
+                           writer.endnote_order.end();
+    if (!named) ++unnamed_notes;
+  }
+  if (unnamed_notes)
+    a.warn("docx: left out " + std::to_string(unnamed_notes) +
+           (unnamed_notes == 1 ? " note that no reference names" : " notes that no reference names"));
 
   if (doc.settings.watermark && writer.watermarks_written == 0)
     a.warn("docx: the watermark is not written: no header held one to put it in");

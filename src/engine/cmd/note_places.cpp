@@ -5,11 +5,14 @@
 #include "doc/document/lookup.h"
 #include "doc/edit/fragment.h"
 #include "doc/table/table.h"
+#include "engine/cmd/seen.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace brivel::engine::cmd {
 namespace {
@@ -111,7 +114,158 @@ bool block_has_note_ref(const doc::Block& block) {
   return found;
 }
 
+bool is_note(doc::PartKind kind) { return kind == doc::PartKind::Footnote || kind == doc::PartKind::Endnote; }
+
+// The notes some reference names, from any story; a note's own mark, at
+// the start of its text, names only itself and does not count.
+std::set<uint32_t> referenced_notes(const doc::Document& d) {
+  std::set<uint32_t> out;
+  const auto scan = [&](const doc::BlockList& blocks, std::optional<uint32_t> own) {
+    // Runs after every change: only the blocks that can hold objects.
+    const size_t n = blocks.size();
+    for (size_t i = blocks.next_with_objects(0); i < n; i = blocks.next_with_objects(i + 1)) {
+      doc::edit::each_para(*blocks[i], 0, [&](const doc::Paragraph& para) {
+        for (const doc::InlineObject& object : para.objects) {
+          const auto* ref = object.as<doc::InlineObject::NoteRef>();
+          if (ref && ref->id != own) out.insert(ref->id);
+        }
+      });
+    }
+  };
+  scan(d.body, std::nullopt);
+  for (const auto& [id, part] : d.parts) scan(part.blocks, is_note(part.kind) ? std::optional(id) : std::nullopt);
+  return out;
+}
+
+void refs_in(const doc::Paragraph& para, std::set<uint32_t>& out) {
+  for (const doc::InlineObject& object : para.objects) {
+    if (const auto* ref = object.as<doc::InlineObject::NoteRef>()) out.insert(ref->id);
+  }
+}
+
+void rename_refs(doc::Paragraph& para, const std::map<uint32_t, uint32_t>& renames) {
+  bool touched = false;
+  for (doc::InlineObject& object : para.objects) {
+    auto* ref = object.as<doc::InlineObject::NoteRef>();
+    if (!ref) continue;
+    if (const auto found = renames.find(ref->id); found != renames.end()) {
+      ref->id = found->second;
+      touched = true;
+    }
+  }
+  if (touched) para.rev = doc::para::next_rev();
+}
+
+// The notes the fragment's references name, from its blocks and from the
+// text boxes it holds (not from the notes it holds).
+std::set<uint32_t> named_notes(const doc::Fragment& fragment) {
+  std::set<uint32_t> out;
+  const auto visit = [&](const doc::Paragraph& para) { refs_in(para, out); };
+  for (const doc::Block& block : fragment.blocks) doc::edit::each_para(block, 0, visit);
+  for (const auto& [id, part] : fragment.parts) {
+    if (is_note(part.kind)) continue;
+    for (const Arc<doc::Block>& block : part.blocks) doc::edit::each_para(*block, 0, visit);
+  }
+  return out;
+}
+
+doc::BlockList block_list(std::vector<doc::Block> blocks) {
+  doc::BlockList out;
+  for (doc::Block& block : blocks) out.push_back(doc::make_block(std::move(block)));
+  // A story is never without a paragraph.
+  if (out.empty()) out.push_back(doc::para_block(doc::Paragraph()));
+  return out;
+}
+
 }  // namespace
+
+void take_notes(const doc::Document& d, doc::Fragment& fragment) {
+  for (const uint32_t id : named_notes(fragment)) {
+    const auto found = d.parts.find(id);
+    if (found == d.parts.end() || !is_note(found->second.kind) || fragment.parts.contains(id)) continue;
+    doc::Part note = found->second;
+    // The note as a reader sees it, as the copied text around its
+    // reference is.
+    std::vector<doc::Block> blocks;
+    blocks.reserve(note.blocks.size());
+    for (const Arc<doc::Block>& block : note.blocks) blocks.push_back(*block);
+    drop_unseen(blocks);
+    for (auto& [box, part] : d.text_box_parts(std::span<const doc::Block>(blocks))) {
+      fragment.parts.try_emplace(box, std::move(part));
+    }
+    note.blocks = block_list(std::move(blocks));
+    fragment.parts.insert_or_assign(id, std::move(note));
+  }
+}
+
+CmdResult<void> place_notes(doc::Document& d, doc::Fragment& fragment, std::optional<uint32_t> inserted) {
+  std::map<uint32_t, doc::Part> carried;
+  for (auto it = fragment.parts.begin(); it != fragment.parts.end();) {
+    if (!is_note(it->second.kind)) {
+      ++it;
+      continue;
+    }
+    carried.insert(fragment.parts.extract(it++));
+  }
+  if (carried.empty()) return {};
+  // Only notes something in the fragment still names come (a reference
+  // left out where notes can't go brings none).
+  const std::set<uint32_t> named = named_notes(fragment);
+  std::map<uint32_t, uint32_t> renames;
+  for (const auto& [id, note] : carried) {
+    if (!named.contains(id)) continue;
+    auto added = d.add_part(note.kind, doc::BlockList());
+    if (!added) return std::unexpected(CmdError::from(added.error()));
+    renames.emplace(id, *added);
+  }
+  const auto rename = [&](doc::Paragraph& para) { rename_refs(para, renames); };
+  for (doc::Block& block : fragment.blocks) doc::edit::each_para_mut(block, 0, rename);
+  for (auto& [id, part] : fragment.parts) {
+    for (size_t i = 0; i < part.blocks.size(); ++i) doc::edit::each_para_mut(part.blocks[i].make_mut(), 0, rename);
+  }
+  for (auto& [id, note] : carried) {
+    const auto to = renames.find(id);
+    if (to == renames.end()) continue;
+    std::vector<doc::Block> blocks;
+    blocks.reserve(note.blocks.size());
+    for (const Arc<doc::Block>& block : note.blocks) blocks.push_back(*block);
+    for (doc::Block& block : blocks) {
+      doc::edit::each_para_mut(block, 0, [&](doc::Paragraph& para) {
+        rename_refs(para, renames);
+        if (!inserted) return;
+        for (doc::Run& run : para.runs) {
+          doc::CharProps& props = run.props.make_mut();
+          props.ins = *inserted;
+          props.del.reset();
+          props.fmt_change.reset();
+        }
+        para.rev = doc::para::next_rev();
+      });
+    }
+    // The boxes the note shows become boxes of this document too.
+    d.adopt_text_boxes(blocks, fragment.parts);
+    doc::Part& placed = d.parts.mut().at(to->second);
+    placed.blocks = block_list(std::move(blocks));
+    placed.body = note.body;
+  }
+  return {};
+}
+
+size_t drop_dereferenced_notes(doc::Document& d, const doc::Document& before) {
+  if (std::ranges::none_of(d.parts, [](const auto& entry) { return is_note(entry.second.kind); })) return 0;
+  const std::set<uint32_t> now = referenced_notes(d);
+  std::vector<uint32_t> loose;
+  for (const auto& [id, part] : d.parts) {
+    if (is_note(part.kind) && !now.contains(id)) loose.push_back(id);
+  }
+  if (loose.empty()) return 0;
+  const std::set<uint32_t> then = referenced_notes(before);
+  size_t dropped = 0;
+  for (const uint32_t id : loose) {
+    if (then.contains(id)) dropped += d.parts.erase(id);
+  }
+  return dropped;
+}
 
 bool takes_notes(const doc::Document& d, doc::StoryRef story) {
   if (story.is_body()) return true;
@@ -142,8 +296,10 @@ std::vector<std::string> fit_notes_to(const doc::Document& d, doc::StoryRef stor
 std::vector<std::string> fit_notes_to(const doc::Document& d, doc::StoryRef story, doc::Fragment& fragment) {
   if (takes_notes(d, story)) return {};
   size_t dropped = drop_note_refs(fragment.blocks);
-  // The fragment's text boxes land in the same story.
+  // The fragment's text boxes land in the same story; the notes it holds
+  // do not (only those its remaining references name come along).
   for (auto& [id, part] : fragment.parts) {
+    if (is_note(part.kind)) continue;
     for (size_t i = 0; i < part.blocks.size(); ++i) {
       if (block_has_note_ref(*part.blocks[i])) dropped += drop_in_block(part.blocks[i].make_mut(), 0);
     }

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -163,10 +164,18 @@ TEST(NoteReferencesOnlyWhereNotesStand, PasteLeavesThemOutOfHeadersFootersNotesA
     ASSERT_NE(blocks, nullptr) << c.name;
     // A note's story starts with its own mark.
     const size_t before = note_refs(*blocks);
+    const auto notes = [&] {
+      return std::ranges::count_if(s.doc.parts, [](const auto& entry) {
+        return entry.second.kind == doc::PartKind::Footnote || entry.second.kind == doc::PartKind::Endnote;
+      });
+    };
+    const auto notes_before = notes();
     auto pasted = s.run("edit.paste", params("{}"));
     ASSERT_TRUE(pasted) << c.name << ": " << pasted.error().to_string();
     blocks = s.doc.story(story);
     EXPECT_EQ(note_refs(*blocks), before + (c.takes ? 1u : 0u)) << c.name << c.in_box;
+    // The pasted reference brings a note of its own; one left out, none.
+    EXPECT_EQ(notes(), notes_before + (c.takes ? 1 : 0)) << c.name << c.in_box;
     const std::string said = warnings_of(*pasted);
     if (c.takes) {
       EXPECT_EQ(said, "") << c.name;

@@ -66,8 +66,8 @@ TEST(InsertedNoteAnswers, ANoteMadeUnderTrackingIsAnsweredWithItsReference) {
 }
 
 TEST(InsertedNoteAnswers, ANoteWhoseInsertedReferenceIsDeletedGoesWithItWhenAllIsAnswered) {
-  // The reference, inserted under tracking, is gone at once when deleted;
-  // no change names its note any more, so only answering all reaches it.
+  // The reference, inserted under tracking, is gone at once when deleted,
+  // and its note with it: answering all finds no note left behind.
   for (const char* note : {"references.footnote", "references.endnote"}) {
     const Steps steps = {caret(0, 5), fmt::format(R"({}={{"text":"Gone."}})", note), caret(0, 5), "text.delete"};
     const NoteTestMade m = made_both_ways(note_test_lines(), steps);

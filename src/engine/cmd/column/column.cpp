@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "doc/edit/fragment.h"
+#include "engine/cmd/note_places.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
@@ -262,6 +263,7 @@ json::Value copy(Session& session, std::span<const Segment> rows) {
     text += row;
     combined.blocks.emplace_back(std::move(*para));
   }
+  take_notes(session.doc, combined);
   session.clipboard_text = text;
   session.clipboard = std::move(combined);
   return json::Value::object({{"text", json::Value(std::move(text))}});

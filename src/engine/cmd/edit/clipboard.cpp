@@ -7,6 +7,7 @@
 #include "engine/cmd/controls/controls.h"
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/moves/moves.h"
+#include "engine/cmd/note_places.h"
 #include "engine/cmd/paste/paste.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/seen.h"
@@ -342,6 +343,7 @@ CmdResult<json::Value> copy(Session& session, const json::Value&) {
   const std::optional<WholeRows> rows = whole_rows(session);
   doc::Fragment fragment = rows ? rows_fragment(session, *rows) : seen_copy(session.doc, start, end);
   if (rows) drop_unseen(fragment.blocks);
+  take_notes(session.doc, fragment);
   std::string text = fragment.plain_text();
   session.clipboard_text = text;
   session.clip_history.add(fragment, text);

@@ -368,6 +368,15 @@ CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragm
     revision = move ? *move : new_revision(session, doc::RevisionKind::Insert);
     mark_inserted(fragment, revision);
   }
+  // Each pasted reference whose note came along gets a note of its own.
+  const bool notes_come = std::ranges::any_of(fragment.parts, [](const auto& entry) {
+    return entry.second.kind == doc::PartKind::Footnote || entry.second.kind == doc::PartKind::Endnote;
+  });
+  const std::optional<uint32_t> note_revision =
+      tracking && notes_come ? std::optional(new_revision(session, doc::RevisionKind::Insert)) : std::nullopt;
+  if (auto placed = place_notes(session.doc, fragment, note_revision); !placed) {
+    return std::unexpected(std::move(placed).error());
+  }
 
   const doc::Paragraph* target = session.doc.para(at.story, at.path);
   const doc::ParaPropsRef props_before = target ? target->props : doc::ParaPropsRef();

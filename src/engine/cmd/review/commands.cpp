@@ -9,13 +9,9 @@ namespace brivel::engine::cmd::review {
 namespace {
 
 // A note inserted under tracking is answered with its reference.
-// Answering all answers too the notes made under tracking whose
-// reference is gone.
-enum class Scope { Selection, All };
 template <typename Answer>
-[[nodiscard]] CmdResult<json::Value> answering(Session& s, bool accept, Answer answer, Scope scope = Scope::Selection) {
-  std::set<uint32_t> inserted = inserted_note_refs(s.doc);
-  if (scope == Scope::All) inserted.merge(unreferenced_inserted_notes(s.doc));
+[[nodiscard]] CmdResult<json::Value> answering(Session& s, bool accept, Answer answer) {
+  const std::set<uint32_t> inserted = inserted_note_refs(s.doc);
   auto done = answer();
   if (!done) return done;
   if (auto notes = answer_inserted_notes(s.doc, inserted, accept); !notes) return std::unexpected(notes.error());
@@ -23,10 +19,10 @@ template <typename Answer>
 }
 
 [[nodiscard]] CmdResult<json::Value> accept_all(Session& s, const json::Value&) {
-  return answering(s, true, [&] { return resolve_all(s, true); }, Scope::All);
+  return answering(s, true, [&] { return resolve_all(s, true); });
 }
 [[nodiscard]] CmdResult<json::Value> reject_all(Session& s, const json::Value&) {
-  return answering(s, false, [&] { return resolve_all(s, false); }, Scope::All);
+  return answering(s, false, [&] { return resolve_all(s, false); });
 }
 [[nodiscard]] CmdResult<json::Value> accept(Session& s, const json::Value&) {
   return answering(s, true, [&] { return resolve_sel(s, true); });

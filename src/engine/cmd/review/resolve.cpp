@@ -872,35 +872,6 @@ bool inserted_whole(const doc::Part& note) {
 
 }  // namespace
 
-std::set<uint32_t> unreferenced_inserted_notes(const doc::Document& doc) {
-  const auto is_note = [](doc::PartKind kind) { return kind == doc::PartKind::Footnote || kind == doc::PartKind::Endnote; };
-  std::set<uint32_t> referenced;
-  std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
-  for (const auto& [number, part] : doc.parts) {
-    // A note's own mark names the note: only references from outside count.
-    if (!is_note(part.kind)) stories.push_back(doc::StoryRef::part(number));
-  }
-  for (const doc::StoryRef story : stories) {
-    for (const doc::Path& path : doc.para_paths(story)) {
-      const doc::Paragraph* p = doc.para(story, path);
-      if (!p) continue;
-      for (const doc::InlineObject& object : p->objects) {
-        if (const auto* note = object.as<doc::InlineObject::NoteRef>()) referenced.insert(note->id);
-      }
-    }
-  }
-  std::set<uint32_t> out;
-  for (const auto& [number, part] : doc.parts) {
-    if (!is_note(part.kind) || referenced.contains(number)) continue;
-    const bool has_text = std::ranges::any_of(part.blocks, [](const auto& block) {
-      const doc::Paragraph* p = block->para();
-      return p && std::ranges::any_of(p->runs, [](const doc::Run& run) { return run.len > 0; });
-    });
-    if (has_text && inserted_whole(part)) out.insert(number);
-  }
-  return out;
-}
-
 CmdResult<void> answer_inserted_notes(doc::Document& doc, const std::set<uint32_t>& inserted, bool accept) {
   if (inserted.empty()) return {};
   const std::set<uint32_t> still = inserted_note_refs(doc);

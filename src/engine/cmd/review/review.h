@@ -150,11 +150,6 @@ json::Value change_json(const doc::Document& doc, const Change& change);
 /// The notes whose references (in the body and the text boxes it reaches)
 /// are tracked insertions.
 std::set<uint32_t> inserted_note_refs(const doc::Document& doc);
-/// The notes no reference names any more whose text is all inserted: a
-/// note made under tracking whose reference was then deleted, which goes
-/// with it (an inserted reference deleted is gone at once). Answering all
-/// answers them as answering their reference would have.
-std::set<uint32_t> unreferenced_inserted_notes(const doc::Document& doc);
 /// After an answer, answers with them the notes of `inserted` (what
 /// inserted_note_refs gave before it) whose references it answered and
 /// whose text is all inserted, as a note made under tracking is: accepted,
