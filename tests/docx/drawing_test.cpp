@@ -360,6 +360,14 @@ TEST(DrawingWrite, CanvasFallbackHoldsEveryMember) {
   const std::string plain = test::part_text(test::parts_of(doc), "word/document.xml");
   EXPECT_EQ(plain.find("left:0;top:0;width:30000"), std::string::npos) << plain;
   EXPECT_NE(plain.find("<v:imagedata"), std::string::npos) << plain;
+
+  // Nor members: its group is an empty element, as the fallback read back
+  // is written again.
+  doc.objects_mut([](const IO& o) { return o.as<IO::Group>() != nullptr; },
+                  [](IO& o) { o.as<IO::Group>()->children.clear(); });
+  const std::string bare = test::part_text(test::parts_of(doc), "word/document.xml");
+  EXPECT_NE(bare.find("<v:group style=\"width:300pt;height:150pt\" coordsize=\"30000,15000\"/>"), std::string::npos)
+      << bare;
 }
 
 // ------------------------------------------------------------ reading

@@ -119,6 +119,12 @@ TEST(WriteStyles, OneStyle) {
   num_with_chr.chr.bold = true;
   auto link_only = named_style("Link", "Link", doc::StyleKind::Character);
   link_only.chr.link = "https://example.org/";
+  // A dropped capital is a frame paragraph of its own in the file, which a
+  // style cannot hold.
+  auto drop_cap_only = named_style("Capped", "Capped");
+  drop_cap_only.para.drop_cap = 3;
+  auto drop_cap_aligned = drop_cap_only;
+  drop_cap_aligned.para.align = doc::Align::Left;
   const Case cases[] = {
       {"every field", full,
        "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
@@ -146,6 +152,11 @@ TEST(WriteStyles, OneStyle) {
        "<w:style w:type=\"numbering\" w:styleId=\"NoList\" w:default=\"1\"><w:name w:val=\"No List\"/></w:style>"},
       {"a hyperlink is no formatting", link_only,
        "<w:style w:type=\"character\" w:styleId=\"Link\"><w:name w:val=\"Link\"/></w:style>"},
+      {"a drop cap alone writes no paragraph properties", drop_cap_only,
+       "<w:style w:type=\"paragraph\" w:styleId=\"Capped\"><w:name w:val=\"Capped\"/></w:style>"},
+      {"a drop cap beside other paragraph properties", drop_cap_aligned,
+       "<w:style w:type=\"paragraph\" w:styleId=\"Capped\"><w:name w:val=\"Capped\"/>"
+       "<w:pPr><w:jc w:val=\"left\"/></w:pPr></w:style>"},
   };
   for (const Case& c : cases) EXPECT_EQ(style_markup(c.style), c.xml) << c.what;
 }

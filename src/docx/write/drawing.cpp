@@ -530,11 +530,14 @@ void Writer::canvas_fallback(W& w, const doc::InlineObject& canvas, PartRels& re
   w.open("w:pict");
   const std::string style = "width:" + vml_pt(g.w) + ";height:" + vml_pt(g.h);
   const std::string size = vml_coord(g.ch_w) + "," + vml_coord(g.ch_h);
-  w.open("v:group", {{"style", style}, {"coordsize", size}});
+  // The members go first to their own writer: a canvas with none writes
+  // its group as an empty element, as a file read back writes it again.
+  W body;
+  body.buf.clear();
   if (g.canvas && (g.canvas->fill || g.canvas->stroke)) {
     std::vector<xml::AttrPair> a{{"style", box_style(0, 0, g.ch_w, g.ch_h)}};
     paint(a, g.canvas->fill, g.canvas->stroke, g.canvas->stroke_width);
-    w.empty("v:rect", a);
+    body.empty("v:rect", a);
   }
   const size_t kept = std::min(g.children.size(), doc::GROUP_RECTS_MAX_MEMBERS);
   for (size_t k = 0; k < kept; ++k) {
@@ -552,9 +555,9 @@ void Writer::canvas_fallback(W& w, const doc::InlineObject& canvas, PartRels& re
       }
       std::vector<xml::AttrPair> a{{"style", box_style(c.x, c.y, p->w, p->h)}, {"stroked", "f"}};
       if (!p->alt.empty()) a.emplace_back("alt", p->alt);
-      w.open("v:shape", a);
-      w.empty("v:imagedata", image);
-      w.close("v:shape");
+      body.open("v:shape", a);
+      body.empty("v:imagedata", image);
+      body.close("v:shape");
       continue;
     }
     const auto* s = c.obj->as<IO::Shape>();
@@ -576,18 +579,24 @@ void Writer::canvas_fallback(W& w, const doc::InlineObject& canvas, PartRels& re
                                                                  : "v:rect";
     const std::optional<std::string>* box = k < member_boxes.size() ? &member_boxes[k] : nullptr;
     if (line || !box || !*box) {
-      w.empty(el, a);
+      body.empty(el, a);
       continue;
     }
-    w.open(el, a);
-    w.open("v:textbox");
-    w.open("w:txbxContent");
-    w.raw(**box);
-    w.close("w:txbxContent");
-    w.close("v:textbox");
-    w.close(el);
+    body.open(el, a);
+    body.open("v:textbox");
+    body.open("w:txbxContent");
+    body.raw(**box);
+    body.close("w:txbxContent");
+    body.close("v:textbox");
+    body.close(el);
   }
-  w.close("v:group");
+  if (body.buf.empty()) {
+    w.empty("v:group", {{"style", style}, {"coordsize", size}});
+  } else {
+    w.open("v:group", {{"style", style}, {"coordsize", size}});
+    w.raw(body.buf);
+    w.close("v:group");
+  }
   w.close("w:pict");
   w.close("mc:Fallback");
 }

@@ -152,9 +152,15 @@ void style_xml(W& w, const doc::Style& style, std::string_view defaults) {
   }
   if (style.quick) w.empty("w:qFormat");
   if (style.locked) w.empty("w:locked");
-  if (style.kind != doc::StyleKind::Character && !(style.para == doc::ParaProps{})) {
+  // A dropped capital is written as a frame paragraph of its own before
+  // the paragraph it starts, which a style cannot hold: a style's pPr goes
+  // without it, and is not written at all when nothing else is left.
+  doc::ParaProps para = style.para;
+  para.drop_cap.reset();
+  para.drop_cap_kind.reset();
+  if (style.kind != doc::StyleKind::Character && !(para == doc::ParaProps{})) {
     w.open("w:pPr");
-    props::ppr_inner(w, style.para, false, nullptr);
+    props::ppr_inner(w, para, false, nullptr);
     w.close("w:pPr");
   }
   if (style.kind != doc::StyleKind::Numbering) props::rpr(w, style.chr);
