@@ -810,6 +810,14 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   if (next_style) {
     auto created = document.para_mut(next.story, next.path);
     if (!created) return std::unexpected(CmdError::from(created.error()));
+    // Under tracking the new paragraph follows the one the reader sees,
+    // whose properties are those of the first paragraph joined into it.
+    if (tracking(session) && *seen != *(*created)->props) {
+      doc::ParaProps props = *seen;
+      props.fmt_change.reset();
+      props.num_change.reset();
+      (*created)->props = doc::ParaPropsRef(std::move(props));
+    }
     (*created)->props.make_mut().style = next_style;
     (*created)->props.make_mut().numbering.reset();
     (*created)->mark = doc::CharProps{};

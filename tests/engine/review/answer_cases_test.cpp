@@ -281,6 +281,15 @@ const std::vector<Case>& cases() {
        Saved::AsWord,
        {caret("1", 10), "text.newParagraph", caret("1", 6), "text.newParagraph", range("2", 0, "2", 2),
         R"(format.bold={"value":true})"}},
+      // Enter at the end of a heading joined to the paragraph after it by
+      // a deleted break: the new paragraph takes the heading's next style
+      // over the properties the reader sees, the heading's.
+      {"join a heading to an aligned paragraph, then Enter at the end",
+       "headings.docx",
+       {caret("0", 13), "text.delete", caret("1", 17), "text.newParagraph"},
+       {caret("0", 13), "text.delete", caret("0", 30), "text.newParagraph"},
+       Saved::AsWord,
+       {caret("1", 0), R"(para.align={"value":"right"})"}},
   };
   return all;
 }

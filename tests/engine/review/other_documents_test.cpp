@@ -7,17 +7,11 @@
 // rule after every edit, comparing whole documents: Accept All gives the
 // untracked edit, Reject All the original.
 //
-// BRIVEL_REVIEW_OTHER_SEQUENCES=n runs n sequences per document over the
-// files kept with the tests; BRIVEL_REVIEW_OTHER_DOCS=folder reads every
-// .docx of a folder instead; BRIVEL_REVIEW_OTHER_SEED=s replays one seed;
-// BRIVEL_REVIEW_OTHER_FIRST moves where the seeds start, so that a run
-// with new seeds is easy. It runs only on request while the faults it
-// finds are open (about 1 sequence in 100): a deletion from the start of
-// the body after a deletion over a table leaves the table first once
-// accepted; deleting into a block-level content control turns it inline
-// untracked; a paragraph mark's formatting after bold over a joined
-// paragraph; and markers (bookmark starts, field ends) kept in a paragraph
-// deleted from its start over several others.
+// A few sequences per document run by default over the files kept with
+// the tests; BRIVEL_REVIEW_OTHER_SEQUENCES=n runs n per document;
+// BRIVEL_REVIEW_OTHER_DOCS=folder reads every .docx of a folder instead;
+// BRIVEL_REVIEW_OTHER_SEED=s replays one seed; BRIVEL_REVIEW_OTHER_FIRST
+// moves where the seeds start, so that a run with new seeds is easy.
 
 #include "harness.h"
 
@@ -109,11 +103,6 @@ std::string check(const doc::Document& original, const std::vector<RandomEdit>& 
 }
 
 TEST(ReviewOtherDocuments, TrackedSequencesAnswerAsTheUntrackedEditAndTheOriginal) {
-  if (!env_on("BRIVEL_REVIEW_OTHER_SEQUENCES") && !env_on("BRIVEL_REVIEW_OTHER_SEED") &&
-      !env_on("BRIVEL_REVIEW_OTHER_DOCS")) {
-    GTEST_SKIP() << "set BRIVEL_REVIEW_OTHER_SEQUENCES=n (or BRIVEL_REVIEW_OTHER_DOCS=folder) to hold tracked "
-                    "sequences over other documents to the rule";
-  }
   const SeedRun seeds("BRIVEL_REVIEW_OTHER_SEQUENCES", 15, "BRIVEL_REVIEW_OTHER_SEED");
   const uint64_t first = env_number("BRIVEL_REVIEW_OTHER_FIRST", 1);
   size_t failures = 0;
