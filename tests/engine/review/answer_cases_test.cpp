@@ -290,6 +290,13 @@ const std::vector<Case>& cases() {
        {caret("0", 13), "text.delete", caret("0", 30), "text.newParagraph"},
        Saved::AsWord,
        {caret("1", 0), R"(para.align={"value":"right"})"}},
+      // Lines pasted at the start of a paragraph made bold, break and all,
+      // under tracking: the break left after them keeps the change of its
+      // formatting, so that rejecting gives it back as it was.
+      {"bold a whole paragraph, then paste two lines at its start",
+       "headings.docx",
+       {range("1", 0, "1", 17), R"(format.bold={"value":true})", caret("1", 0),
+        R"(edit.paste={"text":"one1 two2\nthree3"})"}},
   };
   return all;
 }
