@@ -133,6 +133,26 @@ std::optional<doc::PropChange<T>> change_record(Session& session, const std::opt
   return {};
 }
 
+// Gives the break of the paragraph at the path the formatting of `look`,
+// keeping whether it is inserted or deleted, as a tracked change of its
+// formatting that rejecting gives back.
+[[nodiscard]] CmdResult<void> take_mark(Session& session, doc::StoryRef story, const doc::Path& path,
+                                        const doc::CharProps& look) {
+  const doc::Paragraph* para = session.doc.para(story, path);
+  if (!para) return {};
+  doc::CharProps next = look.formatting();
+  doc::CharProps old = para->mark->formatting();
+  if (next == old) return {};
+  next.ins = para->mark->ins;
+  next.del = para->mark->del;
+  next.fmt_change = change_record(session, para->mark->fmt_change, true, std::move(old));
+  auto writable = session.doc.para_mut(story, path);
+  if (!writable) return std::unexpected(CmdError::from(writable.error()));
+  (*writable)->mark = doc::CharPropsRef(std::move(next));
+  restamp(**writable);
+  return {};
+}
+
 }  // namespace
 
 CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
@@ -148,17 +168,7 @@ CmdResult<void> settle_joined_mark(Session& session, doc::StoryRef story, const 
   const doc::Path last_path = seen_last(document, story, path);
   const doc::Paragraph* last = document.para(story, last_path);
   if (!last || last_path == path) return {};
-  doc::CharProps next = last->mark->formatting();
-  doc::CharProps old = para->mark->formatting();
-  if (next == old) return {};
-  next.ins = para->mark->ins;
-  next.del = para->mark->del;
-  next.fmt_change = change_record(session, para->mark->fmt_change, true, std::move(old));
-  auto writable = session.doc.para_mut(story, path);
-  if (!writable) return std::unexpected(CmdError::from(writable.error()));
-  (*writable)->mark = doc::CharPropsRef(std::move(next));
-  restamp(**writable);
-  return {};
+  return take_mark(session, story, path, *last->mark);
 }
 
 doc::CharProps inserted_props(Session& session) {
@@ -429,13 +439,39 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     seen_look = seen_text_look(document, end.story, end.path);
   }
   // The anchors deleting untracked keeps: a control's, a comment's or a
-  // bookmark's whose partner lies outside the range.
+  // bookmark's whose partner lies outside the range, and, across
+  // paragraphs, a field's start or end whose partner does.
   std::vector<std::pair<doc::Path, uint64_t>> kept_anchors = doc::kept_comment_anchors(document, start, end, true);
-  if (const auto controls = doc::kept_control_anchors(document, start, end); !controls.empty()) {
-    kept_anchors.insert(kept_anchors.end(), controls.begin(), controls.end());
+  for (const auto& more : {doc::kept_control_anchors(document, start, end),
+                           start.path == end.path ? std::vector<std::pair<doc::Path, uint64_t>>()
+                                                  : doc::kept_field_anchors(document, start, end)}) {
+    if (more.empty()) continue;
+    kept_anchors.insert(kept_anchors.end(), more.begin(), more.end());
     std::sort(kept_anchors.begin(), kept_anchors.end());
     kept_anchors.erase(std::unique(kept_anchors.begin(), kept_anchors.end()), kept_anchors.end());
   }
+  // A paragraph taken whole with its break that keeps such an anchor is
+  // not emptied once accepted, and a join keeps the break of a paragraph
+  // left holding something: untracked, what is left of it ends with the
+  // break of the paragraph the range ends in, so it shows that break now,
+  // as a tracked change of its formatting that rejecting gives back.
+  // That break is the one the paragraph a reader sees the range end in
+  // ends with, or, when the range takes all of that paragraph's text, the
+  // look deleting the text gives it.
+  const auto kept_in = [&](const doc::Path& path) {
+    return std::ranges::any_of(kept_anchors, [&](const auto& kept) { return kept.first == path; });
+  };
+  std::optional<doc::CharProps> end_look;
+  if (const doc::Paragraph* last = document.para(end.story, seen_last(document, end.story, end.path))) {
+    end_look = *last->mark;
+    if (seen_end(document, end) && !kept_in(end.path)) {
+      if (const auto look = seen_text_look(document, end.story, end.path)) end_look = last->emptied_mark(*look);
+    }
+  }
+  const auto keep_anchors_under_end_mark = [&](const doc::Path& path) -> CmdResult<void> {
+    if (!in_list(path, end.path) || !kept_in(path) || !end_look) return {};
+    return take_mark(session, start.story, path, *end_look);
+  };
   // From the last paragraph to the first, so that what is removed for real
   // never moves a place still to be visited.
   for (size_t k = paths.size(); k-- > 0;) {
@@ -481,37 +517,43 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     // stood around it, as deleting untracked does.
     if (path != end.path && in_list(path, start.path) && in_list(path, end.path)) {
       const doc::Path next = path.with_last(path.last() + 1);
-      if (document.table(start.story, next)) {
-        const uint32_t rows = static_cast<uint32_t>(document.table(start.story, next)->rows.size());
-        if (rows > 0) TRY(track_delete_rows_as(session, start.story, next, 0, rows - 1, revision));
-        if (document.table(start.story, next)) {
-          const doc::Paragraph* now = document.para(start.story, path);
-          if (!now) continue;
-          if (now->mark->del) {
-            // Its break was deleted before: it reads as part of the
-            // paragraph past the table, whose formatting it takes for the
-            // answer, as below.
-            if (path != start.path || start_whole) {
-              if (auto taken = take_props(session, start.story, path, now->props, end_seen); !taken) {
-                return std::unexpected(std::move(taken).error());
-              }
-            }
-            continue;
-          }
-          const doc::ParaPropsRef own_props = now->props;
-          auto para = document.para_mut(start.story, path);
-          if (!para) return std::unexpected(CmdError::from(para.error()));
-          (*para)->mark.make_mut().del = revision;
-          restamp(**para);
-          // Taken whole with the table, the paragraph shows, once
-          // accepted, the one the range ends in, as below.
+      // Tables standing one after another all go: from the last, so that
+      // one removed for real moves none still to be deleted.
+      uint32_t tables = 0;
+      while (document.table(start.story, path.with_last(path.last() + 1 + tables))) ++tables;
+      for (uint32_t t = tables; t-- > 0;) {
+        const doc::Path table_path = path.with_last(path.last() + 1 + t);
+        const uint32_t rows = static_cast<uint32_t>(document.table(start.story, table_path)->rows.size());
+        if (rows > 0) TRY(track_delete_rows_as(session, start.story, table_path, 0, rows - 1, revision));
+      }
+      if (tables > 0 && document.table(start.story, next)) {
+        const doc::Paragraph* now = document.para(start.story, path);
+        if (!now) continue;
+        if (now->mark->del) {
+          // Its break was deleted before: it reads as part of the
+          // paragraph past the table, whose formatting it takes for the
+          // answer, as below.
           if (path != start.path || start_whole) {
-            if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, own_props)); !taken) {
+            if (auto taken = take_props(session, start.story, path, now->props, end_seen); !taken) {
               return std::unexpected(std::move(taken).error());
             }
           }
           continue;
         }
+        const doc::ParaPropsRef own_props = now->props;
+        auto para = document.para_mut(start.story, path);
+        if (!para) return std::unexpected(CmdError::from(para.error()));
+        (*para)->mark.make_mut().del = revision;
+        restamp(**para);
+        // Taken whole with the table, the paragraph shows, once
+        // accepted, the one the range ends in, as below.
+        if (path != start.path || start_whole) {
+          if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, own_props)); !taken) {
+            return std::unexpected(std::move(taken).error());
+          }
+          TRY(keep_anchors_under_end_mark(path));
+        }
+        continue;
       }
     }
 
@@ -570,6 +612,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, next_props)); !taken) {
         return std::unexpected(std::move(taken).error());
       }
+      TRY(keep_anchors_under_end_mark(path));
     }
   }
   // Taken from its start up to a later paragraph of its list, the
@@ -773,6 +816,14 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
   if (next_style) {
     auto created = document.para_mut(next.story, next.path);
     if (!created) return std::unexpected(CmdError::from(created.error()));
+    // Under tracking the new paragraph follows the one the reader sees,
+    // whose properties are those of the first paragraph joined into it.
+    if (tracking(session) && *seen != *(*created)->props) {
+      doc::ParaProps props = *seen;
+      props.fmt_change.reset();
+      props.num_change.reset();
+      (*created)->props = doc::ParaPropsRef(std::move(props));
+    }
     (*created)->props.make_mut().style = next_style;
     (*created)->props.make_mut().numbering.reset();
     (*created)->mark = doc::CharProps{};

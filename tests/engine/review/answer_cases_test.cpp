@@ -23,6 +23,8 @@ struct Case {
   Steps untracked = {};
   /// Whether the rule is held once the documents are saved as Word too.
   Saved saved = Saved::AsWord;
+  /// Edits made untracked to the file first, giving the original.
+  Steps before = {};
 };
 
 const std::vector<Case>& cases() {
@@ -255,6 +257,46 @@ const std::vector<Case>& cases() {
        "table.docx",
        {range("1", 0, "3", 6), "text.delete", caret("3", 8), R"(para.align={"value":"right"})"},
        {range("1", 0, "3", 6), "text.delete", caret("1", 2), R"(para.align={"value":"right"})"}},
+      // A field's start or end whose partner lies outside a deletion
+      // across paragraphs stays, as it does untracked.
+      {"delete from inside a field into the next paragraph", "fields.docx", {range("2", 10, "3", 5), "text.delete"}},
+      // Two tables one after the other between the paragraphs both go.
+      {"delete backwards over two tables from a paragraph holding a field's end",
+       "other_table_comment.docx",
+       {range("4", 110, "0", 24), "text.delete"}},
+      // A paragraph taken from its start keeps a bookmark's start whose
+      // end lies past the deletion, and with it ends with the break of the
+      // paragraph the deletion ends in, or the look deleting all of that
+      // one's text gives its break.
+      {"delete from the start of a paragraph keeping a bookmark start into a bold one",
+       "fields.docx",
+       {range("1", 0, "2", 2), "text.delete"},
+       {},
+       Saved::AsWord,
+       {caret("1", 10), "text.newParagraph", range("2", 0, "2", 7), R"(format.bold={"value":true})"}},
+      {"delete from the start of a paragraph keeping a bookmark start over all of one partly bold",
+       "fields.docx",
+       {range("1", 0, "2", 4), "text.delete"},
+       {},
+       Saved::AsWord,
+       {caret("1", 10), "text.newParagraph", caret("1", 6), "text.newParagraph", range("2", 0, "2", 2),
+        R"(format.bold={"value":true})"}},
+      // Enter at the end of a heading joined to the paragraph after it by
+      // a deleted break: the new paragraph takes the heading's next style
+      // over the properties the reader sees, the heading's.
+      {"join a heading to an aligned paragraph, then Enter at the end",
+       "headings.docx",
+       {caret("0", 13), "text.delete", caret("1", 17), "text.newParagraph"},
+       {caret("0", 13), "text.delete", caret("0", 30), "text.newParagraph"},
+       Saved::AsWord,
+       {caret("1", 0), R"(para.align={"value":"right"})"}},
+      // Lines pasted at the start of a paragraph made bold, break and all,
+      // under tracking: the break left after them keeps the change of its
+      // formatting, so that rejecting gives it back as it was.
+      {"bold a whole paragraph, then paste two lines at its start",
+       "headings.docx",
+       {range("1", 0, "1", 17), R"(format.bold={"value":true})", caret("1", 0),
+        R"(edit.paste={"text":"one1 two2\nthree3"})"}},
   };
   return all;
 }
@@ -262,7 +304,12 @@ const std::vector<Case>& cases() {
 TEST(ReviewAnswers, ReportedEditsResolveToTheEditAndToTheOriginal) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    const doc::Document original = read_docx(data_bytes(c.file));
+    doc::Document original = read_docx(data_bytes(c.file));
+    if (!c.before.empty()) {
+      Session made = session_over(original);
+      run_steps(made, c.before, "before");
+      original = std::move(made.doc);
+    }
     Session untracked = session_over(original);
     run_steps(untracked, c.untracked.empty() ? c.tracked : c.untracked, "untracked");
     Session tracked = session_over(original);

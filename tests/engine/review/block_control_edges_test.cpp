@@ -96,5 +96,36 @@ TEST(BlockControlEdges, ParagraphsPastedInFrontOfTheControlGoBeforeIt) {
   EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "");
 }
 
+// Under tracking the edge is where a reader sees it: a control whose
+// anchors a deletion marked is gone for the reader, and paragraphs deleted
+// whole in front of a control leave its start right after the paragraph
+// before them.
+TEST(BlockControlEdges, DeleteAndBackspaceMeetTheEdgeAReaderSees) {
+  Session made = session_over(test::document({"Before text.", "Middle text.", "Inside the control.", "After text."}));
+  select(made, 2, 0, 2, 19);
+  ok(made, "developer.richText");
+  const doc::Document original = std::move(made.doc);
+  struct Case {
+    const char* what;
+    Steps steps;
+  };
+  const std::vector<Case> cases = {
+      {"Backspace at the control after deleting the paragraph before it whole",
+       {range(1, 0, 2, 0), "text.delete", "text.backspace"}},
+      {"Delete before the control after deleting the paragraph before it whole",
+       {range(1, 0, 2, 0), "text.delete", caret(0, 12), "text.delete"}},
+      {"Backspace where a deleted control stood", {range(2, 0, 2, 25), "text.delete", "text.backspace"}},
+      {"Delete before a deleted control", {range(2, 0, 2, 25), "text.delete", caret(1, 12), "text.delete"}},
+  };
+  for (const Case& c : cases) {
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(untracked, c.steps, c.what);
+    run_steps(tracked, c.steps, c.what);
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "") << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace brivel::engine

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,6 +384,43 @@ inline std::string save_and_reopen(Pair& pair) {
   if (!pair.tracked.doc.settings.track_changes) return "tracking is off after saving and opening again";
   return "";
 }
+
+// ------------------------------------------------------------ random edits
+
+/// The kinds of edit the random sequences make. A caller chooses those it
+/// wants; a kind named more than once is drawn as often more.
+enum class EditKind : uint8_t {
+  Type,
+  DeleteInside,
+  DeleteAcross,
+  DeleteWhole,
+  DeleteAroundTable,
+  Backspace,
+  DeleteKey,
+  Enter,
+  PasteLines,
+  Bold,
+  Italic,
+  Style,
+  RowInsert,
+  RowDelete,
+};
+
+/// One random edit: its kind, and the seed that chooses where and how.
+struct RandomEdit {
+  EditKind kind;
+  uint64_t seed;
+};
+
+/// Between 1 and `longest` edits drawn from `kinds`.
+std::vector<RandomEdit> random_edits(uint64_t seed, std::span<const EditKind> kinds, size_t longest);
+
+/// Makes one edit in both sessions of the pair, where a reader of the
+/// untracked document sees its paragraphs (deletions now and then followed
+/// by the key the user presses next); `log` says what was done. Empty when
+/// both sessions agree, else what went wrong. An edit with nowhere to act
+/// (no table to delete over) does nothing and leaves `log` empty.
+std::string make_edit(Pair& pair, const RandomEdit& edit, std::string& log);
 
 // ------------------------------------------------------------ shrinking
 

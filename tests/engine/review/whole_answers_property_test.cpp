@@ -118,171 +118,6 @@ const std::vector<Fixture>& fixtures() {
   return all;
 }
 
-// ------------------------------------------------------------ edits
-
-enum class Kind {
-  Type,
-  DeleteInside,
-  DeleteAcross,
-  DeleteWhole,
-  DeleteAroundTable,
-  Backspace,
-  DeleteKey,
-  Enter,
-  PasteLines,
-  Bold,
-  Italic,
-  Style,
-  RowInsert,
-  RowDelete,
-};
-constexpr int KINDS = 14;
-
-struct Edit {
-  Kind kind;
-  uint64_t seed;
-};
-
-// The visible paragraphs standing just before and just after a table of
-// the body, in the untracked document (where every block is seen).
-std::vector<std::pair<size_t, size_t>> around_tables(const doc::Document& d, const std::vector<Visible>& u) {
-  std::vector<std::pair<size_t, size_t>> out;
-  for (uint32_t b = 1; b + 1 < d.body.size(); ++b) {
-    if (!d.body[b]->is_table() || !d.body[b - 1]->is_para() || !d.body[b + 1]->is_para()) continue;
-    std::optional<size_t> before;
-    std::optional<size_t> after;
-    for (size_t k = 0; k < u.size(); ++k) {
-      if (u[k].first == doc::Path{b - 1}) before = k;
-      if (u[k].first == doc::Path{b + 1}) after = k;
-    }
-    if (before && after) out.emplace_back(*before, *after);
-  }
-  return out;
-}
-
-// Makes one edit in both sessions; `log` says what. A failure text, or
-// empty.
-std::string apply(Pair& pair, const Edit& edit, std::string& log) {
-  Rng rng(edit.seed);
-  if (std::string differs = same_reading(pair); !differs.empty()) return differs;
-  const std::vector<Visible> u = visible(pair.untracked.doc);
-  const auto any_para = [&] { return static_cast<size_t>(pick(rng, u.size())); };
-  const auto spot = [&] {
-    const size_t i = any_para();
-    return Target{i, offset_in(rng, u[i])};
-  };
-  const auto name = [&](const Target& x) { return fmt::format("({}:{})", x.para, x.off); };
-  // After an edit, now and then a second one where the caret stands: what
-  // the user types or deletes next.
-  const auto then = [&](std::string first) {
-    if (!first.empty() || rng() % 2 == 0) return first;
-    static const char* const NEXT[] = {"text.delete", "text.backspace", "text.insert"};
-    const char* id = NEXT[pick(rng, 3)];
-    log += fmt::format(", then {}", id);
-    return both_here(pair, id, std::string_view(id) == "text.insert" ? R"({"text":"typed "})" : "{}");
-  };
-  static const char* const WORDS[] = {"red", "Green", "blue sky", "x", "Oak tree."};
-  const std::string word = WORDS[pick(rng, 5)];
-  const auto span = [&](bool across) -> std::pair<Target, Target> {
-    const size_t i = any_para();
-    if (across) {
-      std::vector<size_t> later;
-      for (size_t j = i + 1; j < u.size(); ++j) {
-        if (u[j].container == u[i].container) later.push_back(j);
-      }
-      if (!later.empty()) {
-        const size_t j = later[pick(rng, std::min<size_t>(later.size(), 3))];
-        return {Target{i, offset_in(rng, u[i])}, Target{j, offset_in(rng, u[j])}};
-      }
-    }
-    uint64_t a = offset_in(rng, u[i]);
-    uint64_t b = offset_in(rng, u[i]);
-    if (a > b) std::swap(a, b);
-    return {Target{i, a}, Target{i, b}};
-  };
-  switch (edit.kind) {
-    case Kind::Type: {
-      const Target x = spot();
-      log = fmt::format("type \"{}\" at {}", word, name(x));
-      return both(pair, "text.insert", fmt::format(R"({{"text":"{}"}})", word), x, x);
-    }
-    case Kind::DeleteInside:
-    case Kind::DeleteAcross: {
-      const auto [a, b] = span(edit.kind == Kind::DeleteAcross);
-      log = fmt::format("delete {}-{}", name(a), name(b));
-      return then(both(pair, "text.delete", "{}", a, b));
-    }
-    case Kind::DeleteWhole: {
-      const size_t i = any_para();
-      const Target a{i, 0};
-      const Target b = i + 1 < u.size() && u[i + 1].container == u[i].container ? Target{i + 1, 0}
-                                                                                 : Target{i, u[i].text.size()};
-      log = fmt::format("delete the paragraph {}-{}", name(a), name(b));
-      return then(both(pair, "text.delete", "{}", a, b));
-    }
-    case Kind::DeleteAroundTable: {
-      const auto pairs = around_tables(pair.untracked.doc, u);
-      if (pairs.empty()) return "";
-      const auto [i, j] = pairs[pick(rng, pairs.size())];
-      const Target a{i, offset_in(rng, u[i])};
-      const Target b{j, offset_in(rng, u[j])};
-      log = fmt::format("delete over the table {}-{}", name(a), name(b));
-      return then(both(pair, "text.delete", "{}", a, b));
-    }
-    case Kind::Backspace: {
-      Target x = spot();
-      if (rng() % 2 == 0) x.off = 0;
-      log = fmt::format("backspace at {}", name(x));
-      return then(both(pair, "text.backspace", "{}", x, x));
-    }
-    case Kind::DeleteKey: {
-      Target x = spot();
-      if (rng() % 2 == 0) x.off = u[x.para].text.size();
-      log = fmt::format("delete key at {}", name(x));
-      return then(both(pair, "text.delete", "{}", x, x));
-    }
-    case Kind::Enter: {
-      const Target x = spot();
-      log = fmt::format("Enter at {}", name(x));
-      return both(pair, "text.newParagraph", "{}", x, x);
-    }
-    case Kind::PasteLines: {
-      const Target x = spot();
-      log = fmt::format("paste two lines at {}", name(x));
-      return both(pair, "edit.paste", R"({"text":"one1 two2\nthree3"})", x, x);
-    }
-    case Kind::Bold:
-    case Kind::Italic: {
-      const auto [a, b] = span(rng() % 3 == 0);
-      const char* id = edit.kind == Kind::Bold ? "format.bold" : "format.italic";
-      log = fmt::format("{} {}-{}", id, name(a), name(b));
-      return both(pair, id, R"({"value":true})", a, b);
-    }
-    case Kind::Style: {
-      static const char* const STYLES[] = {"Heading1", "Heading2", "Normal", "Quote"};
-      const std::string style = STYLES[pick(rng, 4)];
-      const auto [a, b] = span(rng() % 2 == 0);
-      log = fmt::format("style {} over {}-{}", style, name(a), name(b));
-      return both(pair, "para.style", fmt::format(R"({{"style":"{}"}})", style), a, b);
-    }
-    case Kind::RowInsert:
-    case Kind::RowDelete: {
-      std::vector<size_t> cells;
-      for (size_t k = 0; k < u.size(); ++k) {
-        if (!u[k].container.empty()) cells.push_back(k);
-      }
-      if (cells.empty()) return "";
-      const Target x{cells[pick(rng, cells.size())], 0};
-      const char* id = edit.kind == Kind::RowDelete ? "table.deleteRow"
-                       : rng() % 2 == 0             ? "table.insertRowAbove"
-                                                    : "table.insertRowBelow";
-      log = fmt::format("{} at {}", id, name(x));
-      return both(pair, id, "{}", x, x);
-    }
-  }
-  return "";
-}
-
 // ------------------------------------------------------------ answers
 
 const char* answer_id(bool accept) { return accept ? "review.accept" : "review.reject"; }
@@ -633,25 +468,26 @@ std::string rejected_difference(const doc::Document& got, const doc::Document& o
   return "";
 }
 
-std::vector<Edit> sequence(uint64_t seed) {
-  Rng rng(seed);
-  std::vector<Edit> out(1 + rng() % 6);
-  for (Edit& e : out) e = Edit{static_cast<Kind>(rng() % KINDS), rng()};
-  return out;
-}
+constexpr EditKind KINDS[] = {
+    EditKind::Type,      EditKind::DeleteInside, EditKind::DeleteAcross, EditKind::DeleteWhole, EditKind::DeleteAroundTable,
+    EditKind::Backspace, EditKind::DeleteKey,    EditKind::Enter,        EditKind::PasteLines,  EditKind::Bold,
+    EditKind::Italic,    EditKind::Style,        EditKind::RowInsert,    EditKind::RowDelete,
+};
+
+std::vector<RandomEdit> sequence(uint64_t seed) { return random_edits(seed, KINDS, 6); }
 
 // Runs the edits, checking Accept All and Reject All whole after each;
 // then, with `answers`, partial answers and walks. Empty when all is
 // right, else what failed with the edits made.
-std::string check(const doc::Document& original, const std::vector<Edit>& edits, uint64_t seed, bool answers) {
+std::string check(const doc::Document& original, const std::vector<RandomEdit>& edits, uint64_t seed, bool answers) {
   Session untracked = session_over(original);
   Session tracked = session_over(original);
   tracked.doc.settings.track_changes = true;
   Pair pair{untracked, tracked};
   std::string steps;
-  for (const Edit& edit : edits) {
+  for (const RandomEdit& edit : edits) {
     std::string line;
-    const std::string fail = apply(pair, edit, line);
+    const std::string fail = make_edit(pair, edit, line);
     if (!line.empty()) steps += "  " + line + "\n";
     if (!fail.empty()) return steps + "  -> " + fail;
     if (const std::string d = whole_difference(resolved(tracked.doc, true), untracked.doc); !d.empty()) {
@@ -704,12 +540,12 @@ TEST(ReviewWholeAnswers, PartialAnswersWalksAndAllAgreeWhole) {
   for (const Fixture& fixture : fixtures()) {
     for (uint64_t n = first; n < first + seeds.count; ++n) {
       const uint64_t seed = seeds.seed(n, [&](uint64_t k) { return k * 104729 + fixture.name.size(); });
-      const std::vector<Edit> edits = sequence(seed);
+      const std::vector<RandomEdit> edits = sequence(seed);
       ++run;
       if (check(fixture.doc, edits, seed, true).empty()) continue;
       if (++failures > (env_on("BRIVEL_REVIEW_SHOW_ALL") ? 1000u : 5u)) continue;
-      const std::vector<Edit> shortest = shrink<Edit>(
-          edits, [&](const std::vector<Edit>& fewer) { return !check(fixture.doc, fewer, seed, true).empty(); });
+      const std::vector<RandomEdit> shortest = shrink<RandomEdit>(
+          edits, [&](const std::vector<RandomEdit>& fewer) { return !check(fixture.doc, fewer, seed, true).empty(); });
       ADD_FAILURE() << "fixture " << fixture.name << ", seed " << seed << " " << seeds.replay(seed)
                     << ", shortest failing sequence:\n"
                     << check(fixture.doc, shortest, seed, true);

@@ -293,7 +293,11 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
   old.link = mark_before->link;
   doc::CharProps now = mark.formatting();
   now.link = mark.link;
-  if (now != old && !mark.fmt_change) {
+  // A change recorded on the break before keeps its earlier state: that
+  // is what rejecting gives back, not the formatting the change made.
+  if (!mark.fmt_change && mark_before->fmt_change) {
+    mark.fmt_change = mark_before->fmt_change;
+  } else if (now != old && !mark.fmt_change) {
     mark.fmt_change = doc::PropChange<doc::CharProps>{new_revision(session, doc::RevisionKind::Format),
                                                       Box<doc::CharProps>(std::move(old))};
   }

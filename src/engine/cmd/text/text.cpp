@@ -105,22 +105,33 @@ std::optional<doc::Path> last_para_in_table(const doc::Table& table, const doc::
 // is an edge of a block-level content control: `a` ends with the end of
 // one, or `b` starts with the start of one. Joining the two would put the
 // control inside a paragraph, so Delete and Backspace leave that break.
+// Under tracking the edge is where a reader sees it: the last seen
+// character before the break and the first after it, past deleted text
+// and the paragraphs deleted breaks join (a control whose anchor is
+// deleted goes once accepted, and is no edge).
 bool block_control_edge(const doc::Document& d, doc::StoryRef story, const doc::Path& a, const doc::Path& b) {
   const doc::Paragraph* first = d.para(story, a);
   const doc::Paragraph* second = d.para(story, b);
   if (!first || !second) return false;
-  const auto anchor_at = [](const doc::Paragraph& p, uint64_t off) {
-    return off + doc::OBJECT_ANCHOR.size() <= p.text.size() &&
-           std::string_view(p.text).substr(off, doc::OBJECT_ANCHOR.size()) == doc::OBJECT_ANCHOR;
+  doc::Pos before{story, a, first->text.size()};
+  doc::Pos after{story, b, 0};
+  if (d.settings.track_changes) {
+    before = past_unseen(d, before, Toward::Before);
+    after = past_unseen(d, after, Toward::After);
+  }
+  const auto anchor_at = [&](const doc::Pos& at) {
+    const doc::Paragraph* p = d.para(story, at.path);
+    return p && at.off + doc::OBJECT_ANCHOR.size() <= p->text.size() &&
+           std::string_view(p->text).substr(at.off, doc::OBJECT_ANCHOR.size()) == doc::OBJECT_ANCHOR;
   };
-  const bool may_end = first->text.size() >= doc::OBJECT_ANCHOR.size() &&
-                       anchor_at(*first, first->text.size() - doc::OBJECT_ANCHOR.size());
-  const bool may_start = anchor_at(*second, 0);
+  const bool may_end = before.off >= doc::OBJECT_ANCHOR.size() &&
+                       anchor_at(doc::Pos{story, before.path, before.off - doc::OBJECT_ANCHOR.size()});
+  const bool may_start = anchor_at(after);
   if (!may_end && !may_start) return false;
   for (const doc::ControlRange& range : d.control_ranges(story)) {
     if (!range.control.block) continue;
-    if (may_end && range.end.path == a && range.end.off + doc::OBJECT_ANCHOR.size() == first->text.size()) return true;
-    if (may_start && range.start.path == b && range.start.off == 0) return true;
+    if (may_end && range.end.path == before.path && range.end.off + doc::OBJECT_ANCHOR.size() == before.off) return true;
+    if (may_start && range.start.path == after.path && range.start.off == after.off) return true;
   }
   return false;
 }
