@@ -68,6 +68,15 @@ doc::CharPropsRef mark_once_emptied(const doc::Paragraph& para, bool accept) {
   return accept ? doc::CharPropsRef(emptied_look(para)) : para.mark;
 }
 
+// Whether the break of a paragraph a reader sees emptied shows a look of
+// its own, recorded as a change of its formatting, that the deleted text
+// would not give it: accepting that change alone keeps the look only when
+// the paragraph is emptied with it.
+bool keeps_look_once_emptied(const doc::Paragraph& para) {
+  return para.mark->fmt_change && !para.text.empty() && unseen_text(para) &&
+         para.emptied_mark(first_text_look(para)).formatting() != para.mark->formatting();
+}
+
 // Makes `out`, a paragraph just made, the old one with every change of
 // its text, of its own properties and of its mark resolved, in one pass:
 // what resolving its runs one at a time from the last, then its mark,
@@ -406,6 +415,15 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
   if (emptied && para->text.empty()) para->mark = *emptied;
   if (!include_mark) return {};
   const bool section_change = para->section && (*para->section).fmt_change;
+  if (accept && keeps_look_once_emptied(*para)) {
+    // The deleted text goes with the look its break shows, as accepting
+    // everything takes it: kept alone, the break would read its look from
+    // that text again once the deletion is accepted (emptied_look).
+    const doc::CharPropsRef mark = para->mark;
+    if (auto done = para->delete_range(0, para->text.size()); !done) return fail<void>(done.error());
+    para->mark = mark;
+    para->rev = doc::para::next_rev();
+  }
   if (para->mark->fmt_change || section_change) {
     fr::resolve_char(para->mark.make_mut(), accept);
     if (para->section) fr::resolve_section(*para->section, accept);
