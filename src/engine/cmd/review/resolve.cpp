@@ -59,15 +59,6 @@ doc::CharPropsRef resolved_run(const doc::CharPropsRef& props, bool accept) {
   return fresh;
 }
 
-// The mark a paragraph has once an answer took its whole text away, read
-// from the paragraph before. Accepting takes away deleted text, and
-// leaves the mark as the reader sees it then (emptied_look). Rejecting
-// takes away only inserted text, and putting text into a paragraph left
-// its mark as it was: the mark stays.
-doc::CharPropsRef mark_once_emptied(const doc::Paragraph& para, bool accept) {
-  return accept ? doc::CharPropsRef(emptied_look(para)) : para.mark;
-}
-
 // Whether the break of a paragraph a reader sees emptied shows a look of
 // its own, recorded as a change of its formatting, that the deleted text
 // would not give it: accepting that change alone keeps the look only when
@@ -124,7 +115,7 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
       const bool changed = props.ins || props.del || props.fmt_change;
       out.runs.push_back(changed ? doc::Run{run.len, resolved_run(run.props, accept)} : run);
     }
-    if (all_removed) out.mark = mark_once_emptied(old, accept);
+    if (all_removed) out.mark = emptied_by_answer(old, accept);
     out.normalize();
   }
 
@@ -397,7 +388,7 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
   // mark is then what taking the whole text away at once gives it, not
   // the formatting of a marker left till last.
   std::optional<doc::CharPropsRef> emptied;
-  if (from == 0 && to == para->text.size() && !para->text.empty()) emptied = mark_once_emptied(*para, accept);
+  if (from == 0 && to == para->text.size() && !para->text.empty()) emptied = emptied_by_answer(*para, accept);
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
     const bool remove = answer_removes(it->inserted, it->deleted, accept);
     if (remove) {
