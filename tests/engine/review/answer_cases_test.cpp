@@ -114,12 +114,10 @@ const std::vector<Case>& cases() {
        {caret("2,1,1,0", 0), "table.selectRow", "edit.cut", caret("4", 0), "edit.paste"}},
       {"delete the table", "table.docx", {caret("2,0,0,0", 0), "table.deleteTable"}},
       // Field marks go where their text goes, in memory and through a save.
-      // FIXME: saved as Word and read again, the tracked deletion keeps
-      // the field's other marker, which the untracked one, saved, does not.
       {"delete the end of a field's result with the field's end", "fields.docx",
-       {range("2", 9, "2", 21), "text.delete"}, {}, Saved::No},
+       {range("2", 9, "2", 21), "text.delete"}},
       {"delete a field's start with the start of its result", "fields.docx",
-       {range("2", 2, "2", 10), "text.delete"}, {}, Saved::No},
+       {range("2", 2, "2", 10), "text.delete"}},
       // A selection that ends where the paragraph a reader sees starts,
       // past paragraphs deleted whole, leaves that paragraph out.
       {"delete two paragraphs, then number up to the start of what follows them",
