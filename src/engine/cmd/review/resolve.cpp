@@ -814,12 +814,13 @@ std::vector<std::string> named_of(const doc::Document& doc, std::vector<std::str
 }
 
 // The styles rejecting may leave unnamed and so take away: built-in ones
-// copied in unchanged that no other style builds on, as the document names
-// them before rejecting.
-std::vector<std::string> droppable_styles(const doc::Document& doc) {
+// that tracked edits copied in (`copies`), unchanged, that no other style
+// builds on, as the document names them before rejecting. A style the
+// document held before those edits stays, named or not.
+std::vector<std::string> droppable_styles(const doc::Document& doc, const std::set<std::string, std::less<>>& copies) {
   std::vector<std::string> out;
   for (const doc::Style& style : doc.styles->styles) {
-    if (!builtin_copy(doc, style.id)) continue;
+    if (!copies.contains(style.id) || !builtin_copy(doc, style.id)) continue;
     const bool referred = std::ranges::any_of(doc.styles->styles, [&](const doc::Style& other) {
       return other.id != style.id && (other.based_on == style.id || other.next == style.id || other.linked == style.id);
     });
@@ -928,7 +929,8 @@ CmdResult<void> answer_inserted_notes(doc::Document& doc, const std::set<uint32_
 
 CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   doc::Document& doc = session.doc;
-  const std::vector<std::string> named_before = accept ? std::vector<std::string>{} : droppable_styles(doc);
+  const std::vector<std::string> named_before =
+      accept ? std::vector<std::string>{} : droppable_styles(doc, session.tracked_style_copies);
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
   // Rows and tables that go, go first: a paragraph break resolved after
@@ -941,6 +943,8 @@ CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   }
   fr::resolve_section(doc.last_section, accept);
   if (!accept) drop_styles_left_unnamed(doc, named_before);
+  // No tracked edit is left: what they copied in is the document's own now.
+  session.tracked_style_copies.clear();
   doc.revisions.clear();
   session.clamp_selection();
   return sel_result(session);
