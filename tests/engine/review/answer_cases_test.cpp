@@ -103,6 +103,11 @@ const std::vector<Case>& cases() {
         "table.selectTable", "edit.copy", caret("4", 8), "edit.paste"},
        {caret("3", 0), "text.backspace", range("3", 4, "3", 9), "para.promote", caret("2,0,1,0", 0),
         "table.selectTable", "edit.copy", caret("3", 8), "edit.paste"}},
+      // The break of the paragraph the moved one leaves is the one a
+      // reader sees there, once accepted too.
+      {"make an empty paragraph's break bold, then move the last paragraph up over it",
+       "empty_around_table.docx",
+       {caret("3", 0), "format.bold", caret("4", 2), "para.moveUp"}},
       {"move a paragraph down", "paras.docx", {caret("1", 0), "para.moveDown"}},
       {"move a paragraph up", "paras.docx", {caret("3", 0), "para.moveUp"}},
       {"delete a table row", "table.docx", {caret("2,1,0,0", 0), "table.deleteRow"}},
