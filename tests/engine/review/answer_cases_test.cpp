@@ -53,6 +53,12 @@ const std::vector<Case>& cases() {
       {"join, then type and Enter at the start",
        "paras.docx",
        {range("1", 22, "2", 0), "text.delete", caret("1", 0), R"(text.insert={"text":"X"})", "text.newParagraph"}},
+      // The break of a paragraph made bold keeps its first earlier state
+      // when lines pasted at its start give it theirs.
+      {"make a paragraph bold, then paste lines at its start",
+       "headings.docx",
+       {range("3", 0, "3", 20), R"(format.bold={"value":true})", caret("3", 0),
+        R"(edit.paste={"text":"one1 two2\nthree3"})"}},
       {"two multi-line pastes in one paragraph",
        "paras.docx",
        {caret("1", 12), R"(edit.paste={"text":"one1 two2\nthree3 four4"})", caret("1", 5),

@@ -288,14 +288,17 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
   mark.del = mark_before->del;
   // The break may have taken the pasted paragraph's formatting, as an
   // untracked paste gives it: a tracked change of the mark, which
-  // rejecting gives back.
+  // rejecting gives back. A change the break carried already keeps its
+  // first earlier state, which is what rejecting gives back.
   doc::CharProps old = mark_before->formatting();
   old.link = mark_before->link;
   doc::CharProps now = mark.formatting();
   now.link = mark.link;
-  if (now != old && !mark.fmt_change) {
-    mark.fmt_change = doc::PropChange<doc::CharProps>{new_revision(session, doc::RevisionKind::Format),
-                                                      Box<doc::CharProps>(std::move(old))};
+  if (!mark.fmt_change && (now != old || mark_before->fmt_change)) {
+    mark.fmt_change = mark_before->fmt_change
+                          ? *mark_before->fmt_change
+                          : doc::PropChange<doc::CharProps>{new_revision(session, doc::RevisionKind::Format),
+                                                            Box<doc::CharProps>(std::move(old))};
   }
   (*tail)->rev = doc::para::next_rev();
   return {};
