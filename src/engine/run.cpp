@@ -1,6 +1,8 @@
 // Session::run: the one road every command takes.
 #include "engine/session.h"
 
+#include "doc/style/style_sheet.h"
+#include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/column/column.h"
 #include "engine/cmd/connectors/connectors.h"
 #include "engine/cmd/controls/controls.h"
@@ -14,6 +16,8 @@
 #include <exception>
 #include <fmt/format.h>
 #include <initializer_list>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace brivel::engine {
@@ -42,6 +46,24 @@ bool is_one_of(std::string_view id, std::initializer_list<std::string_view> ids)
 // Commands after which controls may hold what the document held before
 // (history, resolving changes, comparison, the file commands): the rest
 // may not put into a control what it cannot hold.
+// Notes the built-in styles the command just run copied in under
+// tracking, and forgets those the document no longer holds as the built-in
+// copy (an undo took the copy away, a command redefined it). A copy made
+// untracked is the document's own.
+void note_style_copies(Session& session, const doc::Document& before) {
+  std::set<std::string, std::less<>>& copies = session.tracked_style_copies;
+  if (Arc<doc::StyleSheet>::ptr_eq(session.doc.styles, before.styles)) return;
+  std::erase_if(copies, [&](const std::string& id) { return !cmd::builtin_copy(session.doc, id); });
+  for (const doc::Style& style : session.doc.styles->styles) {
+    if (before.styles->get(style.id)) continue;
+    if (session.doc.settings.track_changes && cmd::builtin_copy(session.doc, style.id)) {
+      copies.insert(style.id);
+    } else {
+      copies.erase(style.id);
+    }
+  }
+}
+
 bool holds_checked_after(std::string_view id) {
   if (id.starts_with("review.accept") || id.starts_with("review.reject") || id.starts_with("file.")) return false;
   return !is_one_of(id, {"edit.undo", "edit.redo", "review.compare", "review.combine"});
@@ -196,6 +218,7 @@ CmdResult<json::Value> Session::run(std::string_view id, const json::Value& para
     undo_dropped = snapshot->undo_dropped;
   } else if (spec->mutates) {
     cmd::fmt_revisions::record(*this, id, snapshot->doc);
+    note_style_copies(*this, snapshot->doc);
     changes += 1;
     dirty = true;
     doc.ensure_nonempty();

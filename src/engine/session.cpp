@@ -65,6 +65,7 @@ void Session::set_document(doc::Document document) {
   if (password) password->wipe();
   password.reset();
   read_warnings.clear();
+  tracked_style_copies.clear();
   sel = Selection::caret(doc.start_of(doc::StoryRef::body()));
   typing.reset();
   selected_objects.clear();

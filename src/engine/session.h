@@ -55,6 +55,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -162,6 +163,12 @@ class Session {
   /// The internal clipboard and the plain text of the last copy.
   std::optional<doc::Fragment> clipboard;
   std::optional<cmd::review::PendingMove> pending_move;
+  /// Built-in styles that commands run under change tracking copied into
+  /// the document, which lacked them: Reject All takes such a style away
+  /// again once nothing names it, while one the document held before stays.
+  /// It follows the document: a style it no longer holds as the built-in
+  /// copy is forgotten, and it is emptied when the document is replaced.
+  std::set<std::string, std::less<>> tracked_style_copies;
   std::string clipboard_text;
   /// The Clipboard pane's items; not part of undo steps.
   cmd::edit::ClipHistory clip_history;

@@ -199,6 +199,10 @@ doc::CharProps emptied_look(const doc::Paragraph& para) {
   return para.emptied_mark(first_text_look(para));
 }
 
+doc::CharPropsRef emptied_by_answer(const doc::Paragraph& para, bool accept) {
+  return accept ? doc::CharPropsRef(emptied_look(para)) : para.mark;
+}
+
 doc::CharProps emptied_look(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
   const doc::Paragraph* last = document.para(story, seen_last(document, story, path));
   if (!last) return {};

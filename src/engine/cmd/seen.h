@@ -164,6 +164,13 @@ doc::CharProps first_text_look(const doc::Paragraph& para);
 /// (Paragraph::emptied_mark). A break whose own formatting is a recorded
 /// change keeps it: an edit made it so while the text read as gone.
 doc::CharProps emptied_look(const doc::Paragraph& para);
+/// The break a paragraph has once an answer took its whole text away.
+/// Accepting takes away deleted text, and leaves the break as a reader
+/// sees it then (emptied_look). Rejecting takes away only inserted text,
+/// and putting text into a paragraph left its break as it was: the break
+/// stays. Whatever takes a paragraph's text away piece by piece in an
+/// answer gives the break this, not the look of the piece left till last.
+doc::CharPropsRef emptied_by_answer(const doc::Paragraph& para, bool accept);
 /// The break of the seen paragraph holding the one at the path, reading
 /// empty, once accepted: the deleted breaks go with the paragraphs before
 /// them, so it is the last one's, as emptied_look gives it (as it stands

@@ -171,6 +171,25 @@ CmdResult<void> settle_joined_mark(Session& session, doc::StoryRef story, const 
   return take_mark(session, story, path, *last->mark);
 }
 
+CmdResult<void> settle_kept_break(Session& session, doc::StoryRef story, const doc::Path& stays,
+                                  const doc::Path& last) {
+  const doc::Document& document = session.doc;
+  const doc::Paragraph* kept = document.para(story, stays);
+  const doc::Paragraph* para = document.para(story, last);
+  if (!tracking(session) || !kept || !para || stays == last) return {};
+  doc::CharProps next = kept->mark->formatting();
+  doc::CharProps old = para->mark->formatting();
+  if (next == old) return {};
+  next.ins = para->mark->ins;
+  next.del = para->mark->del;
+  next.fmt_change = change_record(session, para->mark->fmt_change, true, std::move(old));
+  auto writable = session.doc.para_mut(story, last);
+  if (!writable) return std::unexpected(CmdError::from(writable.error()));
+  (*writable)->mark = doc::CharPropsRef(std::move(next));
+  restamp(**writable);
+  return {};
+}
+
 doc::CharProps inserted_props(Session& session) {
   doc::CharProps props = session.typing_props();
   props.ins.reset();

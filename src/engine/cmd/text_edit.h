@@ -129,6 +129,15 @@ CmdError untrackable(std::string_view what);
 /// change of its formatting that rejecting gives back. Nothing otherwise.
 [[nodiscard]] CmdResult<void> settle_joined_mark(Session& session, doc::StoryRef story, const doc::Path& path);
 
+/// With change tracking on, after a deletion from the end of the paragraph
+/// at `stays` to the end of a later one at `last` of the same list: the
+/// reader sees `stays` end with its own break, but accepting the deletion
+/// keeps the break of `last`. So `last` shows the break of `stays` now, as
+/// a tracked change of its formatting that rejecting gives back. Nothing
+/// otherwise.
+[[nodiscard]] CmdResult<void> settle_kept_break(Session& session, doc::StoryRef story, const doc::Path& stays,
+                                                const doc::Path& last);
+
 /// A paragraph break inside a control that runs within one paragraph
 /// would make the control span paragraphs, which a saved file can only
 /// show as a control around whole paragraphs, the text beside it taken in.

@@ -55,6 +55,12 @@ const std::vector<Case>& cases() {
       {"join, then type and Enter at the start",
        "paras.docx",
        {range("1", 22, "2", 0), "text.delete", caret("1", 0), R"(text.insert={"text":"X"})", "text.newParagraph"}},
+      // The break of a paragraph made bold keeps its first earlier state
+      // when lines pasted at its start give it theirs.
+      {"make a paragraph bold, then paste lines at its start",
+       "headings.docx",
+       {range("3", 0, "3", 20), R"(format.bold={"value":true})", caret("3", 0),
+        R"(edit.paste={"text":"one1 two2\nthree3"})"}},
       {"two multi-line pastes in one paragraph",
        "paras.docx",
        {caret("1", 12), R"(edit.paste={"text":"one1 two2\nthree3 four4"})", caret("1", 5),
@@ -105,6 +111,11 @@ const std::vector<Case>& cases() {
         "table.selectTable", "edit.copy", caret("4", 8), "edit.paste"},
        {caret("3", 0), "text.backspace", range("3", 4, "3", 9), "para.promote", caret("2,0,1,0", 0),
         "table.selectTable", "edit.copy", caret("3", 8), "edit.paste"}},
+      // The break of the paragraph the moved one leaves is the one a
+      // reader sees there, once accepted too.
+      {"make an empty paragraph's break bold, then move the last paragraph up over it",
+       "empty_around_table.docx",
+       {caret("3", 0), "format.bold", caret("4", 2), "para.moveUp"}},
       {"move a paragraph down", "paras.docx", {caret("1", 0), "para.moveDown"}},
       {"move a paragraph up", "paras.docx", {caret("3", 0), "para.moveUp"}},
       {"delete a table row", "table.docx", {caret("2,1,0,0", 0), "table.deleteRow"}},
@@ -116,12 +127,10 @@ const std::vector<Case>& cases() {
        {caret("2,1,1,0", 0), "table.selectRow", "edit.cut", caret("4", 0), "edit.paste"}},
       {"delete the table", "table.docx", {caret("2,0,0,0", 0), "table.deleteTable"}},
       // Field marks go where their text goes, in memory and through a save.
-      // FIXME: saved as Word and read again, the tracked deletion keeps
-      // the field's other marker, which the untracked one, saved, does not.
       {"delete the end of a field's result with the field's end", "fields.docx",
-       {range("2", 9, "2", 21), "text.delete"}, {}, Saved::No},
+       {range("2", 9, "2", 21), "text.delete"}},
       {"delete a field's start with the start of its result", "fields.docx",
-       {range("2", 2, "2", 10), "text.delete"}, {}, Saved::No},
+       {range("2", 2, "2", 10), "text.delete"}},
       // A selection that ends where the paragraph a reader sees starts,
       // past paragraphs deleted whole, leaves that paragraph out.
       {"delete two paragraphs, then number up to the start of what follows them",

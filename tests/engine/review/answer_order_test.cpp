@@ -79,14 +79,14 @@ doc::Block moved_to() { return p({{"Moved.", ins(MOVE_TO)}}, ins(MOVE_TO)); }
 doc::Block moved_from() { return p({{"Was here.", del(MOVE_FROM)}}, del(MOVE_FROM)); }
 
 // Every way of answering the changes of `d` one at a time, walked to and
-// answered alike: each must leave no change and the body `want`. `trail`
-// names the changes answered so far.
-void every_order(const doc::Document& d, bool accept, const std::string& want, const std::string& trail,
+// answered alike: each must leave no change and the whole document `want`.
+// `trail` names the changes answered so far.
+void every_order(const doc::Document& d, bool accept, const doc::Document& want, const std::string& trail,
                  std::vector<std::string>& failures, int depth = 0) {
   const std::vector<cmd::review::Change> listed = cmd::review::changes(d);
   if (listed.empty()) {
-    if (const std::string got = full_shape(d); got != want) {
-      failures.push_back(trail + "\n" + first_difference(got, want));
+    if (const std::string differs = answer_difference(d, want, accept); !differs.empty()) {
+      failures.push_back(trail + "\n" + differs);
     }
     return;
   }
@@ -195,6 +195,11 @@ std::vector<Case> cases() {
        typed_then_moved_in(Next::DeletedTable), "Keep.|New moved|Next.", "Was here.|Keep.|[table]|Next."},
       {"typed text, then text moved in with the break, at the end", typed_then_moved_in(Next::Nothing),
        "Keep.|New moved", "Was here.|Keep."},
+      // The text moved away, its paragraph left reading empty with a
+      // break made bold: answering the move keeps the break as it shows.
+      {"text moved away from a paragraph whose break was made bold",
+       [] { return document_of(around(moved_to(), p({{"Was here.", del(MOVE_FROM)}}, bolded(2)), Next::Para)); },
+       "Moved.|Keep.||Next.", "Keep.|Was here.|Next."},
       // The edit that showed it: two paragraphs joined by a tracked
       // deletion, then the paragraph they make moved past the table in
       // Outline view.
@@ -223,7 +228,7 @@ TEST(ReviewAnswerOrder, AnsweringOneByOneInEveryOrderGivesWhatAnsweringAllGives)
         EXPECT_EQ(body_of(all), expected);
       }
       std::vector<std::string> failures;
-      every_order(d, accept, full_shape(all), "", failures);
+      every_order(d, accept, all, "", failures);
       EXPECT_TRUE(failures.empty()) << failures.size() << " orders differ, the first:\n"
                                     << (failures.empty() ? "" : failures.front());
     }

@@ -374,27 +374,23 @@ std::string check(const doc::Document& original, const std::vector<Edit>& edits,
                                  answering_name(Answering::SelectedWhole), d));
     }
   }
-  // FIXME: answered one by one, or one change first and then all, a break
-  // can keep a formatting the untracked edit leaves it without; until
-  // they agree whole, those answers are held to the paragraphs' text and
-  // properties.
+  // Answered one by one, and one change first and then all the rest: the
+  // same whole documents.
   for (const bool accept : {true, false}) {
-    const std::string got = full_shape(walked(tracked.doc, accept));
-    const std::string want = full_shape(accept ? untracked.doc : before);
-    if (got != want) {
-      return differs(fmt::format("{} {} differs:\n{}", accept ? "accepting" : "rejecting",
-                                 answering_name(Answering::OneByOne), first_difference(got, want)));
+    const doc::Document got = walked(tracked.doc, accept);
+    if (const std::string d = answer_difference(got, accept ? untracked.doc : before, accept); !d.empty()) {
+      return differs(fmt::format("{} {} differs at {}\n", accept ? "accepting" : "rejecting",
+                                 answering_name(Answering::OneByOne), d));
     }
   }
   const size_t listed = cmd::review::changes(tracked.doc).size();
   for (const size_t index : {size_t{0}, listed / 2, listed > 0 ? listed - 1 : 0}) {
     if (index >= listed) break;
     for (const bool accept : {true, false}) {
-      const std::string got = full_shape(one_then_all(tracked.doc, index, accept));
-      const std::string want = full_shape(accept ? untracked.doc : before);
-      if (got != want) {
-        return differs(fmt::format("{} change {} of {}, then all, differs:\n{}", accept ? "accepting" : "rejecting",
-                                   index + 1, listed, first_difference(got, want)));
+      const doc::Document got = one_then_all(tracked.doc, index, accept);
+      if (const std::string d = answer_difference(got, accept ? untracked.doc : before, accept); !d.empty()) {
+        return differs(fmt::format("{} change {} of {}, then all, differs at {}\n", accept ? "accepting" : "rejecting",
+                                   index + 1, listed, d));
       }
     }
   }

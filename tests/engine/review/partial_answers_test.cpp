@@ -50,6 +50,24 @@ const std::vector<Case>& cases() {
         caret("0", 11), "text.newParagraph"},
        {range("0", 10, "2", 33), "review.reject"},
        ""},
+      // An emptied paragraph's break formatted: the look it shows stays
+      // once its formatting is accepted, the deleted text going with it,
+      // as accepting everything leaves it.
+      {"accept over the break the italic given to an emptied paragraph",
+       "headings.docx",
+       {range("3", 0, "3", 20), "text.delete", caret("3", 0), "format.italic"},
+       {range("3", 20, "4", 0), "review.accept"},
+       ""},
+      {"accept from inside the deleted text of an emptied last paragraph to the end, its break made italic",
+       "headings.docx",
+       {range("6", 0, "6", 22), "text.delete", caret("6", 0), "format.italic"},
+       {range("6", 22, "6", 20), "review.accept"},
+       ""},
+      {"reject over the break the italic given to an emptied paragraph",
+       "headings.docx",
+       {range("3", 0, "3", 20), "text.delete", caret("3", 0), "format.italic"},
+       {range("3", 20, "4", 0), "review.reject"},
+       "; delete 3@0-3@20"},
   };
   return all;
 }

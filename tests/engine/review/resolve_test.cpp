@@ -223,8 +223,8 @@ TEST(ReviewResolve, AllReachesHeadersAndNotes) {
 
 // A built-in style a tracked insertion brought in goes when Reject All
 // takes the insertion away and nothing else names it; accepted, it stays
-// as the edit untracked leaves it. A style of the file's own making, or one
-// still named, stays either way.
+// as the edit untracked leaves it. A style the file held before, unused,
+// of its own making, or still named, stays either way.
 TEST(ReviewResolve, RejectAllTakesAwayABuiltInStyleOnlyTheRejectedInsertionNamed) {
   struct Case {
     const char* name;
@@ -238,6 +238,12 @@ TEST(ReviewResolve, RejectAllTakesAwayABuiltInStyleOnlyTheRejectedInsertionNamed
          ok(s, "insert.table", R"({"rows":1,"cols":1})");
          ok(s, "table.deleteTable");
          s.doc.body[0].make_mut().para()->mark.make_mut().style = "TableGrid";
+       },
+       true},
+      {"the file holds it unused",
+       [](Session& s) {
+         ok(s, "insert.table", R"({"rows":1,"cols":1})");
+         ok(s, "table.deleteTable");
        },
        true},
       {"the file defines it its own way",

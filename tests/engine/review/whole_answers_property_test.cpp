@@ -411,39 +411,19 @@ std::string walk_in(Session& s, View view, bool accept) {
 
 // ------------------------------------------------------------ a sequence
 
-std::string rejected_difference(const doc::Document& got, const doc::Document& original,
-                                const std::vector<std::string>& kept_unnamed);
-std::vector<std::string> unnamed_styles(const doc::Document& d);
+std::string rejected_difference(const doc::Document& got, const doc::Document& original);
 
 // Where answering in parts, then all, parts from answering all at once.
-// Rejecting all at once takes away a built-in style only the rejected
-// edits named; rejecting them first one by one leaves it to the document
-// (it is named by nothing either way).
 std::string agrees_with_all(const doc::Document& got, const doc::Document& all, bool accept) {
   if (accept) return whole_difference(got, all);
-  return rejected_difference(got, all, unnamed_styles(all));
-}
-
-// The styles of the document that no paragraph, run or table names.
-std::vector<std::string> unnamed_styles(const doc::Document& d) {
-  const std::string file = doc::write_document_file(d);
-  std::vector<std::string> out;
-  for (const doc::Style& style : d.styles->styles) {
-    const std::string named = fmt::format(R"("style": "{}")", style.id);
-    const auto based = [&](const doc::Style& o) {
-      return o.id != style.id && (o.based_on == style.id || o.next == style.id || o.linked == style.id);
-    };
-    if (file.find(named) == std::string::npos && !std::ranges::any_of(d.styles->styles, based)) out.push_back(style.id);
-  }
-  return out;
+  return rejected_difference(got, all);
 }
 
 // Where Reject All parts from the original. Giving a paragraph a style
 // the document did not define brings the definition in, as it does
 // untracked, and rejecting leaves it (no change records a definition):
 // the styles are held to the original's, each as it was, others allowed.
-std::string rejected_difference(const doc::Document& got, const doc::Document& original,
-                                const std::vector<std::string>& kept_unnamed) {
+std::string rejected_difference(const doc::Document& got, const doc::Document& original) {
   static constexpr std::string_view STYLES[] = {"styles"};
   if (std::string d = whole_difference(got, original, STYLES); !d.empty()) return d;
   const json::Value a = json::Codec<doc::StyleSheet>::to_value(*got.styles);
@@ -454,15 +434,7 @@ std::string rejected_difference(const doc::Document& got, const doc::Document& o
   const json::Array& now = *a.get("styles")->as_array();
   for (const json::Value& style : *b.get("styles")->as_array()) {
     const auto same = std::ranges::find_if(now, [&](const json::Value& s) { return *s.get("id") == *style.get("id"); });
-    if (same == now.end()) {
-      // FIXME: Reject All takes away a built-in style that nothing names
-      // once the rejected edits are gone, to undo the copy an edit brought
-      // in; a document that held that very copy unused before loses it.
-      if (!std::ranges::any_of(kept_unnamed, [&](const std::string& id) { return *style.get("id") == json::Value(id); })) {
-        return ".styles: " + style.get("id")->to_compact() + " is gone";
-      }
-      continue;
-    }
+    if (same == now.end()) return ".styles: " + style.get("id")->to_compact() + " is gone";
     if (!(*same == style)) return ".styles: " + style.get("id")->to_compact() + " differs: " + same->to_compact();
   }
   return "";
@@ -494,7 +466,7 @@ std::string check(const doc::Document& original, const std::vector<RandomEdit>& 
       return steps + "  -> accept all differs from the untracked edit at " + d + "\n    changes" +
              listed_positions(tracked.doc);
     }
-    if (const std::string d = rejected_difference(resolved(tracked.doc, false), original, unnamed_styles(original)); !d.empty()) {
+    if (const std::string d = rejected_difference(resolved(tracked.doc, false), original); !d.empty()) {
       return steps + "  -> reject all differs from the original at " + d + "\n    changes" +
              listed_positions(tracked.doc);
     }

@@ -232,6 +232,13 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     (*p)->props = props;
     (*p)->rev = doc::para::next_rev();
   }
+  // Its break too: the one that stays once accepted is the last moved
+  // paragraph's.
+  if (!kept.empty() && list && list->size() == blocks) {
+    if (auto settled = settle_kept_break(session, story, from.path, to.path); !settled) {
+      return std::unexpected(std::move(settled).error());
+    }
+  }
   uint32_t moved_to = 0;
   if (moves::in_use(d, moved_from)) {
     std::string name = moves::new_move_name(revisions);

@@ -59,13 +59,13 @@ doc::CharPropsRef resolved_run(const doc::CharPropsRef& props, bool accept) {
   return fresh;
 }
 
-// The mark a paragraph has once an answer took its whole text away, read
-// from the paragraph before. Accepting takes away deleted text, and
-// leaves the mark as the reader sees it then (emptied_look). Rejecting
-// takes away only inserted text, and putting text into a paragraph left
-// its mark as it was: the mark stays.
-doc::CharPropsRef mark_once_emptied(const doc::Paragraph& para, bool accept) {
-  return accept ? doc::CharPropsRef(emptied_look(para)) : para.mark;
+// Whether the break of a paragraph a reader sees emptied shows a look of
+// its own, recorded as a change of its formatting, that the deleted text
+// would not give it: accepting that change alone keeps the look only when
+// the paragraph is emptied with it.
+bool keeps_look_once_emptied(const doc::Paragraph& para) {
+  return para.mark->fmt_change && !para.text.empty() && unseen_text(para) &&
+         para.emptied_mark(first_text_look(para)).formatting() != para.mark->formatting();
 }
 
 // Makes `out`, a paragraph just made, the old one with every change of
@@ -115,7 +115,7 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
       const bool changed = props.ins || props.del || props.fmt_change;
       out.runs.push_back(changed ? doc::Run{run.len, resolved_run(run.props, accept)} : run);
     }
-    if (all_removed) out.mark = mark_once_emptied(old, accept);
+    if (all_removed) out.mark = emptied_by_answer(old, accept);
     out.normalize();
   }
 
@@ -388,7 +388,7 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
   // mark is then what taking the whole text away at once gives it, not
   // the formatting of a marker left till last.
   std::optional<doc::CharPropsRef> emptied;
-  if (from == 0 && to == para->text.size() && !para->text.empty()) emptied = mark_once_emptied(*para, accept);
+  if (from == 0 && to == para->text.size() && !para->text.empty()) emptied = emptied_by_answer(*para, accept);
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
     const bool remove = answer_removes(it->inserted, it->deleted, accept);
     if (remove) {
@@ -406,6 +406,15 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
   if (emptied && para->text.empty()) para->mark = *emptied;
   if (!include_mark) return {};
   const bool section_change = para->section && (*para->section).fmt_change;
+  if (accept && keeps_look_once_emptied(*para)) {
+    // The deleted text goes with the look its break shows, as accepting
+    // everything takes it: kept alone, the break would read its look from
+    // that text again once the deletion is accepted (emptied_look).
+    const doc::CharPropsRef mark = para->mark;
+    if (auto done = para->delete_range(0, para->text.size()); !done) return fail<void>(done.error());
+    para->mark = mark;
+    para->rev = doc::para::next_rev();
+  }
   if (para->mark->fmt_change || section_change) {
     fr::resolve_char(para->mark.make_mut(), accept);
     if (para->section) fr::resolve_section(*para->section, accept);
@@ -805,12 +814,13 @@ std::vector<std::string> named_of(const doc::Document& doc, std::vector<std::str
 }
 
 // The styles rejecting may leave unnamed and so take away: built-in ones
-// copied in unchanged that no other style builds on, as the document names
-// them before rejecting.
-std::vector<std::string> droppable_styles(const doc::Document& doc) {
+// that tracked edits copied in (`copies`), unchanged, that no other style
+// builds on, as the document names them before rejecting. A style the
+// document held before those edits stays, named or not.
+std::vector<std::string> droppable_styles(const doc::Document& doc, const std::set<std::string, std::less<>>& copies) {
   std::vector<std::string> out;
   for (const doc::Style& style : doc.styles->styles) {
-    if (!builtin_copy(doc, style.id)) continue;
+    if (!copies.contains(style.id) || !builtin_copy(doc, style.id)) continue;
     const bool referred = std::ranges::any_of(doc.styles->styles, [&](const doc::Style& other) {
       return other.id != style.id && (other.based_on == style.id || other.next == style.id || other.linked == style.id);
     });
@@ -890,7 +900,8 @@ CmdResult<void> answer_inserted_notes(doc::Document& doc, const std::set<uint32_
 
 CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   doc::Document& doc = session.doc;
-  const std::vector<std::string> named_before = accept ? std::vector<std::string>{} : droppable_styles(doc);
+  const std::vector<std::string> named_before =
+      accept ? std::vector<std::string>{} : droppable_styles(doc, session.tracked_style_copies);
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
   // Rows and tables that go, go first: a paragraph break resolved after
@@ -903,6 +914,8 @@ CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   }
   fr::resolve_section(doc.last_section, accept);
   if (!accept) drop_styles_left_unnamed(doc, named_before);
+  // No tracked edit is left: what they copied in is the document's own now.
+  session.tracked_style_copies.clear();
   doc.revisions.clear();
   session.clamp_selection();
   return sel_result(session);
