@@ -8,8 +8,8 @@
 // What no answer can give back is never compared: who made a change and
 // when, the numbers that tie marks to the table of recorded changes, the
 // file's own properties, the markup a file said a control's markers in,
-// and the Track Changes switch itself. Parts are
-// compared by the order of their numbers, not the numbers themselves. A test may
+// and the Track Changes switch itself. Parts are compared in the order a
+// reader meets them, not by their numbers. A test may
 // leave out more top-level members of the file by name, for edits that a
 // word processor makes outside tracking (a style's definition, a comment's
 // text): it names them where it decides so, never here.
@@ -100,14 +100,42 @@ inline std::string difference(const json::Value* a, const json::Value* b, const 
   return fmt::format("{}: {} against {}", path.empty() ? "." : path, shown(a), shown(b));
 }
 
-// The parts numbered 1, 2, 3... in the order of their numbers, and every
-// reference to a part (a note's reference, a text box's story and the
-// next box of its chain, a comment's part, a section's headers and
-// footers) with them. The numbers only tie anchors to parts: a Word file
-// keeps none of them, a reader numbers the parts as it meets them, and an
-// answer that takes a part away leaves a gap. Two documents that differ
-// in them alone are the same document; a reference to the wrong part
-// still shows, as the part's content under its new number.
+// Calls `ref` on every member of `v` that names a part (a note's
+// reference, a text box's story and the next box of its chain, a
+// comment's part, a section's headers and footers), in the order the
+// document holds them, and `into` on every other member it walks into;
+// `skip` names a top-level member left unwalked.
+template <class Ref>
+void each_part_ref(json::Value& v, const Ref& ref, std::string_view skip = {}) {
+  if (json::Array* items = v.as_array()) {
+    for (json::Value& item : *items) each_part_ref(item, ref);
+    return;
+  }
+  json::Object* o = v.as_object();
+  if (!o) return;
+  const json::Value* type = o->get("type");
+  const bool note_ref = type && type->as_string() && *type->as_string() == "noteRef";
+  for (auto&& [key, member] : *o) {
+    if (!skip.empty() && key == skip) continue;
+    if (key == "story" || key == "part" || (key == "id" && note_ref) || (key == "next" && member.as_u64())) {
+      ref(member);
+    } else if ((key == "headers" || key == "footers") && member.as_object()) {
+      for (auto&& [which, r] : *member.as_object()) ref(r);
+    } else {
+      each_part_ref(member, ref);
+    }
+  }
+}
+
+// The parts numbered 1, 2, 3... in the order a reader meets them (the
+// body and the rest of the file first, then each part met in turn, then
+// the parts nothing names, by their old numbers), and every reference to a
+// part with them. The numbers only tie anchors to parts: a Word file keeps
+// none of them, a reader numbers the parts as it meets them, an answer
+// that takes a part away leaves a gap, and a pasted note's new part may
+// take a lower number than the one it was copied from. Two documents that
+// differ in them alone are the same document; a reference to the wrong
+// part still shows, as the part's content under its new number.
 inline void renumber_parts(json::Value& v) {
   json::Object* top = v.as_object();
   json::Value* parts = top ? v.get("parts") : nullptr;
@@ -121,36 +149,29 @@ inline void renumber_parts(json::Value& v) {
     numbers.emplace_back(n, key);
   }
   std::sort(numbers.begin(), numbers.end());
+  std::map<uint64_t, std::string> key_of;
+  for (const auto& [n, key] : numbers) key_of.emplace(n, key);
   std::map<uint64_t, uint64_t> dense;
-  for (const auto& [n, key] : numbers) dense.emplace(n, dense.size() + 1);
-  const auto mapped = [&](json::Value& ref) {
-    const std::optional<uint64_t> n = ref.as_u64();
+  std::vector<uint64_t> met;
+  const auto meet = [&](json::Value& r) {
+    const std::optional<uint64_t> n = r.as_u64();
+    if (n && key_of.contains(*n) && dense.emplace(*n, dense.size() + 1).second) met.push_back(*n);
+  };
+  each_part_ref(v, meet, "parts");
+  for (size_t next = 0, last = 0;; ) {
+    for (; next < met.size(); ++next) each_part_ref(*members->get(key_of.at(met[next])), meet);
+    while (last < numbers.size() && dense.contains(numbers[last].first)) ++last;
+    if (last == numbers.size()) break;
+    dense.emplace(numbers[last].first, dense.size() + 1);
+    met.push_back(numbers[last].first);
+  }
+  const auto mapped = [&](json::Value& r) {
+    const std::optional<uint64_t> n = r.as_u64();
     if (!n) return;
     const auto it = dense.find(*n);
-    ref = it == dense.end() ? json::Value(fmt::format("no part {}", *n)) : json::Value(it->second);
+    r = it == dense.end() ? json::Value(fmt::format("no part {}", *n)) : json::Value(it->second);
   };
-  std::vector<json::Value*> stack{&v};
-  while (!stack.empty()) {
-    json::Value* at = stack.back();
-    stack.pop_back();
-    if (json::Array* items = at->as_array()) {
-      for (json::Value& item : *items) stack.push_back(&item);
-      continue;
-    }
-    json::Object* o = at->as_object();
-    if (!o) continue;
-    const json::Value* type = o->get("type");
-    const bool note_ref = type && type->as_string() && *type->as_string() == "noteRef";
-    for (auto&& [key, member] : *o) {
-      if (key == "story" || key == "part" || (key == "id" && note_ref) || (key == "next" && member.as_u64())) {
-        mapped(member);
-      } else if ((key == "headers" || key == "footers") && member.as_object()) {
-        for (auto&& [which, ref] : *member.as_object()) mapped(ref);
-      } else {
-        stack.push_back(&member);
-      }
-    }
-  }
+  each_part_ref(v, mapped);
   json::Object renumbered;
   for (const auto& [n, key] : numbers) renumbered.insert_or_assign(std::to_string(dense.at(n)), std::move(*members->get(key)));
   *parts = json::Value(std::move(renumbered));
