@@ -421,6 +421,13 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
         {{"select.range", R"({"anchor":{"off":0,"path":[2],"story":"body"},"focus":{"off":26,"path":[4],"story":"body"}})"},
          {"text.delete", "{}"}},
         {{"caret.set", R"({"pos":{"off":0,"path":[2],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
+      // The copy comes first and takes the original's note; the note the
+      // comparison adds for the other reference marks itself, not that one.
+      {"a paragraph with a note copied in before its reference",
+       {{{"select.range", R"({"anchor":{"off":0,"path":[11],"story":"body"},"focus":{"off":4,"path":[12],"story":"body"}})"},
+         {"edit.copy", "{}"},
+         {"caret.set", R"({"pos":{"off":36,"path":[11],"story":"body"}})"},
+         {"edit.paste", "{}"}}}},
   };
   const doc::Document original = sections_fixture();
   TempDir dir;

@@ -1051,6 +1051,18 @@ std::string note_text(const doc::Part& part) {
           return;
         }
         id = *added;
+        // The note's own mark names the note it stands in: the new story's
+        // number, not the revised document's.
+        const uint32_t from = ref->id;
+        each_para(original.parts.mut().at(*id).blocks, 0, [&](doc::Paragraph& own) {
+          for (doc::InlineObject& mark : own.objects) {
+            auto* named = std::get_if<doc::InlineObject::NoteRef>(&mark.value);
+            if (named && named->id == from) {
+              named->id = *id;
+              own.rev = doc::para::next_rev();
+            }
+          }
+        });
       }
       taken.push_back(*id);
       to.emplace(ref->id, *id);
