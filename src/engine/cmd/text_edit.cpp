@@ -177,17 +177,7 @@ CmdResult<void> settle_kept_break(Session& session, doc::StoryRef story, const d
   const doc::Paragraph* kept = document.para(story, stays);
   const doc::Paragraph* para = document.para(story, last);
   if (!tracking(session) || !kept || !para || stays == last) return {};
-  doc::CharProps next = kept->mark->formatting();
-  doc::CharProps old = para->mark->formatting();
-  if (next == old) return {};
-  next.ins = para->mark->ins;
-  next.del = para->mark->del;
-  next.fmt_change = change_record(session, para->mark->fmt_change, true, std::move(old));
-  auto writable = session.doc.para_mut(story, last);
-  if (!writable) return std::unexpected(CmdError::from(writable.error()));
-  (*writable)->mark = doc::CharPropsRef(std::move(next));
-  restamp(**writable);
-  return {};
+  return take_mark(session, story, last, *kept->mark);
 }
 
 doc::CharProps inserted_props(Session& session) {
