@@ -178,6 +178,14 @@ const std::vector<Case>& cases() {
       {"move the paragraph after a table up past it in Outline view",
        "table.docx",
        {"view.outline", caret("3", 0), "outline.moveUp"}},
+      // A paragraph deleted whole just before the table is not there for
+      // a reader: the moved paragraph goes before it, not into it.
+      {"delete a paragraph whole, put a table after it, then move the paragraph after the table up in Outline view",
+       "table.docx",
+       {range("0", 0, "1", 0), "text.delete", caret("1", 0), R"(insert.table={"rows":2,"cols":2})", "view.outline",
+        caret("2", 0), "outline.moveUp"},
+       {range("0", 0, "1", 0), "text.delete", caret("0", 0), R"(insert.table={"rows":2,"cols":2})", "view.outline",
+        caret("1", 0), "outline.moveUp"}},
       {"move the two paragraphs before a table down past it in Outline view",
        "table.docx",
        {"view.outline", range("0", 0, "1", 3), "outline.moveDown"}},

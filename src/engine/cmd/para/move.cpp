@@ -120,6 +120,14 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     const doc::Paragraph* p = para_at(i);
     return p && unseen_para(*p);
   };
+  // Paragraphs deleted whole just before the neighbour (a table, whose
+  // start no deleted break joins them to) are not there for a reader:
+  // the moved paragraphs go before them too. Put after one, they would
+  // end with its deleted break and leave its own, inserted, to stand as
+  // an empty paragraph once accepted.
+  if (!down) {
+    while (lo > 0 && unseen_para_at(lo - 1)) --lo;
+  }
   // Next to a table the paragraphs don't move, as untracked; but in
   // Outline view a table is a shown block like any other, which they pass
   // over (it does not move), as they do untracked.
