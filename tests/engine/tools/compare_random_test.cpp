@@ -421,6 +421,10 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
         {{"select.range", R"({"anchor":{"off":0,"path":[2],"story":"body"},"focus":{"off":26,"path":[4],"story":"body"}})"},
          {"text.delete", "{}"}},
         {{"caret.set", R"({"pos":{"off":0,"path":[2],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
+      // Without its reference the paragraph reads as before: it is no
+      // paragraph kept, or rejecting would leave the note unreferenced.
+      {"a paragraph split right before its note's reference",
+       {{{"caret.set", R"({"pos":{"off":39,"path":[11],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
       // The copy comes first and takes the original's note; the note the
       // comparison adds for the other reference marks itself, not that one.
       {"a paragraph with a note copied in before its reference",

@@ -109,6 +109,16 @@ std::string block_key(const CompareOptions& options, const doc::Block& block) {
     // the break is part of what it is.
     std::string key = options.key(para->plain_text());
     if (para->section) key.append("\0section", 8);
+    // A note's reference is content its plain text does not show: two
+    // paragraphs that differ in the notes they refer to are no paragraph
+    // kept, or the original's reference would go without a mark.
+    for (const doc::InlineObject& object : para->objects) {
+      if (const auto* ref = object.as<doc::InlineObject::NoteRef>()) {
+        key.append("\0note", 5);
+        key += ref->kind == doc::NoteKind::Endnote ? 'e' : 'f';
+        key += std::to_string(ref->id);
+      }
+    }
     return key;
   }
   std::string key("\0table\0", 7);
