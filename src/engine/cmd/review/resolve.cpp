@@ -3,6 +3,7 @@
 #include "engine/cmd/review/review.h"
 
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "engine/cmd/builtin_styles.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
 #include "engine/cmd/moves/moves.h"
@@ -845,21 +846,32 @@ void drop_styles_left_unnamed(doc::Document& doc, const std::vector<std::string>
 
 std::set<uint32_t> inserted_note_refs(const doc::Document& doc) {
   std::set<uint32_t> out;
+  // Every answer asks this before and after: a document without notes, or
+  // the stretches of a story that hold no objects, cost it nothing.
+  const bool has_notes = std::ranges::any_of(doc.parts, [](const auto& entry) {
+    return entry.second.kind == doc::PartKind::Footnote || entry.second.kind == doc::PartKind::Endnote;
+  });
+  if (!has_notes) return out;
+  const auto scan = [&](const doc::Paragraph& p) {
+    if (p.objects.empty()) return;
+    const std::vector<uint64_t> at = p.object_offsets();
+    for (size_t k = 0; k < at.size() && k < p.objects.size(); ++k) {
+      const auto* note = p.objects[k].as<doc::InlineObject::NoteRef>();
+      // The formatting of the anchor's own bytes, not of those before it.
+      if (note && p.props_at(at[k] + 1).ins) out.insert(note->id);
+    }
+  };
   for (const doc::StoryRef story : doc.counted_stories()) {
     if (!story.is_body()) {
       // A note's own mark names the note: only references from outside count.
       const auto part = doc.parts.find(story.id);
       if (part == doc.parts.end() || part->second.kind != doc::PartKind::TextBox) continue;
     }
-    for (const doc::Path& path : doc.para_paths(story)) {
-      const doc::Paragraph* p = doc.para(story, path);
-      if (!p || p->objects.empty()) continue;
-      const std::vector<uint64_t> at = p->object_offsets();
-      for (size_t k = 0; k < at.size() && k < p->objects.size(); ++k) {
-        const auto* note = p->objects[k].as<doc::InlineObject::NoteRef>();
-        // The formatting of the anchor's own bytes, not of those before it.
-        if (note && p->props_at(at[k] + 1).ins) out.insert(note->id);
-      }
+    const doc::BlockList* blocks = doc.story(story);
+    if (!blocks) continue;
+    const size_t n = blocks->size();
+    for (size_t i = blocks->next_with_objects(0); i < n; i = blocks->next_with_objects(i + 1)) {
+      doc::edit::each_para(*(*blocks)[i], 0, scan);
     }
   }
   return out;
