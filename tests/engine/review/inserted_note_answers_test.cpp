@@ -52,6 +52,10 @@ TEST(InsertedNoteAnswers, ANoteMadeUnderTrackingIsAnsweredWithItsReference) {
       {"an empty footnote", {caret(1, 0), R"(references.footnote={"text":""})"}},
       {"a footnote and typing after it",
        {caret(0, 11), R"(references.footnote={"text":"One."})", caret(1, 2), R"(text.insert={"text":"new "})"}},
+      {"a footnote in a table's cell",
+       {caret(1, 0), R"(insert.table={"rows":1,"cols":2})",
+        R"(caret.set={"pos":{"story":"body","path":[1,0,1,0],"off":0}})", R"(text.insert={"text":"Cell"})",
+        R"(references.footnote={"text":"In a cell."})"}},
   };
   for (const Case& c : cases) {
     const NoteTestMade m = made_both_ways(note_test_lines(), c.steps);
