@@ -425,6 +425,8 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
       // paragraph kept, or rejecting would leave the note unreferenced.
       {"a paragraph split right before its note's reference",
        {{{"caret.set", R"({"pos":{"off":39,"path":[11],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
+      {"the note's own text changed",
+       {{{"caret.set", R"({"pos":{"off":3,"path":[0],"story":{"part":1}}})"}, {"text.insert", R"({"text":"Changed"})"}}}},
       // The copy comes first and takes the original's note; the note the
       // comparison adds for the other reference marks itself, not that one.
       {"a paragraph with a note copied in before its reference",
