@@ -510,6 +510,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     if (!pieces.empty()) {
       auto para = document.para_mut(start.story, path);
       if (!para) return std::unexpected(CmdError::from(para.error()));
+      const doc::CharPropsRef mark_before = (*para)->mark;
       for (size_t p = pieces.size(); p-- > 0;) {
         const Piece& piece = pieces[p];
         auto done = piece.own ? (*para)->delete_range(piece.from, piece.to)
@@ -517,6 +518,14 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
                                   props.del = revision;
                                 });
         if (!done) return std::unexpected(CmdError::from(done.error()));
+      }
+      // Taking back the whole of one's own insertion gives the break the
+      // look of that text, as deleting it untracked does; the break had
+      // its own before, which rejecting gives back.
+      if ((*para)->mark->formatting() != mark_before->formatting()) {
+        doc::CharProps next = *(*para)->mark;
+        next.fmt_change = change_record(session, mark_before->fmt_change, true, mark_before->formatting());
+        (*para)->mark = doc::CharPropsRef(std::move(next));
       }
     }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,6 +189,48 @@ TEST(PageBreaks, SectionBreaksCopyTheCaretSection) {
   EXPECT_EQ(section(s, 2).start, doc::SectionStart::NextPage);
   EXPECT_EQ(s.doc.last_section.start, doc::SectionStart::Continuous);
   EXPECT_EQ(s.doc.body[4]->para()->text, "2");
+}
+
+// A break in the last section, over a selection or at a caret, leaves
+// both sections with every setting of the section it splits (margins,
+// columns, headers, numbering), the new one with the kind's start.
+TEST(PageBreaks, ABreakInTheLastSectionKeepsItsSettingsOnBothSides) {
+  struct Case {
+    const char* kind;
+    doc::SectionStart start;
+    uint64_t from, to;
+  };
+  const Case cases[] = {
+      {"nextPage", doc::SectionStart::NextPage, 1, 1},
+      {"continuous", doc::SectionStart::Continuous, 2, 0},
+      {"evenPage", doc::SectionStart::EvenPage, 0, 2},
+      {"oddPage", doc::SectionStart::OddPage, 2, 2},
+  };
+  for (const Case& c : cases) {
+    Session s = sectioned(3, {0});
+    doc::SectionProps& last = s.doc.last_section;
+    last.start = doc::SectionStart::EvenPage;
+    last.margin_top = 30;
+    last.margin_bottom = 40;
+    last.margin_left = 50;
+    last.margin_right = 20;
+    last.header = 12;
+    last.gutter = 6;
+    last.landscape = true;
+    last.columns.count = 2;
+    last.page_num_start = 5;
+    last.headers.default_ = 7;
+    last.title_page = true;
+    const doc::SectionProps split = last;
+    s.sel = Selection{doc::Pos::body(2, c.from), doc::Pos::body(2, c.to)};
+    ok(s, "layout.break", fmt::format(R"({{"kind": "{}"}})", c.kind));
+    ASSERT_EQ(s.doc.sections().size(), 3u) << c.kind;
+    EXPECT_EQ(section(s, 1), split) << c.kind;
+    doc::SectionProps after = split;
+    after.start = c.start;
+    EXPECT_EQ(s.doc.last_section, after) << c.kind;
+    EXPECT_EQ(section(s, 0).page_w, 600) << c.kind << ": the first section is left as it was";
+  }
 }
 
 }  // namespace

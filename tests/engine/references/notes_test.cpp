@@ -71,12 +71,13 @@ TEST(Notes, PartNumbersAndTheSelection) {
   Session s = session_of({{"one word here", ""}});
   EXPECT_EQ(outcome(s, "references.footnote"), R"({"id":1})");
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(s.doc.add_part(doc::PartKind::Header, doc::BlockList()));
-  // A note on a selected word keeps the word: its mark follows it.
+  // A note over a selected word replaces the word by its mark, whichever
+  // way the selection runs.
   cmd_test::select(s, 0, 11, 0, 7);
   EXPECT_EQ(outcome(s, "references.endnote", R"({"text": "x"})"), R"({"id":5})");
-  EXPECT_EQ(body_para(s, 0).plain_text(), "one word here");
+  EXPECT_EQ(body_para(s, 0).plain_text(), "one  here");
   EXPECT_EQ(refs_in(body_para(s, 0)), (std::vector<std::string>{"footnote 1 ", "endnote 5 "}));
-  EXPECT_EQ(body_para(s, 0).object_offsets(), (std::vector<uint64_t>{0, 11}));
+  EXPECT_EQ(body_para(s, 0).object_offsets(), (std::vector<uint64_t>{0, 7}));
   EXPECT_EQ(outcome(s, "references.notes"),
             R"([{"id":1,"kind":"footnote","text":" "},{"id":5,"kind":"endnote","text":" x"}])");
 }

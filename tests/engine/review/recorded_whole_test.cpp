@@ -1,6 +1,7 @@
 // Edits that change more than text, made with Track Changes on: linking
-// text, a cell's alignment, Enter that converts an equation, inserting a
-// field and updating fields. Each is held whole to what a reviewer's
+// text, a cell's alignment, Enter that converts an equation, a new
+// equation a symbol or structure starts, a note over a selection,
+// inserting a field and updating fields. Each is held whole to what a reviewer's
 // answers must give: Accept All the document the same edit leaves
 // untracked, Reject All the document as it was, in memory and after the
 // tracked document is saved as a Word file and opened again. Edits with no
@@ -108,6 +109,30 @@ const Case CASES[] = {
     {"Enter after an equation that is built up",
      {R"(text.insert={"text":"Sum: "})", R"(insert.equation={"linear":"a+b","edit":false})"},
      {caret(0, 5), R"(equation.edit={})", R"(equation.enter={})"}},
+    // Outside an equation a symbol or a structure starts a new one at the
+    // caret, an insertion as insert.equation makes it.
+    {"a symbol starts an equation", three_paragraphs(), {caret(1, 7), R"(equation.insertSymbol={"char":"\u221E"})"}},
+    {"a structure starts an equation over a selection",
+     three_paragraphs(),
+     {range(0, 6, 0, 10), R"(equation.insertStructure={"linear":"a/b"})"}},
+    {"a symbol in an equation being edited",
+     {R"(text.insert={"text":"Sum: "})", R"(insert.equation={"linear":"a+b","edit":false})"},
+     {caret(0, 5), R"(equation.edit={})", R"(equation.insertSymbol={"char":"\u221E"})"},
+     true},
+    {"a structure in an equation being edited",
+     {R"(text.insert={"text":"Sum: "})", R"(insert.equation={"linear":"a+b","edit":false})"},
+     {caret(0, 5), R"(equation.edit={})", R"(equation.insertStructure={"id":"script.sup"})"},
+     true},
+    // The reference takes the selection's place.
+    {"a footnote over a selection", three_paragraphs(), {range(0, 6, 0, 10), R"(references.footnote={"text":"n"})"}},
+    {"an endnote over a backward selection across paragraphs",
+     three_paragraphs(),
+     {range(1, 6, 0, 11), R"(references.endnote={"text":"e"})"}},
+    // Taking back one's own reference, all the paragraph held, gives its
+    // break the reference's look as a change rejecting takes back.
+    {"a note's reference taken back from an empty paragraph",
+     {R"(text.insert={"text":"Before\r\rAfter"})"},
+     {caret(1, 0), R"(references.endnote={"text":"e"})", range(1, 0, 1, 3), "text.delete"}},
     {"time field", with_fields(), {caret(0, 5), R"(insert.timeField={})"}},
     {"time field with a table of contents", with_toc(), {caret(0, 0), R"(insert.timeField={})"}},
     {"page field", with_fields(), {caret(2, 4), R"(insert.pageField={})"}},

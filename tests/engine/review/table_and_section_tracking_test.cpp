@@ -83,6 +83,39 @@ TEST(TrackedContainers, PropertyChangesAreRecordedAndResolveWhole) {
   }
 }
 
+// A section split untracked while its setup carries a tracked change:
+// both sections carry the change, and the new section's start, made
+// untracked, stays whichever way the change is answered.
+TEST(TrackedContainers, ASectionSplitUnderATrackedSetupChangeKeepsItsStart) {
+  struct Split {
+    const char* name;
+    Steps tracked;  // made with tracking on
+    Steps split;    // made with tracking off
+  };
+  const std::string margins = R"(layout.margins={"preset":"narrow"})";
+  const Split cases[] = {
+      {"last section", {caret(2, 1), margins}, {caret(2, 3), R"(layout.break={"kind":"continuous"})"}},
+      {"first section", {caret(0, 1), margins}, {caret(0, 5), R"(layout.break={"kind":"oddPage"})"}},
+      {"changed twice", {caret(2, 1), margins, R"(layout.orientation={"value":"landscape"})"},
+       {caret(2, 0), R"(layout.break={"kind":"evenPage"})"}},
+  };
+  for (const Split& c : cases) {
+    const doc::Document original = start_of(Case{c.name, "", false, {}});
+    Session tracked = session_over(original);
+    run_steps(tracked, {R"(review.trackChanges={"value":true})"}, c.name);
+    run_steps(tracked, c.tracked, c.name);
+    run_steps(tracked, {R"(review.trackChanges={"value":false})"}, c.name);
+    run_steps(tracked, c.split, c.name);
+    Session accepted = session_over(original);
+    run_steps(accepted, c.tracked, c.name);
+    run_steps(accepted, c.split, c.name);
+    Session rejected = session_over(original);
+    run_steps(rejected, c.split, c.name);
+    EXPECT_EQ(whole_difference(resolved(tracked.doc, true), accepted.doc), "") << c.name << ": accept all";
+    EXPECT_EQ(whole_difference(resolved(tracked.doc, false), rejected.doc), "") << c.name << ": reject all";
+  }
+}
+
 TEST(TrackedContainers, EditsWithoutATrackedFormAreRefused) {
   struct Refusal {
     const char* name;

@@ -235,7 +235,10 @@ CmdResult<json::Value> insert_symbol(Session& session, const json::Value& params
   const auto text = p::str(params, "char");
   if (!text) return std::unexpected(CmdError::bad_params("`char` (string) is required"));
   if (text->empty()) return std::unexpected(CmdError::bad_params("empty char"));
+  // A new equation at the caret is an insertion as insert.equation makes
+  // it; what goes into one being edited has no tracked form.
   if (!session.math_edit) return insert_nodes_as_equation(session, doc::math_linear::parse(*text), json::Value::object());
+  TRY(refuse_untracked(session, "editing an equation"));
   const MathEdit pending = TRY(current(session));
   const Writable w = TRY(writable(session, pending.pos));
   fill_nodes(*w.equation);
@@ -255,6 +258,7 @@ CmdResult<json::Value> insert_structure(Session& session, const json::Value& par
   std::optional<doc::NodeList> inserted = nodes_from(params);
   if (!inserted) return std::unexpected(CmdError::bad_params("give an id, linear or latex"));
   if (!session.math_edit) return insert_nodes_as_equation(session, std::move(*inserted), json::Value::object());
+  TRY(refuse_untracked(session, "editing an equation"));
   const MathEdit pending = TRY(current(session));
   const Writable w = TRY(writable(session, pending.pos));
   fill_nodes(*w.equation);

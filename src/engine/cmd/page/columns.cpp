@@ -95,6 +95,12 @@ enum class Apply { Section, Document, Forward };
   (*head)->section = props;
   doc::SectionProps after = props;
   after.start = start;
+  // The new start is made untracked: the section's recorded earlier
+  // states, which rejecting a tracked change of its setup brings back,
+  // start the same way.
+  for (doc::SectionProps* earlier = &after; earlier->fmt_change; earlier = &*earlier->fmt_change->old) {
+    earlier->fmt_change->old->start = start;
+  }
   const size_t tail_block = tail->path.empty() ? 0 : tail->path[0];
   // The tail is the body's last paragraph when the caret was in the last
   // section; section_mut then gives the last section's properties.

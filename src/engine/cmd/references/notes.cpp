@@ -78,9 +78,8 @@ doc::NoteProps& props_of(doc::SectionProps& section, bool endnotes) {
 
 CmdResult<json::Value> note(Session& session, const json::Value& params, doc::NoteKind kind) {
   doc::Document& d = session.doc;
-  // A selection is what the note is about: the reference goes after it and
-  // the selected text stays.
-  const doc::Pos place = session.sel.ordered().second;
+  // The reference takes the selection's place, as typed text would.
+  const doc::Pos place = session.sel.ordered().first;
   if (!takes_notes(d, place.story)) {
     return std::unexpected(CmdError::failed("a note can't go here (only in the text or a text box)"));
   }
@@ -115,7 +114,6 @@ CmdResult<json::Value> note(Session& session, const json::Value& params, doc::No
   if (auto done = d.set_story(doc::StoryRef::part(id), std::move(story)); !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
-  if (!session.sel.is_collapsed()) session.sel = Selection::caret(place);
   const doc::Pos at = TRY(delete_for_insert(session));
   if (auto done = d.insert_object(at, ref, ref_props); !done) return std::unexpected(CmdError::from(done.error()));
   session.sel = Selection::caret(d.end_of(doc::StoryRef::part(id)));
