@@ -808,6 +808,14 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     const auto defaults = doc.kept_parts.find(STYLE_DEFAULTS_KEY);
     const std::string text = defaults == doc.kept_parts.end() ? std::string() : record_text(defaults->second);
     a.push_fixed(package::Kind::Styles, styles_xml(*doc.styles, text), main_rels, PartRels());
+    // A Word style has no drop-cap form: the styles part goes without it.
+    const auto drops = [](const doc::ParaProps& p) { return p.drop_cap && *p.drop_cap >= 1; };
+    size_t style_drop_caps = drops(doc.styles->default_para) ? 1 : 0;
+    for (const doc::Style& style : doc.styles->styles)
+      if (style.kind != doc::StyleKind::Character && drops(style.para)) ++style_drop_caps;
+    if (style_drop_caps)
+      a.warn("docx: left out the drop cap of " + std::to_string(style_drop_caps) +
+             (style_drop_caps == 1 ? " style" : " styles") + ": a Word style cannot hold one");
   }
 
   if (!doc.numbering.abstracts.empty() || !doc.numbering.nums.empty())
