@@ -472,6 +472,50 @@ TEST(WriteControls, MarkersReadBackWithTheirOwnLooks) {
   }
 }
 
+// A tracked formatting change of a control's marker (a highlight given to
+// a whole control under tracking) is written in the marker's own
+// properties and read back with it, at the block level as inside a
+// paragraph; saved again, the file says the same.
+TEST(WriteControls, TrackedFormatChangesOfMarkersReadBack) {
+  doc::ContentControl inline_c;
+  inline_c.tag = "c";
+  doc::ContentControl block = block_control();
+  block.tag = "b";
+  doc::CharProps plain;
+  doc::CharProps changed = bold();
+  changed.fmt_change = doc::PropChange<doc::CharProps>{0, Box<doc::CharProps>(doc::CharProps{})};
+  const struct {
+    const char* label;
+    doc::Paragraph para;
+  } cases[] = {
+      {"a block control's start", pieces({{"@", changed}, {"Plain paragraph", plain}, {"@", plain}}, {start_of(block), end_of()})},
+      {"a block control's end", pieces({{"@", plain}, {"Plain paragraph", plain}, {"@", changed}}, {start_of(block), end_of()})},
+      {"both ends of a block control", pieces({{"@", changed}, {"Plain", plain}, {"@", changed}}, {start_of(block), end_of()})},
+      {"an inline control's start", pieces({{"Say @", plain}, {"it", changed}, {"@ now", plain}}, {start_of(inline_c), end_of()})},
+      {"an inline control's end", pieces({{"Say ", plain}, {"@it", plain}, {"@", changed}, {" now", plain}}, {start_of(inline_c), end_of()})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    doc::Document d;
+    d.revisions = {doc::Revision::make(doc::RevisionKind::Format, "Ann", "2026-01-02T03:04:05Z")};
+    d.body = list_of({c.para});
+    const std::string xml = document_xml(d);
+    EXPECT_NE(xml.find("<w:rPrChange w:id="), std::string::npos) << xml;
+    auto bytes = write::write_as(d, Flavor::Document);
+    ASSERT_TRUE(bytes);
+    auto back = read::read(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    ASSERT_EQ(back->body.size(), 1u);
+    ASSERT_EQ(back->revisions.size(), 1u);
+    EXPECT_EQ(back->revisions[0].kind, doc::RevisionKind::Format);
+    EXPECT_EQ(back->revisions[0].author, "Ann");
+    const doc::Paragraph& got = *back->body[0]->para();
+    EXPECT_EQ(got.text, c.para.text);
+    EXPECT_EQ(runs_shape(got), runs_shape(c.para));
+    EXPECT_EQ(document_xml(*back), xml);
+  }
+}
+
 // A file's own run and end properties of a control are put back as they
 // came while the markers look as they made them look; an end whose look
 // has changed since is written from the model.
