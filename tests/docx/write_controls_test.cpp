@@ -516,6 +516,57 @@ TEST(WriteControls, TrackedFormatChangesOfMarkersReadBack) {
   }
 }
 
+// A paragraph with a drop cap at the start of a control around whole
+// blocks: the control's markers stand outside the paragraph in the file,
+// so the letter is still split off, inside the control, and the paragraph
+// reads back as it was. With only the letter besides the markers there is
+// nothing to split it from, as in a paragraph of one letter.
+TEST(WriteControls, DropCapsAtTheEdgeOfABlockControl) {
+  doc::ContentControl block = block_control();
+  block.tag = "b";
+  doc::ContentControl inline_c;
+  inline_c.tag = "c";
+  const auto capped = [](doc::Paragraph p) {
+    p.props.make_mut().drop_cap = 3;
+    return p;
+  };
+  const struct {
+    const char* label;
+    std::vector<doc::Paragraph> paras;
+    bool split;
+  } cases[] = {
+      {"a control around the paragraph", {capped(para("@Drop@", {start_of(block), end_of()}))}, true},
+      {"a control around two paragraphs", {capped(para("@Drop", {start_of(block)})), para("more@", {end_of()})}, true},
+      {"a control ending in the paragraph", {para("@before", {start_of(block)}), capped(para("Drop@", {end_of()}))}, true},
+      {"one letter in the control", {capped(para("@D@", {start_of(block), end_of()}))}, false},
+      {"an inline control at the start", {capped(para("@Dr@op", {start_of(inline_c), end_of()}))}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    doc::Document d;
+    std::vector<doc::Block> blocks(c.paras.begin(), c.paras.end());
+    d.body = list_of(std::move(blocks));
+    const std::string xml = document_xml(d);
+    const size_t frame = xml.find("<w:framePr w:dropCap=\"drop\"");
+    EXPECT_EQ(frame != std::string::npos, c.split) << xml;
+    if (c.split) {
+      EXPECT_LT(xml.find("<w:sdtContent>"), frame) << xml;
+    }
+    auto bytes = write::write_as(d, Flavor::Document);
+    ASSERT_TRUE(bytes);
+    auto back = read::read(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    ASSERT_EQ(back->body.size(), c.paras.size());
+    for (size_t i = 0; i < c.paras.size(); ++i) {
+      const doc::Paragraph& got = *back->body[i]->para();
+      EXPECT_EQ(got.text, c.paras[i].text) << i;
+      EXPECT_EQ(got.props->drop_cap.value_or(0) != 0, c.split && c.paras[i].props->drop_cap) << i;
+    }
+    // Saved again, the file says the same.
+    EXPECT_EQ(document_xml(*back), xml);
+  }
+}
+
 // A file's own run and end properties of a control are put back as they
 // came while the markers look as they made them look; an end whose look
 // has changed since is written from the model.
