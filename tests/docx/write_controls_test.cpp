@@ -567,6 +567,40 @@ TEST(WriteControls, DropCapsAtTheEdgeOfABlockControl) {
   }
 }
 
+// A control that starts inside one paragraph and ends in another is
+// written around whole blocks, so its start stands outside the paragraph:
+// the text on both sides of it is one run, as a reader reads it back, and
+// the file saved again says the same.
+TEST(WriteControls, TextAroundAMarkerWrittenOutsideIsOneRun) {
+  doc::ContentControl c;
+  c.tag = "c";
+  doc::CharProps plain;
+  const struct {
+    const char* label;
+    doc::Paragraph first;
+    std::string runs;
+  } cases[] = {
+      {"plain on both sides", pieces({{"ab@cd", plain}}, {start_of(c)}), r_of("abcd")},
+      {"a run on each side", pieces({{"ab", plain}, {"@cd", plain}}, {start_of(c)}), r_of("abcd")},
+      {"other looks on each side", pieces({{"ab", bold()}, {"@cd", plain}}, {start_of(c)}),
+       "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">ab</w:t></w:r>" + r_of("cd")},
+      {"a tab after the marker", pieces({{"ab@\tcd", plain}}, {start_of(c)}),
+       "<w:r><w:t xml:space=\"preserve\">ab</w:t><w:tab/><w:t xml:space=\"preserve\">cd</w:t></w:r>"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.label);
+    doc::Document d;
+    d.body = list_of({k.first, para("ef@", {end_of()})});
+    const std::string xml = document_xml(d);
+    EXPECT_NE(xml.find("<w:sdtContent><w:p>" + k.runs + "</w:p>"), std::string::npos) << xml;
+    auto bytes = write::write_as(d, Flavor::Document);
+    ASSERT_TRUE(bytes);
+    auto back = read::read(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(document_xml(*back), xml);
+  }
+}
+
 // A file's own run and end properties of a control are put back as they
 // came while the markers look as they made them look; an end whose look
 // has changed since is written from the model.
