@@ -432,13 +432,20 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
     rev_open(w, props);
     w.open("w:r");
     rpr(w, props);
-    // Text on both sides of a marker written elsewhere is one w:t; the
-    // text is copied only then.
+    // Text on both sides of a marker written elsewhere is one w:t, as it
+    // reads back; the text is copied only then. Other pieces of text keep
+    // a w:t each.
     std::string_view text;
     std::string joined;
+    bool after_marker = false;
+    const auto flush_text = [&] {
+      if (!text.empty()) story::text_el(w, deleted, text);
+      text = {};
+      joined.clear();
+    };
     const auto add_text = [&](std::string_view more) {
-      if (more.empty()) return;
-      if (text.empty()) {
+      if (!after_marker || text.empty()) {
+        flush_text();
         text = more;
         return;
       }
@@ -446,13 +453,9 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
       joined += more;
       text = joined;
     };
-    const auto flush_text = [&] {
-      if (!text.empty()) story::text_el(w, deleted, text);
-      text = {};
-      joined.clear();
-    };
     for (size_t k = i; k < j; ++k) {
       if (pieces[k].kind != PieceKind::Text && pieces[k].kind != PieceKind::Object) flush_text();
+      const bool marker = pieces[k].kind == PieceKind::Object;
       switch (pieces[k].kind) {
         case PieceKind::Text: add_text(pieces[k].text); break;
         case PieceKind::Tab: w.empty("w:tab"); break;
@@ -463,6 +466,7 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
         case PieceKind::SoftHyphen: w.empty("w:softHyphen"); break;
         case PieceKind::Object: break;
       }
+      after_marker = marker;
     }
     flush_text();
     w.close("w:r");
