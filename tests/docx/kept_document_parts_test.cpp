@@ -148,8 +148,8 @@ TEST(KeptDocumentParts, WhatIsNotWrittenBackIsNamed) {
 }
 
 // A body of two filled controls, the first naming the glossary's block;
-// with or without that glossary.
-std::vector<uint8_t> filled_controls(bool with_glossary) {
+// with or without that glossary, and with or without a part kept as read.
+std::vector<uint8_t> filled_controls(bool with_glossary, bool with_web_settings = false) {
   const std::string sdt = "<w:sdt><w:sdtPr><w:tag w:val=\"named\"/><w:placeholder><w:docPart w:val=\"Placeholder\"/>"
                           "</w:placeholder></w:sdtPr><w:sdtContent><w:r><w:t>Ann</w:t></w:r></w:sdtContent></w:sdt>"
                           "<w:sdt><w:sdtPr><w:tag w:val=\"plain\"/><w:text/></w:sdtPr><w:sdtContent><w:r><w:t>Bo</w:t>"
@@ -162,6 +162,10 @@ std::vector<uint8_t> filled_controls(bool with_glossary) {
     parts.emplace_back("word/_rels/document.xml.rels",
                        test::rels({{"rId2", test::rel_od("glossaryDocument") + " glossary/document.xml"}}));
     parts.emplace_back("word/glossary/document.xml", GLOSSARY);
+  } else if (with_web_settings) {
+    parts.emplace_back("word/_rels/document.xml.rels",
+                       test::rels({{"rId4", test::rel_od("webSettings") + " webSettings.xml"}}));
+    parts.emplace_back("word/webSettings.xml", test::part("w:webSettings", "<w:optimizeForBrowser/>"));
   }
   return test::package_of(parts);
 }
@@ -210,6 +214,28 @@ TEST(KeptDocumentParts, FilledControlsKeepTheirPlaceholdersInTheGlossary) {
   ASSERT_TRUE(control_tagged(*back, "plain"));
   EXPECT_EQ(control_tagged(*back, "plain")->placeholder_text, "Your <words>");
   EXPECT_EQ(control_tagged(*back, "named")->placeholder_text, "Type here.");
+}
+
+// The glossary made for the controls' own prompts comes back as read at
+// the next save, among the parts kept as read: made, it is listed where
+// that copy will be, so saving the file again changes nothing.
+TEST(KeptDocumentParts, AMadeGlossaryComesBackWhereItWasListed) {
+  for (const bool web_settings : {false, true}) {
+    SCOPED_TRACE(web_settings ? "with a kept part" : "alone");
+    auto doc = read::read(filled_controls(false, web_settings));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(control_tagged(*doc, "plain"));
+    control_tagged(*doc, "plain")->placeholder_text = "Your words";
+    const Saved first = saved(*doc);
+    const auto zipped = package::zip_entries(first.parts);
+    ASSERT_TRUE(zipped);
+    auto back = read::read(*zipped);
+    ASSERT_TRUE(back);
+    const Saved second = saved(*back);
+    EXPECT_EQ(test::names_of(second.parts), test::names_of(first.parts));
+    for (const char* name : {"[Content_Types].xml", "word/_rels/document.xml.rels", "word/glossary/document.xml"})
+      EXPECT_EQ(test::part_text(second.parts, name), test::part_text(first.parts, name)) << name;
+  }
 }
 
 TEST(KeptDocumentParts, EmbeddedFontsAreGivenBackUnscrambled) {

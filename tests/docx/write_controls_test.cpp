@@ -472,6 +472,135 @@ TEST(WriteControls, MarkersReadBackWithTheirOwnLooks) {
   }
 }
 
+// A tracked formatting change of a control's marker (a highlight given to
+// a whole control under tracking) is written in the marker's own
+// properties and read back with it, at the block level as inside a
+// paragraph; saved again, the file says the same.
+TEST(WriteControls, TrackedFormatChangesOfMarkersReadBack) {
+  doc::ContentControl inline_c;
+  inline_c.tag = "c";
+  doc::ContentControl block = block_control();
+  block.tag = "b";
+  doc::CharProps plain;
+  doc::CharProps changed = bold();
+  changed.fmt_change = doc::PropChange<doc::CharProps>{0, Box<doc::CharProps>(doc::CharProps{})};
+  const struct {
+    const char* label;
+    doc::Paragraph para;
+  } cases[] = {
+      {"a block control's start", pieces({{"@", changed}, {"Plain paragraph", plain}, {"@", plain}}, {start_of(block), end_of()})},
+      {"a block control's end", pieces({{"@", plain}, {"Plain paragraph", plain}, {"@", changed}}, {start_of(block), end_of()})},
+      {"both ends of a block control", pieces({{"@", changed}, {"Plain", plain}, {"@", changed}}, {start_of(block), end_of()})},
+      {"an inline control's start", pieces({{"Say @", plain}, {"it", changed}, {"@ now", plain}}, {start_of(inline_c), end_of()})},
+      {"an inline control's end", pieces({{"Say ", plain}, {"@it", plain}, {"@", changed}, {" now", plain}}, {start_of(inline_c), end_of()})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    doc::Document d;
+    d.revisions = {doc::Revision::make(doc::RevisionKind::Format, "Ann", "2026-01-02T03:04:05Z")};
+    d.body = list_of({c.para});
+    const std::string xml = document_xml(d);
+    EXPECT_NE(xml.find("<w:rPrChange w:id="), std::string::npos) << xml;
+    auto bytes = write::write_as(d, Flavor::Document);
+    ASSERT_TRUE(bytes);
+    auto back = read::read(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    ASSERT_EQ(back->body.size(), 1u);
+    ASSERT_EQ(back->revisions.size(), 1u);
+    EXPECT_EQ(back->revisions[0].kind, doc::RevisionKind::Format);
+    EXPECT_EQ(back->revisions[0].author, "Ann");
+    const doc::Paragraph& got = *back->body[0]->para();
+    EXPECT_EQ(got.text, c.para.text);
+    EXPECT_EQ(runs_shape(got), runs_shape(c.para));
+    EXPECT_EQ(document_xml(*back), xml);
+  }
+}
+
+// A paragraph with a drop cap at the start of a control around whole
+// blocks: the control's markers stand outside the paragraph in the file,
+// so the letter is still split off, inside the control, and the paragraph
+// reads back as it was. With only the letter besides the markers there is
+// nothing to split it from, as in a paragraph of one letter.
+TEST(WriteControls, DropCapsAtTheEdgeOfABlockControl) {
+  doc::ContentControl block = block_control();
+  block.tag = "b";
+  doc::ContentControl inline_c;
+  inline_c.tag = "c";
+  const auto capped = [](doc::Paragraph p) {
+    p.props.make_mut().drop_cap = 3;
+    return p;
+  };
+  const struct {
+    const char* label;
+    std::vector<doc::Paragraph> paras;
+    bool split;
+  } cases[] = {
+      {"a control around the paragraph", {capped(para("@Drop@", {start_of(block), end_of()}))}, true},
+      {"a control around two paragraphs", {capped(para("@Drop", {start_of(block)})), para("more@", {end_of()})}, true},
+      {"a control ending in the paragraph", {para("@before", {start_of(block)}), capped(para("Drop@", {end_of()}))}, true},
+      {"one letter in the control", {capped(para("@D@", {start_of(block), end_of()}))}, false},
+      {"an inline control at the start", {capped(para("@Dr@op", {start_of(inline_c), end_of()}))}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    doc::Document d;
+    std::vector<doc::Block> blocks(c.paras.begin(), c.paras.end());
+    d.body = list_of(std::move(blocks));
+    const std::string xml = document_xml(d);
+    const size_t frame = xml.find("<w:framePr w:dropCap=\"drop\"");
+    EXPECT_EQ(frame != std::string::npos, c.split) << xml;
+    if (c.split) {
+      EXPECT_LT(xml.find("<w:sdtContent>"), frame) << xml;
+    }
+    auto bytes = write::write_as(d, Flavor::Document);
+    ASSERT_TRUE(bytes);
+    auto back = read::read(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    ASSERT_EQ(back->body.size(), c.paras.size());
+    for (size_t i = 0; i < c.paras.size(); ++i) {
+      const doc::Paragraph& got = *back->body[i]->para();
+      EXPECT_EQ(got.text, c.paras[i].text) << i;
+      EXPECT_EQ(got.props->drop_cap.value_or(0) != 0, c.split && c.paras[i].props->drop_cap) << i;
+    }
+    // Saved again, the file says the same.
+    EXPECT_EQ(document_xml(*back), xml);
+  }
+}
+
+// A control that starts inside one paragraph and ends in another is
+// written around whole blocks, so its start stands outside the paragraph:
+// the text on both sides of it is one run, as a reader reads it back, and
+// the file saved again says the same.
+TEST(WriteControls, TextAroundAMarkerWrittenOutsideIsOneRun) {
+  doc::ContentControl c;
+  c.tag = "c";
+  doc::CharProps plain;
+  const struct {
+    const char* label;
+    doc::Paragraph first;
+    std::string runs;
+  } cases[] = {
+      {"plain on both sides", pieces({{"ab@cd", plain}}, {start_of(c)}), r_of("abcd")},
+      {"a run on each side", pieces({{"ab", plain}, {"@cd", plain}}, {start_of(c)}), r_of("abcd")},
+      {"other looks on each side", pieces({{"ab", bold()}, {"@cd", plain}}, {start_of(c)}),
+       "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">ab</w:t></w:r>" + r_of("cd")},
+      {"a tab after the marker", pieces({{"ab@\tcd", plain}}, {start_of(c)}),
+       "<w:r><w:t xml:space=\"preserve\">ab</w:t><w:tab/><w:t xml:space=\"preserve\">cd</w:t></w:r>"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.label);
+    doc::Document d;
+    d.body = list_of({k.first, para("ef@", {end_of()})});
+    const std::string xml = document_xml(d);
+    EXPECT_NE(xml.find("<w:sdtContent><w:p>" + k.runs + "</w:p>"), std::string::npos) << xml;
+    auto bytes = write::write_as(d, Flavor::Document);
+    ASSERT_TRUE(bytes);
+    auto back = read::read(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(document_xml(*back), xml);
+  }
+}
+
 // A file's own run and end properties of a control are put back as they
 // came while the markers look as they made them look; an end whose look
 // has changed since is written from the model.

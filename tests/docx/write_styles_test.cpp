@@ -161,6 +161,52 @@ TEST(WriteStyles, OneStyle) {
   for (const Case& c : cases) EXPECT_EQ(style_markup(c.style), c.xml) << c.what;
 }
 
+// A Word style has no drop-cap form: a style's drop cap is left out of the
+// styles part, and the save says so; a paragraph's own drop cap is no
+// style's.
+TEST(WriteStyles, ADropCapOfAStyleIsLeftOutAndSaid) {
+  const auto warnings_of = [](const doc::Document& doc) {
+    write::WriteReport report;
+    (void)test::parts_of(doc, Flavor::Document, &report);
+    std::vector<std::string> said;
+    for (const std::string& w : report.warnings)
+      if (w.find("drop cap") != std::string::npos) said.push_back(w);
+    return said;
+  };
+  const struct {
+    const char* what;
+    void (*change)(doc::Document&);
+    std::vector<std::string> said;
+  } cases[] = {
+      {"no drop cap", [](doc::Document&) {}, {}},
+      {"a paragraph's own drop cap", [](doc::Document& d) { d.body[0].make_mut().para()->props.make_mut().drop_cap = 3; }, {}},
+      {"a drop cap of zero lines", [](doc::Document& d) { d.styles.make_mut().styles[0].para.drop_cap = 0; }, {}},
+      {"one style",
+       [](doc::Document& d) {
+         auto capped = named_style("Capped", "Capped");
+         capped.para.drop_cap = 3;
+         d.styles.make_mut().styles.push_back(capped);
+       },
+       {"docx: left out the drop cap of 1 style: a Word style cannot hold one"}},
+      {"two styles and the paragraph defaults",
+       [](doc::Document& d) {
+         auto capped = named_style("Capped", "Capped");
+         capped.para.drop_cap = 2;
+         capped.para.drop_cap_kind = doc::DropCapKind::Margin;
+         d.styles.make_mut().styles.push_back(capped);
+         d.styles.make_mut().styles[0].para.drop_cap = 1;
+         d.styles.make_mut().default_para.drop_cap = 4;
+       },
+       {"docx: left out the drop cap of 3 styles: a Word style cannot hold one"}},
+  };
+  for (const auto& c : cases) {
+    doc::Document doc = doc::Document::from_text("Drop here");
+    doc.styles = Arc<doc::StyleSheet>(doc::StyleSheet::builtin());
+    c.change(doc);
+    EXPECT_EQ(warnings_of(doc), c.said) << c.what;
+  }
+}
+
 TEST(WriteStyles, TableStyleParts) {
   const doc::Border line{doc::BorderStyle::Single, 0.5f, doc::Rgb{0, 0, 255}, 0};
   const std::string line_xml = "w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"0000FF\"/>";

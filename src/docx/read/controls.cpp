@@ -110,13 +110,16 @@ void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc:
   const El* start_rpr = sdt_pr ? sdt_pr->child("w:rPr") : nullptr;
   const El* end_rpr = end_pr ? end_pr->child("w:rPr") : nullptr;
   std::optional<doc::CharProps> start_look, end_look;
+  // A marker's look keeps its tracked formatting change, as a run's does.
   if (start_rpr) {
     start_look = props.rpr(*start_rpr);
     control.start_look_print = look_print(*start_look);
+    start_look->fmt_change = rpr_change(*start_rpr);
   }
   if (end_rpr) {
     end_look = props.rpr(*end_rpr);
     if (!control.end_pr_xml.empty()) control.end_look_print = look_print(*end_look);
+    end_look->fmt_change = rpr_change(*end_rpr);
   }
   forget_changed_markup(control, start_rpr, end_rpr);
   doc::BlockList covered;

@@ -251,8 +251,10 @@ std::string guid_of(std::string_view name) {
 // of a glossary document, which the controls name: a control that shows
 // its value keeps its prompt there for the time it is emptied. Without a
 // glossary of the file's own, one is written with a block for each name;
-// with one, it goes back as read, and the texts it lacks are said.
-void write_placeholders(const doc::Document& doc, PartRels& main_rels, Assembly& a) {
+// with one, it goes back as read, and the texts it lacks are said. A made
+// glossary joins the kept parts where a glossary read back from it would
+// be copied, so the file saved again lists its parts in the same order.
+void write_placeholders(const doc::Document& doc, PartRels& main_rels, Assembly& a, EmbedWriter& embed) {
   std::map<std::string, std::string> texts;
   size_t not_kept = 0;
   const bool kept = keeps_glossary(doc);
@@ -308,7 +310,7 @@ void write_placeholders(const doc::Document& doc, PartRels& main_rels, Assembly&
   const package::PartKind* row = package::kind_of(uri::REL_GLOSSARY);
   if (!row) return;
   main_rels.add(uri::REL_GLOSSARY, "glossary/document.xml", false);
-  a.push_part("word/glossary/document.xml", w.buf, row->content_type, PartRels());
+  embed.parts.push_back({"word/glossary/document.xml", Assembly::as_bytes(w.buf), std::string(row->content_type), PartRels()});
 }
 
 // A Word file keeps the document's watermark as a shape in the headers,
@@ -806,6 +808,14 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
     const auto defaults = doc.kept_parts.find(STYLE_DEFAULTS_KEY);
     const std::string text = defaults == doc.kept_parts.end() ? std::string() : record_text(defaults->second);
     a.push_fixed(package::Kind::Styles, styles_xml(*doc.styles, text), main_rels, PartRels());
+    // A Word style has no drop-cap form: the styles part goes without it.
+    const auto drops = [](const doc::ParaProps& p) { return p.drop_cap && *p.drop_cap >= 1; };
+    size_t style_drop_caps = drops(doc.styles->default_para) ? 1 : 0;
+    for (const doc::Style& style : doc.styles->styles)
+      if (style.kind != doc::StyleKind::Character && drops(style.para)) ++style_drop_caps;
+    if (style_drop_caps)
+      a.warn("docx: left out the drop cap of " + std::to_string(style_drop_caps) +
+             (style_drop_caps == 1 ? " style" : " styles") + ": a Word style cannot hold one");
   }
 
   if (!doc.numbering.abstracts.empty() || !doc.numbering.nums.empty())
@@ -840,7 +850,7 @@ std::expected<PartList, DocxError> write_parts(const doc::Document& input, Flavo
   writer.embed->custom_xml_rels("D", main_rels);
   writer.embed->custom_xml_rels("P", package_rels);
   writer.embed->document_parts(main_rels);
-  write_placeholders(doc, main_rels, a);
+  write_placeholders(doc, main_rels, a, *writer.embed);
   for (const std::string& media_name : writer.embed->media_shared) writer.media_used.insert(media_name);
   for (const auto& [media_name, file_name] : media_files) {
     if (!writer.media_used.contains(media_name)) continue;

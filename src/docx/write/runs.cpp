@@ -416,19 +416,48 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
       ++i;
       continue;
     }
+    // The markers of controls written around whole blocks stand outside
+    // the paragraph, and a reader joins the text on both sides of them
+    // into one run: so is it written.
     size_t j = i + 1;
-    while (j < pieces.size() && pieces[j].kind != PieceKind::Object && same_props(pieces[j].props, piece.props)) ++j;
+    for (;;) {
+      size_t k = j;
+      while (k < pieces.size() && is_control_marker(pieces[k]) && !written_marker(pieces[k])) ++k;
+      if (k >= pieces.size() || pieces[k].kind == PieceKind::Object || !same_props(pieces[k].props, piece.props)) break;
+      j = k + 1;
+    }
     const doc::CharProps& props = *piece.props;
     const bool deleted = is_deleted(props);
     move_ranges(w, moves_of(props));
     rev_open(w, props);
     w.open("w:r");
     rpr(w, props);
+    // Text on both sides of a marker written elsewhere is one w:t, as it
+    // reads back; the text is copied only then. Other pieces of text keep
+    // a w:t each.
+    std::string_view text;
+    std::string joined;
+    bool after_marker = false;
+    const auto flush_text = [&] {
+      if (!text.empty()) story::text_el(w, deleted, text);
+      text = {};
+      joined.clear();
+    };
+    const auto add_text = [&](std::string_view more) {
+      if (!after_marker || text.empty()) {
+        flush_text();
+        text = more;
+        return;
+      }
+      if (joined.empty()) joined.assign(text);
+      joined += more;
+      text = joined;
+    };
     for (size_t k = i; k < j; ++k) {
+      if (pieces[k].kind != PieceKind::Text && pieces[k].kind != PieceKind::Object) flush_text();
+      const bool marker = pieces[k].kind == PieceKind::Object;
       switch (pieces[k].kind) {
-        case PieceKind::Text:
-          if (!pieces[k].text.empty()) story::text_el(w, deleted, pieces[k].text);
-          break;
+        case PieceKind::Text: add_text(pieces[k].text); break;
         case PieceKind::Tab: w.empty("w:tab"); break;
         case PieceKind::Break: w.empty("w:br"); break;
         case PieceKind::PageBreak: w.empty("w:br", {{"w:type", "page"}}); break;
@@ -437,7 +466,9 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
         case PieceKind::SoftHyphen: w.empty("w:softHyphen"); break;
         case PieceKind::Object: break;
       }
+      after_marker = marker;
     }
+    flush_text();
     w.close("w:r");
     rev_close(w, props);
     i = j;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace brivel::docx::write {
@@ -48,14 +49,25 @@ bool is_marker(const doc::InlineObject& o) {
          o.as<IO::CommentEnd>() || o.as<IO::PermStart>() || o.as<IO::PermEnd>();
 }
 
+// The markers of the content controls written around whole blocks: the
+// w:sdt stands outside the paragraph, and a reader puts them back at its
+// edges, so they take no room in it either.
+bool is_block_control_marker(const doc::InlineObject& o, uint64_t off, std::span<const uint64_t> inline_controls) {
+  using IO = doc::InlineObject;
+  return (o.as<IO::ControlStart>() || o.as<IO::ControlEnd>()) &&
+         !std::binary_search(inline_controls.begin(), inline_controls.end(), off);
+}
+
 // The byte length of the frame paragraph of a drop cap: the leading markers
 // and the first letter; nothing when the paragraph cannot be split.
-std::optional<size_t> drop_cap_head(const doc::Paragraph& p) {
+// `inline_controls`: the offsets of the control markers written inside the
+// paragraph, ascending.
+std::optional<size_t> drop_cap_head(const doc::Paragraph& p, std::span<const uint64_t> inline_controls) {
   if (!p.props->drop_cap || *p.props->drop_cap == 0 || p.text.empty()) return std::nullopt;
   size_t head = 0;
   size_t markers = 0;
   while (std::string_view(p.text).substr(head).starts_with(doc::OBJECT_ANCHOR) && markers < p.objects.size() &&
-         is_marker(p.objects[markers])) {
+         (is_marker(p.objects[markers]) || is_block_control_marker(p.objects[markers], head, inline_controls))) {
     head += doc::OBJECT_ANCHOR.size();
     ++markers;
   }
@@ -72,8 +84,16 @@ std::optional<size_t> drop_cap_head(const doc::Paragraph& p) {
   if (all_deleted && change && change->old->drop_cap != p.props->drop_cap) return std::nullopt;
   const unicode::Decoded first = unicode::decode_utf8(p.text, head);
   head += first.len;
-  if (drop_cap_refused(first.cp) || p.text.size() <= head || head > MAX_DROP_CAP_HEAD) return std::nullopt;
-  return head;
+  if (drop_cap_refused(first.cp) || head > MAX_DROP_CAP_HEAD) return std::nullopt;
+  // The rest must hold more than markers written outside the paragraph, or
+  // the letter would be all there is to it.
+  size_t object = markers;
+  for (size_t at = head; at < p.text.size(); at += doc::OBJECT_ANCHOR.size(), ++object) {
+    if (!std::string_view(p.text).substr(at).starts_with(doc::OBJECT_ANCHOR) || object >= p.objects.size() ||
+        !is_block_control_marker(p.objects[object], at, inline_controls))
+      return head;
+  }
+  return std::nullopt;
 }
 
 bool is_toc_entry(const doc::Paragraph& p) {
@@ -296,7 +316,7 @@ void Writer::table(W& w, const doc::Table& t, PartRels& rels, uint32_t depth) {
 void Writer::para(W& w, const doc::Paragraph& p, PartRels& rels, bool body, uint32_t depth) {
   const auto found = para_ids.find(&p);
   const std::string* para_id = found == para_ids.end() ? nullptr : &found->second;
-  if (const auto head_len = drop_cap_head(p)) {
+  if (const auto head_len = drop_cap_head(p, inline_controls)) {
     doc::Paragraph head = p;
     auto tail = head.split_off(*head_len);
     if (tail) {

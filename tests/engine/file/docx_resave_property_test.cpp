@@ -6,8 +6,9 @@
 // command table that changes the document, with parameters that make it do
 // what it is for where it needs some, and from a few steps of several
 // commands. A fault prints its seed and the commands; the environment
-// variables BRIVEL_RESAVE_SEED (one seed) and BRIVEL_RESAVE_COUNT (how many
-// seeds, 100 by default) run others. Faults of the package reader and
+// variables BRIVEL_RESAVE_SEED (one seed), BRIVEL_RESAVE_COUNT (how many
+// seeds, 100 by default) and BRIVEL_RESAVE_FIRST (the first of them, 1 by
+// default) run others. Faults of the package reader and
 // writer that are known and being mended elsewhere stay out of the draw and
 // the checks unless BRIVEL_RESAVE_KNOWN is set.
 
@@ -516,6 +517,7 @@ TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
   const auto registry = std::make_shared<const Registry>(cmd::registry());
   const uint64_t only = env_number("BRIVEL_RESAVE_SEED", 0);
   const uint64_t count = only ? 1 : env_number("BRIVEL_RESAVE_COUNT", 100);
+  const uint64_t first_seed = env_number("BRIVEL_RESAVE_FIRST", 1);
   const bool known = known_faults_too();
   ::brivel::test::TempDir dir("resave");
   g_insert_file = (dir.path() / "insert.docx").string();
@@ -528,7 +530,7 @@ TEST(DocxResave, RandomCommandsSurviveASecondTripUnchanged) {
   const std::vector<Step> from_table = table_steps(*registry);
   size_t failures = 0;
   for (uint64_t k = 0; k < count && failures < 3; ++k) {
-    const uint64_t seed = only ? only : 1 + k;
+    const uint64_t seed = only ? only : first_seed + k;
     Rng rng(seed);
     const std::string& from = STARTS[pick(rng, STARTS.size())];
     Session s(start(from), registry);
