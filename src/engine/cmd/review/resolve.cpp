@@ -569,8 +569,10 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
             start.story.is_body() ? &near : nullptr)) {
       return std::move(*done);
     }
+    // A change covering no text at the selection's end (a break deleted
+    // before a table, listed at the break) lies after it, not inside.
     const auto ends_with_mark = [&](const ChangeGroup& g) {
-      return start <= g.change.start && g.change.end == end &&
+      return start <= g.change.start && g.change.start < end && g.change.end == end &&
              std::ranges::any_of(g.pieces, [&](const ChangePiece& piece) {
                return piece.part == ChangePiece::Part::Mark && piece.path == end.path;
              });
