@@ -63,6 +63,13 @@ const std::vector<Case>& cases() {
        {range("6", 0, "6", 22), "text.delete", caret("6", 0), "format.italic"},
        {range("6", 22, "6", 20), "review.accept"},
        ""},
+      // Reaching the end of the body, a range spanning the last
+      // paragraph's deletion holds that paragraph's break too.
+      {"accept over the deleted text of the last paragraph, its break made italic",
+       "headings.docx",
+       {range("6", 0, "6", 22), "text.delete", caret("6", 0), "format.italic"},
+       {range("6", 0, "6", 22), "review.accept"},
+       ""},
       {"reject over the break the italic given to an emptied paragraph",
        "headings.docx",
        {range("3", 0, "3", 20), "text.delete", caret("3", 0), "format.italic"},

@@ -228,8 +228,11 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
   // That holds only with no other change inside the range (a change
   // covering no text at the range's start counts, one at its end does
   // not): the range is then answered as any other.
+  // A range reaching the end of the body holds the last paragraph whole,
+  // its break and its own formatting with it.
+  const bool to_end = e == before.end_of(doc::StoryRef::body());
   const auto within = [&](const cmd::review::Change& c) {
-    return s <= c.start && c.end <= e && (c.start != c.end || c.start < e);
+    return s <= c.start && c.end <= e && (c.start != c.end || c.start < e || to_end);
   };
   const bool spans_one = std::ranges::any_of(was, [&](const cmd::review::Change& c) {
     return c.start == s && c.end == e &&
@@ -245,9 +248,6 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
     });
     return first != was.end() && &*first == &c;
   };
-  // A range reaching the end of the body holds the last paragraph whole,
-  // its break and its own formatting with it.
-  const bool to_end = e == before.end_of(doc::StoryRef::body());
   const auto para_answered = [&](const cmd::review::Change& c) {
     const doc::Path& p = c.start.path;
     return !(p < s.path) && !(e.path < p) && !(p == e.path && e.off == 0 && p != s.path && !to_end);

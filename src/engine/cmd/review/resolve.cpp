@@ -551,6 +551,8 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
     const std::vector<ChangeGroup> near =
         start.story.is_body() ? change_groups_near(doc, start.path.empty() ? 0 : start.path[0])
                               : std::vector<ChangeGroup>{};
+    // A selection reaching the end of its story holds the last break.
+    const bool to_end = end == doc.end_of(start.story);
     const auto another_inside = [&](const ChangeGroup& g) {
       return std::any_of(near.begin(), near.end(), [&](const ChangeGroup& other) {
         if (&other == &g) return false;
@@ -558,8 +560,9 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
         const doc::Pos& b = other.change.end;
         // A change covering no text at the selection's start (its
         // paragraph mark's formatting, a table's) goes with the range;
-        // one at its end stays, as the range leaves the end's mark.
-        return start <= a && b <= end && (a != b || a < end);
+        // one at its end stays, as the range leaves the end's mark, but
+        // for the story's last.
+        return start <= a && b <= end && (a != b || a < end || to_end);
       });
     };
     if (auto done = resolve_whole(
