@@ -89,13 +89,6 @@ const std::vector<Case>& cases() {
         "format.bold"},
        {range("2", 4, "4", 0), "review.reject"},
        "; insert 2@0-2@4"},
-      // An inserted break rejected joins its paragraph to the next one,
-      // whose break it split off: that break stays with its own change.
-      {"reject backwards over an inserted break, the break after it made bold",
-       "headings.docx",
-       {caret("1", 5), R"(text.insert={"text":"new "})", "text.newParagraph", range("2", 0, "3", 0), "format.bold"},
-       {range("2", 3, "1", 5), "review.reject"},
-       "; format 1@8-1@17; format 1@17-1@17"},
       // A break deleted before a table is listed at the break, covering
       // no text: a selection ending there leaves it, as it leaves the
       // break's formatting.

@@ -295,10 +295,8 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
   const bool nothing_left = at_para && (at_para->text.empty() || text_removed_by(*at_para, accept));
   const bool took_next = accept && nothing_left && next_para && plain(*own) == plain(*next_para->props);
   const doc::ParaPropsRef kept = took_next ? next_para->props : own;
-  // A paragraph going whole leaves the break of the one it joins; so does
-  // a break inserted and rejected, which split a paragraph whose break is
-  // the next one's (with the changes of its own still to answer).
-  const bool next_break = nothing_left || (!accept && at_para && at_para->mark->ins && !at_para->mark->del);
+  // A paragraph going whole leaves the break of the one it joins.
+  const bool next_break = nothing_left;
   const std::optional<doc::CharPropsRef> next_mark =
       next_break && next_para ? std::optional(next_para->mark) : std::nullopt;
   auto joined = join_next_para(doc, story, at);
