@@ -33,15 +33,17 @@ bool removed_by(const doc::Table& table, bool accept) {
          std::ranges::all_of(table.rows, [&](const doc::Row& row) { return removed_by(row.props, accept); });
 }
 
+bool text_removed_by(const doc::Paragraph& para, bool accept) {
+  return !para.text.empty() && std::ranges::all_of(para.runs, [&](const doc::Run& run) {
+           return run.len == 0 || removed_by(*run.props, accept);
+         });
+}
+
 bool defer_removed_break(const doc::Paragraph& para, bool accept, doc::CharProps& mark) {
   const std::vector<doc::RunRange> runs = para.run_ranges();
   const auto last = std::ranges::find_if(runs.rbegin(), runs.rend(),
                                          [](const doc::RunRange& run) { return run.range.end > run.range.start; });
-  if (last == runs.rend()) return false;
-  const bool all_go = std::ranges::all_of(runs, [&](const doc::RunRange& run) {
-    return run.range.end == run.range.start || removed_by(*run.props, accept);
-  });
-  if (!all_go) return false;
+  if (last == runs.rend() || !text_removed_by(para, accept)) return false;
   mark.ins = last->props->ins;
   mark.del = last->props->del;
   return true;

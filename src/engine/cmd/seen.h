@@ -93,6 +93,9 @@ inline bool removed_by(const doc::CharProps& marks, bool accept) {
 bool removed_by(const doc::RowProps& marks, bool accept);
 /// Whether answering removes every row of the table, and so the table.
 bool removed_by(const doc::Table& table, bool accept);
+/// Whether the paragraph holds text, all of it text that the answer
+/// (`accept`) removes: answering the same way empties it.
+bool text_removed_by(const doc::Paragraph& para, bool accept);
 /// Where an answer removes a paragraph's break that cannot go yet (no
 /// paragraph follows to join it to, and text is left, so the paragraph
 /// cannot go whole either): whether the break goes later, with that text.

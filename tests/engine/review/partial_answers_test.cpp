@@ -63,11 +63,48 @@ const std::vector<Case>& cases() {
        {range("6", 0, "6", 22), "text.delete", caret("6", 0), "format.italic"},
        {range("6", 22, "6", 20), "review.accept"},
        ""},
+      // Reaching the end of the body, a range spanning the last
+      // paragraph's deletion holds that paragraph's break too.
+      {"accept over the deleted text of the last paragraph, its break made italic",
+       "headings.docx",
+       {range("6", 0, "6", 22), "text.delete", caret("6", 0), "format.italic"},
+       {range("6", 0, "6", 22), "review.accept"},
+       ""},
       {"reject over the break the italic given to an emptied paragraph",
        "headings.docx",
        {range("3", 0, "3", 20), "text.delete", caret("3", 0), "format.italic"},
        {range("3", 20, "4", 0), "review.reject"},
        "; delete 3@0-3@20"},
+      // The break of a paragraph deleted whole, answered while some of
+      // its deleted text is left: the paragraph joined is the next one,
+      // with its break, as it is once that text goes too.
+      {"accept from inside a paragraph deleted whole to past the next one, its break made bold",
+       "headings.docx",
+       {range("3", 0, "3", 20), "format.bold", range("2", 0, "3", 0), "text.delete"},
+       {range("2", 7, "4", 0), "review.accept"},
+       "; delete 2@0-2@7"},
+      {"reject from inside a paragraph inserted whole to past the next one",
+       "headings.docx",
+       {caret("2", 0), R"(text.insert={"text":"New words"})", "text.newParagraph", range("3", 0, "3", 11),
+        "format.bold"},
+       {range("2", 4, "4", 0), "review.reject"},
+       "; insert 2@0-2@4"},
+      // A break deleted before a table is listed at the break, covering
+      // no text: a selection ending there leaves it, as it leaves the
+      // break's formatting.
+      {"accept up to a break deleted before a table",
+       "table.docx",
+       {range("1", 33, "3", 5), "text.delete", range("2,0,0,0", 0, "2,2,2,0", 4), "review.reject",
+        range("1", 0, "1", 33), "format.italic"},
+       {range("1", 10, "1", 33), "review.accept"},
+       "; format 1@0-1@10; format 1@33-1@33; delete 1@33-1@33; delete 3@0-3@5"},
+      // Rejecting a word typed into a formatting change, over a range made
+      // backwards, leaves the change one again, as it was before the word.
+      {"reject backwards a word typed inside italic text",
+       "headings.docx",
+       {range("1", 5, "1", 10), "format.italic", caret("1", 7), R"(text.insert={"text":"XY"})"},
+       {range("1", 9, "1", 7), "review.reject"},
+       "; format 1@5-1@10"},
   };
   return all;
 }

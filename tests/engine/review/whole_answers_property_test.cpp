@@ -19,6 +19,8 @@
 // BRIVEL_REVIEW_WHOLE_SEQUENCES=n runs n per fixture,
 // BRIVEL_REVIEW_WHOLE_SEED=s only that seed, and BRIVEL_REVIEW_WHOLE_FIRST
 // where the run starts, so that a long run can be shared out.
+// BRIVEL_REVIEW_DUMP=file writes the tracked document of the last shortest
+// failing sequence there, as the document file holds it.
 
 #include "harness.h"
 #include "outline/outline_support.h"
@@ -29,6 +31,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -164,10 +167,26 @@ std::string change_text(const cmd::review::Change& c) {
 // when the range reaches into a table) are not judged, nor is a range with
 // a change that reaches out of it.
 std::string range_answer_fault(const doc::Document& before, const doc::Document& after, const doc::Pos& s,
-                               const doc::Pos& e) {
+                               const doc::Pos& e, bool accept) {
   const std::vector<cmd::review::Change> was = cmd::review::changes(before);
   const std::vector<cmd::review::Change> now = cmd::review::changes(after);
   if (s.path.size() != 1 || e.path.size() != 1) return "";
+  // Text taken away between two pieces of one formatting change (an
+  // insertion typed into it, rejected) leaves them one change again,
+  // reaching over the range from before it: where they may be one, the
+  // range is not judged.
+  if (s.path == e.path && s.off > 0) {
+    const doc::Paragraph* para = before.para(s.story, s.path);
+    if (para && e.off < para->text.size()) {
+      doc::CharProps left = para->props_at(s.off);
+      doc::CharProps right = para->props_at(e.off + 1);
+      left.ins.reset();
+      left.del.reset();
+      right.ins.reset();
+      right.del.reset();
+      if (left.fmt_change && left == right) return "";
+    }
+  }
   // A paragraph joined into the one before by a break the range answers
   // shows that one's properties and ends with that one's break from then
   // on: a change of its own properties or of its break goes with it,
@@ -181,8 +200,19 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
                     s <= o.start && o.end <= e;
            });
   };
+  // Accepted, the formatting change of a break whose paragraph's text is
+  // all deleted keeps its look only with that text gone: the deletion goes
+  // with it, inside the range or not.
+  const auto emptied_with_break = [&](const cmd::review::Change& c) {
+    if (!accept || c.kind != "delete" || c.end.off == 0) return false;
+    const doc::Paragraph* para = before.para(c.end.story, c.end.path);
+    if (!para || c.end.off != para->text.size() || !para->mark->fmt_change) return false;
+    return std::ranges::any_of(was, [&](const cmd::review::Change& o) {
+      return o.kind == "format" && o.start == c.end && o.end == c.end && s <= o.start && o.start < e;
+    });
+  };
   const auto judged = [&](const cmd::review::Change& c) {
-    if (c.kind == "moveFrom" || c.kind == "moveTo" || joined_away(c)) return false;
+    if (c.kind == "moveFrom" || c.kind == "moveTo" || joined_away(c) || emptied_with_break(c)) return false;
     const bool in_table = c.start.path.size() > 1 || c.end.path.size() > 1;
     return !in_table || c.start.path[0] < s.path[0] || c.start.path[0] > e.path[0];
   };
@@ -198,8 +228,11 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
   // That holds only with no other change inside the range (a change
   // covering no text at the range's start counts, one at its end does
   // not): the range is then answered as any other.
+  // A range reaching the end of the body holds the last paragraph whole,
+  // its break and its own formatting with it.
+  const bool to_end = e == before.end_of(doc::StoryRef::body());
   const auto within = [&](const cmd::review::Change& c) {
-    return s <= c.start && c.end <= e && (c.start != c.end || c.start < e);
+    return s <= c.start && c.end <= e && (c.start != c.end || c.start < e || to_end);
   };
   const bool spans_one = std::ranges::any_of(was, [&](const cmd::review::Change& c) {
     return c.start == s && c.end == e &&
@@ -215,9 +248,6 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
     });
     return first != was.end() && &*first == &c;
   };
-  // A range reaching the end of the body holds the last paragraph whole,
-  // its break and its own formatting with it.
-  const bool to_end = e == before.end_of(doc::StoryRef::body());
   const auto para_answered = [&](const cmd::review::Change& c) {
     const doc::Path& p = c.start.path;
     return !(p < s.path) && !(e.path < p) && !(p == e.path && e.off == 0 && p != s.path && !to_end);
@@ -307,7 +337,7 @@ std::string answer_part_then_all(Session& s, Part part, bool accept, Rng& rng, s
         const doc::Document before = s.doc;
         auto r = s.run(answer_id(accept), params("{}"));
         if (!r) return trail + ": " + r.error().to_string();
-        if (std::string fault = range_answer_fault(before, s.doc, a, b); !fault.empty()) {
+        if (std::string fault = range_answer_fault(before, s.doc, a, b, accept); !fault.empty()) {
           return trail + ": " + fault + "\n    before" + listed_positions(before) + "\n    after" +
                  listed_positions(s.doc);
         }
@@ -518,6 +548,17 @@ TEST(ReviewWholeAnswers, PartialAnswersWalksAndAllAgreeWhole) {
       if (++failures > (env_on("BRIVEL_REVIEW_SHOW_ALL") ? 1000u : 5u)) continue;
       const std::vector<RandomEdit> shortest = shrink<RandomEdit>(
           edits, [&](const std::vector<RandomEdit>& fewer) { return !check(fixture.doc, fewer, seed, true).empty(); });
+      if (const std::string dump = env_text("BRIVEL_REVIEW_DUMP"); !dump.empty()) {
+        Session untracked = session_over(fixture.doc);
+        Session tracked = session_over(fixture.doc);
+        tracked.doc.settings.track_changes = true;
+        Pair pair{untracked, tracked};
+        std::string log;
+        for (const RandomEdit& edit : shortest) {
+          if (!make_edit(pair, edit, log).empty()) break;
+        }
+        std::ofstream(dump) << doc::write_document_file(tracked.doc);
+      }
       ADD_FAILURE() << "fixture " << fixture.name << ", seed " << seed << " " << seeds.replay(seed)
                     << ", shortest failing sequence:\n"
                     << check(fixture.doc, shortest, seed, true);

@@ -289,9 +289,16 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
     props.num_change.reset();
     return props;
   };
-  const bool took_next =
-      accept && at_para && at_para->text.empty() && next_para && plain(*own) == plain(*next_para->props);
+  // Text left that answering the same way removes later counts as gone
+  // already: the joined paragraph is then what it is once that text goes,
+  // as answering everything at once leaves it, whichever is answered first.
+  const bool nothing_left = at_para && (at_para->text.empty() || text_removed_by(*at_para, accept));
+  const bool took_next = accept && nothing_left && next_para && plain(*own) == plain(*next_para->props);
   const doc::ParaPropsRef kept = took_next ? next_para->props : own;
+  // A paragraph going whole leaves the break of the one it joins.
+  const bool next_break = nothing_left;
+  const std::optional<doc::CharPropsRef> next_mark =
+      next_break && next_para ? std::optional(next_para->mark) : std::nullopt;
   auto joined = join_next_para(doc, story, at);
   if (!joined) return joined;
   if (*joined) {
@@ -301,6 +308,7 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
     auto para = doc.para_mut(story, at);
     if (!para) return std::unexpected(CmdError::from(para.error()));
     (*para)->props = kept;
+    if (next_mark) (*para)->mark = *next_mark;
     return true;
   }
   const doc::Paragraph* para = doc.para(story, path);

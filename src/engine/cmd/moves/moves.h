@@ -59,7 +59,9 @@ void para_paths_in(const doc::BlockList& blocks, const doc::Path& prefix, std::v
 /// left that is all due to go the same way keeps the mark, marked to go
 /// with the last of that text (defer_removed_break). False when the mark
 /// stays: the caller clears its marks. The joined paragraph keeps this
-/// paragraph's properties. Tables that the same answer (`accept`) removes
+/// paragraph's properties, and its break unless this paragraph is left
+/// with only text the same answer removes: then it ends with the next
+/// paragraph's break. Tables that the same answer (`accept`) removes
 /// row by row, standing between this paragraph and the next, are passed
 /// over: the paragraph is put past them and joined there.
 [[nodiscard]] CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::Path& path,

@@ -552,6 +552,8 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
     const std::vector<ChangeGroup> near =
         start.story.is_body() ? change_groups_near(doc, start.path.empty() ? 0 : start.path[0])
                               : std::vector<ChangeGroup>{};
+    // A selection reaching the end of its story holds the last break.
+    const bool to_end = end == doc.end_of(start.story);
     const auto another_inside = [&](const ChangeGroup& g) {
       return std::any_of(near.begin(), near.end(), [&](const ChangeGroup& other) {
         if (&other == &g) return false;
@@ -559,8 +561,9 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
         const doc::Pos& b = other.change.end;
         // A change covering no text at the selection's start (its
         // paragraph mark's formatting, a table's) goes with the range;
-        // one at its end stays, as the range leaves the end's mark.
-        return start <= a && b <= end && (a != b || a < end);
+        // one at its end stays, as the range leaves the end's mark, but
+        // for the story's last.
+        return start <= a && b <= end && (a != b || a < end || to_end);
       });
     };
     if (auto done = resolve_whole(
@@ -570,8 +573,10 @@ CmdResult<json::Value> resolve_sel(Session& session, bool accept) {
             start.story.is_body() ? &near : nullptr)) {
       return std::move(*done);
     }
+    // A change covering no text at the selection's end (a break deleted
+    // before a table, listed at the break) lies after it, not inside.
     const auto ends_with_mark = [&](const ChangeGroup& g) {
-      return start <= g.change.start && g.change.end == end &&
+      return start <= g.change.start && g.change.start < end && g.change.end == end &&
              std::ranges::any_of(g.pieces, [&](const ChangePiece& piece) {
                return piece.part == ChangePiece::Part::Mark && piece.path == end.path;
              });
