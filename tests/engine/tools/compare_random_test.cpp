@@ -448,6 +448,19 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
        {{{"select.range", R"({"anchor":{"off":0,"path":[8],"story":"body"},"focus":{"off":0,"path":[9],"story":"body"}})"},
          {"text.delete", "{}"}},
         {{"caret.set", R"({"pos":{"off":9,"path":[6],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
+      // The last paragraph left is an empty one with a bold mark, all after
+      // it deleted: the last break of the body ends it once accepted.
+      {"the blocks after an empty paragraph deleted, its mark made bold",
+       {{{"select.range", R"({"anchor":{"off":2,"path":[5],"story":"body"},"focus":{"off":0,"path":[7],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[10],"story":"body"},"focus":{"off":4,"path":[10],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[10],"story":"body"},"focus":{"off":0,"path":[10],"story":"body"}})"},
+         {"format.bold", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[9],"story":"body"},"focus":{"off":0,"path":[10],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[6],"story":"body"},"focus":{"off":10,"path":[8],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
   };
   const doc::Document original = sections_fixture();
   TempDir dir;

@@ -532,6 +532,19 @@ struct Ids {
   return out;
 }
 
+// The look of a paragraph's mark on one side: a change recorded in it
+// gives the original's.
+doc::CharProps mark_look(const doc::CharProps& mark, bool accepted) {
+  if (!accepted && mark.fmt_change) return mark.fmt_change->old->formatting();
+  return mark.formatting();
+}
+
+// Whether any text of the paragraph stays on one side.
+bool shows_text(const doc::Paragraph& para, bool accepted) {
+  return std::any_of(para.runs.begin(), para.runs.end(),
+                     [&](const doc::Run& run) { return run.len > 0 && !removed_by(*run.props, accepted); });
+}
+
 // Paragraphs removed or added whole are marked with their own breaks. A
 // break is resolved by joining its paragraph with the next one, which a
 // break before a table or at the end of the body cannot do: the paragraph
@@ -542,7 +555,8 @@ struct Ids {
 // ends it on both sides and keeps no mark, which could never be resolved.
 class Breaks {
  public:
-  Breaks(doc::BlockList& blocks, Ids ids, bool deleted) : m_blocks(blocks), m_ids(ids), m_deleted(deleted) {}
+  Breaks(doc::BlockList& blocks, Ids ids, bool deleted, const std::function<uint32_t()>& format_revision)
+      : m_blocks(blocks), m_ids(ids), m_deleted(deleted), m_format_revision(format_revision) {}
 
   void mend() {
     const doc::BlockList& view = m_blocks;
@@ -569,11 +583,45 @@ class Breaks {
       }
       const bool gone = whole(before);
       set(k - 1, true);
-      if (!gone) break;
+      if (!gone) {
+        joined_into(k - 1);
+        break;
+      }
     }
   }
 
  private:
+  // The last break of the body, its mark moved up onto the paragraph at
+  // `into`, ends on the side where the paragraphs between go that
+  // paragraph joined with them; on the other side it still ends its own.
+  // Where that paragraph shows no text, the joined one takes the look of
+  // the last break, which must then be that paragraph's own look there: a
+  // look needed on one side only is kept as a recorded change, the
+  // rejected look the old one, as is one that the text deleted from the
+  // last paragraph would otherwise give its break once accepted.
+  void joined_into(size_t into) {
+    const doc::BlockList& view = m_blocks;
+    const doc::Paragraph& lead = *view[into]->para();
+    const bool accepted = m_deleted;
+    if (shows_text(lead, accepted)) return;
+    const size_t last = view.size() - 1;
+    const doc::Paragraph& end = *view[last]->para();
+    std::array<doc::CharProps, 2> looks = {mark_look(*end.mark, true), mark_look(*end.mark, false)};
+    looks[accepted ? 0 : 1] = mark_look(*lead.mark, accepted);
+    doc::CharProps mark = looks[0];
+    const bool emptied = accepted && !(emptied_look(end).formatting() == looks[0]);
+    if (!(looks[0] == looks[1]) || emptied) {
+      mark.fmt_change = doc::PropChange<doc::CharProps>{m_format_revision(), looks[1]};
+    }
+    mark.ins = end.mark->ins;
+    mark.del = end.mark->del;
+    mark.link = end.mark->link;
+    if (mark == *end.mark) return;
+    doc::Paragraph& para = *m_blocks[last].make_mut().para();
+    para.mark = doc::CharPropsRef(std::move(mark));
+    para.rev = doc::para::next_rev();
+  }
+
   bool marked(const doc::CharProps& props) const {
     return m_deleted ? props.del == m_ids.deletion : props.ins == m_ids.insertion;
   }
@@ -618,6 +666,7 @@ class Breaks {
   doc::BlockList& m_blocks;
   Ids m_ids;
   bool m_deleted;
+  const std::function<uint32_t()>& m_format_revision;
 };
 
 // Paragraphs removed or added whole, between two paragraphs, have their
@@ -807,19 +856,6 @@ class Shifts {
     return true;
   }
 
-  // The look of a paragraph's mark on one side: a change recorded in it
-  // gives the original's.
-  static doc::CharProps mark_look(const doc::CharProps& mark, bool accepted) {
-    if (!accepted && mark.fmt_change) return mark.fmt_change->old->formatting();
-    return mark.formatting();
-  }
-
-  // Whether any text of the paragraph stays on one side.
-  static bool shows_text(const doc::Paragraph& para, bool accepted) {
-    return std::any_of(para.runs.begin(), para.runs.end(),
-                       [&](const doc::Run& run) { return run.len > 0 && !removed_by(*run.props, accepted); });
-  }
-
   // Once the breaks of a run after a paragraph moved up by one, a mark
   // ends, on a side where it stays and its own paragraph's text goes, the
   // paragraph that stays there last, joined with those that go between.
@@ -986,9 +1022,9 @@ class Shifts {
   const std::function<uint32_t()>& m_format_revision;
 };
 
-void mend_breaks(doc::BlockList& blocks, Ids ids) {
-  Breaks(blocks, ids, true).mend();
-  Breaks(blocks, ids, false).mend();
+void mend_breaks(doc::BlockList& blocks, Ids ids, const std::function<uint32_t()>& format_revision) {
+  Breaks(blocks, ids, true, format_revision).mend();
+  Breaks(blocks, ids, false, format_revision).mend();
 }
 
 // Every paragraph of a block list, tables descended (each block unshared
@@ -1453,7 +1489,7 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
   fmt_revisions::Recorder shifted(author, date, earlier, document.revisions);
   const std::function<uint32_t()> format_revision = [&] { return shifted.rid(); };
   Shifts(out, ids, format_revision).shift();
-  mend_breaks(out, ids);
+  mend_breaks(out, ids, format_revision);
   document.body = std::move(out);
   // The body's last section, whose settings stand apart from any
   // paragraph.
