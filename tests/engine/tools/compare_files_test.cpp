@@ -200,5 +200,82 @@ TEST(CompareFiles, StylesAndLevelsComeBackAsTheFilesHaveThem) {
             "ListNumber:One | ListNumber:Two | Normal:End.");
 }
 
+// The pictures of a revised Word file come along with the paragraphs
+// taken from it: accepting shows the revised file's pictures and rejecting
+// the original's, in memory and after saving as Word, each with its own
+// bytes, also when both files store a different picture under one name.
+TEST(CompareFiles, PicturesOfTheRevisedFileComeAlong) {
+  // Two 1 × 1 PNGs of different colours.
+  static constexpr std::string_view BLACK =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  static constexpr std::string_view RED =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==";
+  struct Case {
+    const char* what;
+    std::string_view original;  // the picture at the end of "End.", or none
+    std::string_view revised;
+    bool text_added;            // the revised file also adds a paragraph
+    size_t stored;              // pictures the compared document stores
+  };
+  const Case cases[] = {
+      {"a picture added", {}, BLACK, false, 1},
+      {"a picture taken away", BLACK, {}, false, 1},
+      {"the same picture on both sides, text added before it", BLACK, BLACK, true, 1},
+      {"another picture under the same name", BLACK, RED, false, 2},
+  };
+  // The bytes of every picture of the body, in order; a picture whose
+  // bytes are missing gives none.
+  const auto pictures = [](const doc::Document& d) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const Arc<doc::Block>& block : d.body) {
+      const doc::Paragraph* para = block->para();
+      if (!para) continue;
+      for (const doc::InlineObject& object : para->objects) {
+        const auto* image = std::get_if<doc::InlineObject::Image>(&object.value);
+        if (!image) continue;
+        const auto bytes = d.media.find(image->media);
+        out.push_back(bytes == d.media.end() || !bytes->second ? std::vector<uint8_t>{} : *bytes->second);
+      }
+    }
+    return out;
+  };
+  const auto made = [](std::string_view picture, bool text_added) {
+    Session s = real_session({"Start.", "End."});
+    if (text_added) {
+      s.sel = Selection::caret(doc::Pos::body(0, 6));
+      run_ok(s, "text.newParagraph", "{}");
+      run_ok(s, "text.insert", R"({"text":"More."})");
+    }
+    if (!picture.empty()) {
+      s.sel = Selection::caret(doc::Pos::body(text_added ? 2 : 1, 4));
+      run_ok(s, "insert.picture", R"({"data":")" + std::string(picture) + R"("})");
+    }
+    return s.doc;
+  };
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (const Case& c : cases) {
+    const doc::Document original = made(c.original, false);
+    const doc::Document revised = made(c.revised, c.text_added);
+    const std::string original_path = dir.path() + "/original.docx";
+    const std::string revised_path = dir.path() + "/revised.docx";
+    ASSERT_TRUE(io::save_path(original_path, original)) << c.what;
+    ASSERT_TRUE(io::save_path(revised_path, revised)) << c.what;
+    Session s = real_session({"x"});
+    auto r = s.run("review.compare", json::Value::object({{"original", json::Value(original_path)},
+                                                           {"path", json::Value(revised_path)}}));
+    ASSERT_TRUE(r) << c.what << ": " << r.error().to_string();
+    EXPECT_EQ(s.doc.media.size(), c.stored) << c.what;
+    for (const bool accept : {true, false}) {
+      const doc::Document& want = accept ? revised : original;
+      const char* side = accept ? ", accepted" : ", rejected";
+      EXPECT_EQ(pictures(resolved_all(s.doc, accept)), pictures(want)) << c.what << side;
+      EXPECT_EQ(pictures(through_word(resolved_all(through_word(s.doc), accept))), pictures(want))
+          << c.what << side << " after Word";
+      EXPECT_EQ(shape_of(resolved_all(s.doc, accept)), shape_of(want)) << c.what << side;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brivel::engine

@@ -327,13 +327,15 @@ doc::Document sections_fixture() {
 // the section's settings. The styles and lists are left out: the
 // revised document's come along where the original lacks them, and no
 // answer takes a definition back.
-std::string whole_failure(const doc::Document& original, const std::vector<Edit>& edits, const std::string& dir) {
+// Whether the answers are also checked after saving as Word: the document
+// file the revised document is read from holds no picture bytes, so a
+// picture it adds cannot be saved.
+enum class Word : uint8_t { Checked, Skipped };
+
+// The pair compared whole: what differs, or nothing.
+std::string pair_failure(const doc::Document& original, const doc::Document& revised, const std::string& dir,
+                         Word word_check = Word::Checked) {
   static constexpr std::string_view LEFT_OUT[] = {"styles", "numbering"};
-  Session s = real_session({"x"});
-  s.doc = original;
-  s.clamp_selection();
-  for (const Edit& e : edits) apply(s, e);
-  const doc::Document& revised = s.doc;
   const Session cmp = compared_docs(original, revised, dir);
   for (const bool accept : {true, false}) {
     const doc::Document& want = accept ? revised : original;
@@ -344,6 +346,7 @@ std::string whole_failure(const doc::Document& original, const std::vector<Edit>
              marked_shape(resolved_all(cmp.doc, accept).body);
     }
   }
+  if (word_check == Word::Skipped) return {};
   // Saved as Word and read back, the answers give either document as both
   // read back from Word (which keeps no note that nothing refers to).
   const doc::Document word = through_word(cmp.doc);
@@ -356,6 +359,14 @@ std::string whole_failure(const doc::Document& original, const std::vector<Edit>
     }
   }
   return {};
+}
+
+std::string whole_failure(const doc::Document& original, const std::vector<Edit>& edits, const std::string& dir) {
+  Session s = real_session({"x"});
+  s.doc = original;
+  s.clamp_selection();
+  for (const Edit& e : edits) apply(s, e);
+  return pair_failure(original, s.doc, dir);
 }
 
 // Section settings the revised document changed where both keep the
@@ -434,6 +445,28 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
          {"edit.copy", "{}"},
          {"caret.set", R"({"pos":{"off":36,"path":[11],"story":"body"}})"},
          {"edit.paste", "{}"}}}},
+      {"Enter just before a note reference that ends its paragraph",
+       {{{"caret.set", R"({"pos":{"off":39,"path":[11],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
+      // The empty paragraph before the table goes, and the section break
+      // before it moves down past a new empty list item: kept, that item
+      // would stand between the break deleted and the break inserted.
+      {"the empty paragraph before the table deleted, Enter after the list item before the section break",
+       {{{"select.range", R"({"anchor":{"off":0,"path":[8],"story":"body"},"focus":{"off":0,"path":[9],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"caret.set", R"({"pos":{"off":9,"path":[6],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
+      // The last paragraph left is an empty one with a bold mark, all after
+      // it deleted: the last break of the body ends it once accepted.
+      {"the blocks after an empty paragraph deleted, its mark made bold",
+       {{{"select.range", R"({"anchor":{"off":2,"path":[5],"story":"body"},"focus":{"off":0,"path":[7],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[10],"story":"body"},"focus":{"off":4,"path":[10],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[10],"story":"body"},"focus":{"off":0,"path":[10],"story":"body"}})"},
+         {"format.bold", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[9],"story":"body"},"focus":{"off":0,"path":[10],"story":"body"}})"},
+         {"text.delete", "{}"}},
+        {{"select.range", R"({"anchor":{"off":0,"path":[6],"story":"body"},"focus":{"off":10,"path":[8],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
   };
   const doc::Document original = sections_fixture();
   TempDir dir;
@@ -445,6 +478,66 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
       for (const auto& [id, params] : steps) e.steps.push_back(Step{id, MUST(json::parse(params))});
     }
     EXPECT_EQ(whole_failure(original, edits, dir.path()), "") << c.what;
+  }
+}
+
+// Paragraphs of the same text whose objects differ (a note reference, a
+// picture, a field and its result as plain text) are not the same
+// paragraph: compared either way round, the object is a tracked change,
+// and accepting gives the revised document, rejecting the original, whole.
+TEST(CompareRandom, ParagraphsWhoseObjectsDifferResolveWhole) {
+  // A 1 × 1 PNG.
+  static constexpr std::string_view PNG =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  const std::string picture = R"({"data":")" + std::string(PNG) + R"("})";
+  struct Case {
+    const char* what;
+    // Made on both documents, then on the second only.
+    std::vector<std::pair<std::string, std::string>> both;
+    std::vector<std::pair<std::string, std::string>> second;
+    Word word = Word::Checked;
+  };
+  const Case cases[] = {
+      {"a note reference at the end of its paragraph",
+       {},
+       {{"select.range", R"({"anchor":{"off":39,"path":[11],"story":"body"},"focus":{"off":42,"path":[11],"story":"body"}})"},
+        {"text.delete", "{}"}}},
+      {"a note reference in the middle of its paragraph",
+       {{"caret.set", R"({"pos":{"off":39,"path":[11],"story":"body"}})"}, {"text.insert", R"({"text":" and more"})"}},
+       {{"select.range", R"({"anchor":{"off":39,"path":[11],"story":"body"},"focus":{"off":42,"path":[11],"story":"body"}})"},
+        {"text.delete", "{}"}}},
+      {"an inline picture at the end of a paragraph",
+       {},
+       {{"caret.set", R"({"pos":{"off":4,"path":[12],"story":"body"}})"}, {"insert.picture", picture}},
+       Word::Skipped},
+      {"an inline picture in an otherwise empty paragraph",
+       {},
+       {{"caret.set", R"({"pos":{"off":0,"path":[2],"story":"body"}})"}, {"insert.picture", picture}},
+       Word::Skipped},
+      {"a field turned into its result as plain text",
+       {{"caret.set", R"({"pos":{"off":4,"path":[12],"story":"body"}})"},
+        {"insert.field", R"({"instr":"PAGE","result":"1"})"}},
+       {{"select.range", R"({"anchor":{"off":0,"path":[12],"story":"body"},"focus":{"off":7,"path":[12],"story":"body"}})"},
+        {"fields.unlink", "{}"}}},
+  };
+  const auto run_all = [](Session& s, const std::vector<std::pair<std::string, std::string>>& steps,
+                          const char* what) {
+    for (const auto& [id, params] : steps) {
+      ASSERT_TRUE(s.run(id, MUST(json::parse(params)))) << what << ": " << id;
+    }
+  };
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (const Case& c : cases) {
+    Session s = real_session({"x"});
+    s.doc = sections_fixture();
+    s.clamp_selection();
+    run_all(s, c.both, c.what);
+    const doc::Document first = s.doc;
+    run_all(s, c.second, c.what);
+    const doc::Document second = s.doc;
+    EXPECT_EQ(pair_failure(first, second, dir.path(), c.word), "") << c.what << ", made in the revised";
+    EXPECT_EQ(pair_failure(second, first, dir.path(), c.word), "") << c.what << ", undone in the revised";
   }
 }
 

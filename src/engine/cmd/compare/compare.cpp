@@ -58,13 +58,36 @@ std::string without_anchors(std::string_view text) {
   return out;
 }
 
+// Marks a reader does not see and a tracked change cannot hold: where they
+// stand is no difference between two blocks.
+bool is_marker(const doc::InlineObject& object) {
+  return std::holds_alternative<doc::InlineObject::BookmarkStart>(object.value) ||
+         std::holds_alternative<doc::InlineObject::BookmarkEnd>(object.value) ||
+         std::holds_alternative<doc::InlineObject::CommentStart>(object.value) ||
+         std::holds_alternative<doc::InlineObject::CommentEnd>(object.value) ||
+         std::holds_alternative<doc::InlineObject::PermStart>(object.value) ||
+         std::holds_alternative<doc::InlineObject::PermEnd>(object.value);
+}
+
 // The original paragraph laid over the text of the revised one, whose
 // objects (comment marks, bookmarks) stand elsewhere or differ but whose
 // text is the same: the revised text and objects with the original's
 // paragraph properties, mark and the formatting of each character (the
-// anchors keep their own). Nothing when the texts without anchors differ.
+// anchors keep their own). Nothing when the texts without anchors differ,
+// or any object but the markers: taking the revised objects would drop
+// the original's with no change to reject.
 std::optional<doc::Paragraph> laid_over(const doc::Paragraph& original, const doc::Paragraph& revised) {
   if (without_anchors(original.text) != without_anchors(revised.text)) return std::nullopt;
+  const auto content = [](const doc::Paragraph& para) {
+    std::vector<const doc::InlineObject*> out;
+    for (const doc::InlineObject& object : para.objects) {
+      if (!is_marker(object)) out.push_back(&object);
+    }
+    return out;
+  };
+  if (!std::ranges::equal(content(original), content(revised), [](auto* a, auto* b) { return *a == *b; })) {
+    return std::nullopt;
+  }
   // The formatting of each byte of the original's text without anchors.
   std::vector<const doc::CharPropsRef*> formats;
   formats.reserve(original.text.size());
@@ -103,28 +126,90 @@ std::optional<doc::Paragraph> laid_over(const doc::Paragraph& original, const do
   return out;
 }
 
-std::string block_key(const CompareOptions& options, const doc::Block& block) {
-  if (const doc::Paragraph* para = block.para()) {
-    // A paragraph that ends a section never matches one that does not:
-    // the break is part of what it is.
-    std::string key = options.key(para->plain_text());
-    if (para->section) key.append("\0section", 8);
-    // A note's reference is content its plain text does not show: two
-    // paragraphs that differ in the notes they refer to are no paragraph
-    // kept, or the original's reference would go without a mark.
-    for (const doc::InlineObject& object : para->objects) {
-      if (const auto* ref = object.as<doc::InlineObject::NoteRef>()) {
-        key.append("\0note", 5);
-        key += ref->kind == doc::NoteKind::Endnote ? 'e' : 'f';
-        key += std::to_string(ref->id);
-      }
+// The comparison keys of blocks. A block's key is the key of its text, in
+// which every object other than a marker (a note reference, a picture, a
+// shape, a field or its markers) stands as a number of its own, the same
+// for equal objects: two paragraphs whose text is alike but whose objects
+// differ are not the same paragraph, or taking the revised one would drop
+// the original's objects with no change to reject. Markers count for
+// nothing, as in the plain text.
+class BlockKeys {
+ public:
+  explicit BlockKeys(const CompareOptions& options) : m_options(options) {}
+
+  std::string key(const doc::Block& block) {
+    if (const doc::Paragraph* para = block.para()) {
+      // A paragraph that ends a section never matches one that does not:
+      // the break is part of what it is.
+      std::string key = m_options.key(text(block, 0));
+      if (para->section) key.append("\0section", 8);
+      return key;
     }
+    std::string key("\0table\0", 7);
+    key += m_options.key(text(block, 0));
     return key;
   }
-  std::string key("\0table\0", 7);
-  key += options.key(block_text(block, 0));
-  return key;
-}
+
+ private:
+  // The block's text as block_text gives it, each object but the markers
+  // written as NUL, its number, NUL, and then its own text.
+  std::string text(const doc::Block& block, uint32_t depth) {
+    if (const doc::Paragraph* para = block.para()) {
+      std::string out;
+      out.reserve(para->text.size());
+      const std::string_view t(para->text);
+      size_t index = 0;
+      for (size_t p = 0; p < t.size();) {
+        const size_t at = t.find(doc::OBJECT_ANCHOR, p);
+        out.append(t.substr(p, at == std::string_view::npos ? std::string_view::npos : at - p));
+        if (at == std::string_view::npos) break;
+        if (index < para->objects.size()) {
+          const doc::InlineObject& object = para->objects[index];
+          if (!is_marker(object)) {
+            out += '\0';
+            out += std::to_string(number(object));
+            out += '\0';
+          }
+          out.append(object.plain_text());
+        }
+        ++index;
+        p = at + doc::OBJECT_ANCHOR.size();
+      }
+      return out;
+    }
+    const doc::Table* table = block.table();
+    if (!table || depth >= MAX_DEPTH) return {};
+    std::string out;
+    bool first = true;
+    for (const doc::Row& row : table->rows) {
+      for (const doc::Cell& cell : row.cells) {
+        for (const Arc<doc::Block>& inner : cell.blocks) {
+          if (!first) out += '\t';
+          first = false;
+          out += text(*inner, depth + 1);
+        }
+      }
+    }
+    return out;
+  }
+
+  // The number of an object: that of an equal one met before, else a new
+  // one. Objects are looked for among those of the same kind and text.
+  size_t number(const doc::InlineObject& object) {
+    std::vector<size_t>& alike = m_alike[{object.value.index(), std::string(object.plain_text())}];
+    for (size_t n : alike) {
+      if (*m_objects[n] == object) return n;
+    }
+    m_objects.push_back(&object);
+    alike.push_back(m_objects.size() - 1);
+    return m_objects.size() - 1;
+  }
+
+  const CompareOptions& m_options;
+  // Into the blocks compared, which outlive the keys.
+  std::vector<const doc::InlineObject*> m_objects;
+  std::map<std::pair<size_t, std::string>, std::vector<size_t>> m_alike;
+};
 
 // Which blocks of a run of differing blocks face each other: the
 // original's d blocks against the revised document's a blocks. Two
@@ -447,6 +532,19 @@ struct Ids {
   return out;
 }
 
+// The look of a paragraph's mark on one side: a change recorded in it
+// gives the original's.
+doc::CharProps mark_look(const doc::CharProps& mark, bool accepted) {
+  if (!accepted && mark.fmt_change) return mark.fmt_change->old->formatting();
+  return mark.formatting();
+}
+
+// Whether any text of the paragraph stays on one side.
+bool shows_text(const doc::Paragraph& para, bool accepted) {
+  return std::any_of(para.runs.begin(), para.runs.end(),
+                     [&](const doc::Run& run) { return run.len > 0 && !removed_by(*run.props, accepted); });
+}
+
 // Paragraphs removed or added whole are marked with their own breaks. A
 // break is resolved by joining its paragraph with the next one, which a
 // break before a table or at the end of the body cannot do: the paragraph
@@ -457,7 +555,8 @@ struct Ids {
 // ends it on both sides and keeps no mark, which could never be resolved.
 class Breaks {
  public:
-  Breaks(doc::BlockList& blocks, Ids ids, bool deleted) : m_blocks(blocks), m_ids(ids), m_deleted(deleted) {}
+  Breaks(doc::BlockList& blocks, Ids ids, bool deleted, const std::function<uint32_t()>& format_revision)
+      : m_blocks(blocks), m_ids(ids), m_deleted(deleted), m_format_revision(format_revision) {}
 
   void mend() {
     const doc::BlockList& view = m_blocks;
@@ -484,11 +583,45 @@ class Breaks {
       }
       const bool gone = whole(before);
       set(k - 1, true);
-      if (!gone) break;
+      if (!gone) {
+        joined_into(k - 1);
+        break;
+      }
     }
   }
 
  private:
+  // The last break of the body, its mark moved up onto the paragraph at
+  // `into`, ends on the side where the paragraphs between go that
+  // paragraph joined with them; on the other side it still ends its own.
+  // Where that paragraph shows no text, the joined one takes the look of
+  // the last break, which must then be that paragraph's own look there: a
+  // look needed on one side only is kept as a recorded change, the
+  // rejected look the old one, as is one that the text deleted from the
+  // last paragraph would otherwise give its break once accepted.
+  void joined_into(size_t into) {
+    const doc::BlockList& view = m_blocks;
+    const doc::Paragraph& lead = *view[into]->para();
+    const bool accepted = m_deleted;
+    if (shows_text(lead, accepted)) return;
+    const size_t last = view.size() - 1;
+    const doc::Paragraph& end = *view[last]->para();
+    std::array<doc::CharProps, 2> looks = {mark_look(*end.mark, true), mark_look(*end.mark, false)};
+    looks[accepted ? 0 : 1] = mark_look(*lead.mark, accepted);
+    doc::CharProps mark = looks[0];
+    const bool emptied = accepted && !(emptied_look(end).formatting() == looks[0]);
+    if (!(looks[0] == looks[1]) || emptied) {
+      mark.fmt_change = doc::PropChange<doc::CharProps>{m_format_revision(), looks[1]};
+    }
+    mark.ins = end.mark->ins;
+    mark.del = end.mark->del;
+    mark.link = end.mark->link;
+    if (mark == *end.mark) return;
+    doc::Paragraph& para = *m_blocks[last].make_mut().para();
+    para.mark = doc::CharPropsRef(std::move(mark));
+    para.rev = doc::para::next_rev();
+  }
+
   bool marked(const doc::CharProps& props) const {
     return m_deleted ? props.del == m_ids.deletion : props.ins == m_ids.insertion;
   }
@@ -533,6 +666,7 @@ class Breaks {
   doc::BlockList& m_blocks;
   Ids m_ids;
   bool m_deleted;
+  const std::function<uint32_t()>& m_format_revision;
 };
 
 // Paragraphs removed or added whole, between two paragraphs, have their
@@ -722,19 +856,6 @@ class Shifts {
     return true;
   }
 
-  // The look of a paragraph's mark on one side: a change recorded in it
-  // gives the original's.
-  static doc::CharProps mark_look(const doc::CharProps& mark, bool accepted) {
-    if (!accepted && mark.fmt_change) return mark.fmt_change->old->formatting();
-    return mark.formatting();
-  }
-
-  // Whether any text of the paragraph stays on one side.
-  static bool shows_text(const doc::Paragraph& para, bool accepted) {
-    return std::any_of(para.runs.begin(), para.runs.end(),
-                       [&](const doc::Run& run) { return run.len > 0 && !removed_by(*run.props, accepted); });
-  }
-
   // Once the breaks of a run after a paragraph moved up by one, a mark
   // ends, on a side where it stays and its own paragraph's text goes, the
   // paragraph that stays there last, joined with those that go between.
@@ -901,9 +1022,9 @@ class Shifts {
   const std::function<uint32_t()>& m_format_revision;
 };
 
-void mend_breaks(doc::BlockList& blocks, Ids ids) {
-  Breaks(blocks, ids, true).mend();
-  Breaks(blocks, ids, false).mend();
+void mend_breaks(doc::BlockList& blocks, Ids ids, const std::function<uint32_t()>& format_revision) {
+  Breaks(blocks, ids, true, format_revision).mend();
+  Breaks(blocks, ids, false, format_revision).mend();
 }
 
 // Every paragraph of a block list, tables descended (each block unshared
@@ -1010,6 +1131,37 @@ void adopt_definitions(doc::Document& original, doc::Document& revised) {
   });
 }
 
+// The pictures of the revised document are in its own store. Each one its
+// paragraphs and notes show goes over to the original's store, under the
+// name of an equal picture stored there or a new one, so that a paragraph
+// taken over shows its picture and is saved with it, and a picture alike
+// on both sides has one name there.
+void adopt_media(doc::Document& original, doc::Document& revised) {
+  std::map<std::string, std::string> to;
+  const std::function<void(doc::InlineObject&)> adopt = [&](doc::InlineObject& object) {
+    if (auto* image = std::get_if<doc::InlineObject::Image>(&object.value)) {
+      if (const auto known = to.find(image->media); known != to.end()) {
+        image->media = known->second;
+        return;
+      }
+      const auto bytes = revised.media.find(image->media);
+      if (bytes == revised.media.end() || !bytes->second) return;
+      const size_t dot = image->media.rfind('.');
+      const std::string ext = dot == std::string::npos ? "png" : image->media.substr(dot + 1);
+      std::string name = original.add_media(*bytes->second, ext);
+      to.emplace(image->media, name);
+      image->media = std::move(name);
+    } else if (auto* group = std::get_if<doc::InlineObject::Group>(&object.value)) {
+      for (doc::GroupChild& child : group->children) adopt(*child.obj);
+    }
+  };
+  const auto each_object = [&](doc::Paragraph& para) {
+    for (doc::InlineObject& object : para.objects) adopt(object);
+  };
+  each_para(revised.body, 0, each_object);
+  for (auto& [id, part] : revised.parts.mut()) each_para(part.blocks, 0, each_object);
+}
+
 // The text of a note's story, as two notes are matched by.
 std::string note_text(const doc::Part& part) {
   std::string out;
@@ -1083,6 +1235,74 @@ std::string note_text(const doc::Part& part) {
   return {};
 }
 
+bool ends_section(const doc::Block& block) {
+  const doc::Paragraph* para = block.para();
+  return para && para->section;
+}
+
+// A paragraph that ends a section, deleted among the blocks before one
+// kept block and inserted, alike, among those after it (or inserted before
+// and deleted after): the same paragraph moved past the kept one. Either
+// of the two may be the one kept, and the script keeps the paragraph with
+// the section break. Kept the other way, the one kept would stand between
+// the break deleted and the break inserted, and a mark after it would have
+// to end a section on one side and not on the other.
+void keep_section_breaks(std::vector<Op>& script, std::span<const std::string> o_keys,
+                         std::span<const std::string> r_keys, const doc::BlockList& o_blocks,
+                         const doc::BlockList& r_blocks) {
+  // The first alike pair of section-ending paragraphs, one among the
+  // original's blocks [o0, o1) and one among the revised blocks [r0, r1).
+  const auto alike = [&](size_t o0, size_t o1, size_t r0, size_t r1) -> std::optional<std::pair<size_t, size_t>> {
+    for (size_t x = o0; x < o1; ++x) {
+      if (!ends_section(*o_blocks[x])) continue;
+      for (size_t y = r0; y < r1; ++y) {
+        if (o_keys[x] == r_keys[y] && ends_section(*r_blocks[y])) return std::pair{x, y};
+      }
+    }
+    return std::nullopt;
+  };
+  size_t oi = 0;
+  size_t ri = 0;
+  for (size_t k = 0; k < script.size(); ++k) {
+    const bool lone_keep = script[k] == Op::Keep && k > 0 && k + 1 < script.size() &&
+                           script[k - 1] != Op::Keep && script[k + 1] != Op::Keep;
+    if (lone_keep && !ends_section(*o_blocks[oi])) {
+      // The runs of changes before and after the kept pair (oi, ri).
+      size_t before = k;
+      size_t d1 = 0;
+      size_t a1 = 0;
+      while (before > 0 && script[before - 1] != Op::Keep) (script[--before] == Op::Delete ? d1 : a1) += 1;
+      size_t after = k + 1;
+      size_t d2 = 0;
+      size_t a2 = 0;
+      for (; after < script.size() && script[after] != Op::Keep; ++after) (script[after] == Op::Delete ? d2 : a2) += 1;
+      std::optional<std::pair<size_t, size_t>> pair = alike(oi - d1, oi, ri + 1, ri + 1 + a2);
+      if (!pair) pair = alike(oi + 1, oi + 1 + d2, ri - a1, ri);
+      if (pair) {
+        const auto [x, y] = *pair;
+        const size_t o_from = oi - d1;
+        const size_t r_from = ri - a1;
+        size_t at = before;
+        const auto put = [&](Op op, size_t n) {
+          for (size_t m = 0; m < n; ++m) script[at++] = op;
+        };
+        put(Op::Delete, x - o_from);
+        put(Op::Insert, y - r_from);
+        put(Op::Keep, 1);
+        put(Op::Delete, oi + d2 - x);
+        put(Op::Insert, ri + a2 - y);
+        // Walked again from the start of the first run, the pair kept now
+        // ends a section and stays.
+        k = before;
+        oi = o_from;
+        ri = r_from;
+      }
+    }
+    if (script[k] != Op::Insert) ++oi;
+    if (script[k] != Op::Delete) ++ri;
+  }
+}
+
 // Two section breaks alike but for a change recorded on either.
 bool same_section(const doc::SectionProps& a, const doc::SectionProps& b) {
   doc::SectionProps x = a;
@@ -1149,6 +1369,7 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
 
   doc::Document& document = session.doc;
   adopt_definitions(document, revised);
+  adopt_media(document, revised);
   if (auto notes = adopt_notes(document, revised); !notes) return std::unexpected(std::move(notes).error());
   const std::vector<doc::Revision> earlier = document.revisions;
   const Ids ids{static_cast<uint32_t>(document.revisions.size()),
@@ -1158,14 +1379,16 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
 
   const doc::BlockList& o_blocks = std::as_const(document).body;
   const doc::BlockList& r_blocks = std::as_const(revised).body;
+  BlockKeys block_keys(options);
   std::vector<std::string> o_keys;
   o_keys.reserve(o_blocks.size());
-  for (const Arc<doc::Block>& b : o_blocks) o_keys.push_back(block_key(options, *b));
+  for (const Arc<doc::Block>& b : o_blocks) o_keys.push_back(block_keys.key(*b));
   std::vector<std::string> r_keys;
   r_keys.reserve(r_blocks.size());
-  for (const Arc<doc::Block>& b : r_blocks) r_keys.push_back(block_key(options, *b));
-  const std::optional<std::vector<Op>> script = lcs_ops(o_keys, r_keys);
+  for (const Arc<doc::Block>& b : r_blocks) r_keys.push_back(block_keys.key(*b));
+  std::optional<std::vector<Op>> script = lcs_ops(o_keys, r_keys);
   if (!script) return std::unexpected(out_of_memory());
+  keep_section_breaks(*script, o_keys, r_keys, o_blocks, r_blocks);
 
   const auto mark_deleted = [&](doc::CharProps& p) { p.del = ids.deletion; };
   const auto mark_inserted = [&](doc::CharProps& p) { p.ins = ids.insertion; };
@@ -1266,7 +1489,7 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
   fmt_revisions::Recorder shifted(author, date, earlier, document.revisions);
   const std::function<uint32_t()> format_revision = [&] { return shifted.rid(); };
   Shifts(out, ids, format_revision).shift();
-  mend_breaks(out, ids);
+  mend_breaks(out, ids, format_revision);
   document.body = std::move(out);
   // The body's last section, whose settings stand apart from any
   // paragraph.
