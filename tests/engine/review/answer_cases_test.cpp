@@ -314,6 +314,28 @@ const std::vector<Case>& cases() {
        "headings.docx",
        {range("1", 0, "1", 17), R"(format.bold={"value":true})", caret("1", 0),
         R"(edit.paste={"text":"one1 two2\nthree3"})"}},
+      // A toggle goes by the formatting a reader sees: that of the style of
+      // the paragraph a deleted break joins the text to, and never that of
+      // deleted text.
+      {"join a paragraph to a heading, then bold the text it brought",
+       "paras.docx",
+       {range("1", 28, "2", 0), "text.delete", range("2", 0, "2", 7), "format.bold"},
+       {range("1", 28, "2", 0), "text.delete", range("1", 28, "1", 35), "format.bold"},
+       Saved::AsWord,
+       {caret("1", 0), "para.promote"}},
+      {"promote a paragraph, move it up, cut and paste it into another, then bold some of it",
+       "paras.docx",
+       {range("2", 0, "2", 18), "para.promote", caret("2", 13), "para.moveUp", range("1", 0, "2", 0), "edit.cut",
+        caret("2", 23), "edit.paste", range("2", 25, "2", 36), "format.bold"},
+       {range("2", 0, "2", 18), "para.promote", caret("2", 13), "para.moveUp", range("1", 0, "2", 0), "edit.cut",
+        caret("1", 23), "edit.paste", range("1", 25, "1", 36), "format.bold"}},
+      {"delete the one word not bold, then bold the paragraph",
+       "paras.docx",
+       {range("0", 6, "0", 9), "text.delete", range("0", 0, "0", 25), "format.bold"},
+       {range("0", 6, "0", 9), "text.delete", range("0", 0, "0", 22), "format.bold"},
+       Saved::AsWord,
+       {range("0", 0, "0", 6), R"(format.bold={"value":true})", range("0", 9, "0", 25),
+        R"(format.bold={"value":true})"}},
   };
   return all;
 }
