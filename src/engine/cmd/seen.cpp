@@ -418,13 +418,21 @@ void drop_unseen_in(std::vector<doc::Block>& blocks, int depth) {
     return t && t->rows.empty();
   });
   // A deleted break joins its paragraph with the next, which keeps the
-  // first one's properties, as accepting the deletion does.
+  // first one's properties, as accepting the deletion does; so does the
+  // break left, which is the first one's where text of it is left (marked
+  // inserted or deleted as the next one's is), else the next one's.
   for (size_t k = blocks.size(); k-- > 0;) {
     doc::Paragraph* para = blocks[k].para();
     if (!para || !para->mark->del) continue;
     if (k + 1 < blocks.size() && blocks[k + 1].is_para()) {
       doc::Paragraph next = std::move(*blocks[k + 1].para());
-      const doc::CharPropsRef next_mark = next.mark;
+      doc::CharPropsRef next_mark = next.mark;
+      if (!para->text.empty()) {
+        doc::CharProps kept = *para->mark;
+        kept.ins = next_mark->ins;
+        kept.del = next_mark->del;
+        next_mark = doc::CharPropsRef(std::move(kept));
+      }
       // The section break goes with the deleted mark that ends it.
       OptBox<doc::SectionProps> next_section = next.section;
       para->append(std::move(next));

@@ -510,6 +510,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     if (!pieces.empty()) {
       auto para = document.para_mut(start.story, path);
       if (!para) return std::unexpected(CmdError::from(para.error()));
+      const doc::CharPropsRef mark_before = (*para)->mark;
       for (size_t p = pieces.size(); p-- > 0;) {
         const Piece& piece = pieces[p];
         auto done = piece.own ? (*para)->delete_range(piece.from, piece.to)
@@ -517,6 +518,13 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
                                   props.del = revision;
                                 });
         if (!done) return std::unexpected(CmdError::from(done.error()));
+      }
+      // Removing all of the user's own text gave the break the look of
+      // that text, as deleting untracked does: a tracked change of the
+      // break, which rejecting gives back.
+      if (const doc::CharProps old = mark_before->formatting(); (*para)->mark->formatting() != old) {
+        doc::CharProps& mark = (*para)->mark.make_mut();
+        mark.fmt_change = change_record(session, mark_before->fmt_change, true, old);
       }
     }
 

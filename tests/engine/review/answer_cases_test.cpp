@@ -336,6 +336,35 @@ const std::vector<Case>& cases() {
        Saved::AsWord,
        {range("0", 0, "0", 6), R"(format.bold={"value":true})", range("0", 9, "0", 25),
         R"(format.bold={"value":true})"}},
+      // Removing all of one's own text from a paragraph gives its break
+      // the look of that text, as untracked: a change rejecting gives back.
+      {"paste lines after a table, bold a letter of the last, then delete that paragraph",
+       "empty_around_table.docx",
+       {caret("3", 0), R"(edit.paste={"text":"one1 two2\nthree3"})", range("4", 0, "4", 1), "format.bold",
+        range("4", 0, "5", 0), "text.delete"}},
+      // A break answered away before the deleted text left in front of it
+      // joins as it does once that text has gone too: the next break stays.
+      {"bold a paragraph with its break, delete a letter of it, then move it by cut and paste",
+       "paras.docx",
+       {range("0", 21, "2", 10), "format.bold", caret("1", 15), "text.backspace", range("1", 0, "2", 0), "edit.cut",
+        caret("0", 21), "edit.paste"}},
+      // What a copy takes of paragraphs a deleted break joins ends with the
+      // break accepting leaves: the first one's, where text of it is left.
+      {"bold a paragraph with its break, join it to the next, then copy across both and paste into them",
+       "paras.docx",
+       {range("0", 7, "1", 28), "format.bold", range("1", 28, "2", 0), "text.delete", range("0", 0, "2", 18),
+        "edit.copy", caret("2", 12), "edit.paste"},
+       {range("0", 7, "1", 28), "format.bold", range("1", 28, "2", 0), "text.delete", range("0", 0, "1", 46),
+        "edit.copy", caret("1", 40), "edit.paste"}},
+      // Lines pasted where all that follows is deleted, up to a deleted
+      // break: the break that stays once accepted is the next paragraph's,
+      // and shows the one the pasted lines end with.
+      {"delete the end of a paragraph with its break, then paste lines where the deletion starts",
+       "paras.docx",
+       {range("1", 10, "2", 0), "text.delete", caret("1", 10), R"(edit.paste={"text":"P1\nP2\n"})"},
+       {},
+       Saved::AsWord,
+       {range("2", 0, "2", 18), R"(format.bold={"value":true})"}},
   };
   return all;
 }

@@ -289,9 +289,18 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
     props.num_change.reset();
     return props;
   };
-  const bool took_next =
-      accept && at_para && at_para->text.empty() && next_para && plain(*own) == plain(*next_para->props);
+  // Text left that answering the rest the same way removes is as good as
+  // gone: the join is the one answering everything at once makes, once
+  // that text has gone, whichever change is answered first.
+  const bool emptied = at_para && std::ranges::all_of(at_para->run_ranges(), [&](const doc::RunRange& run) {
+    return run.range.end == run.range.start || removed_by(*run.props, accept);
+  });
+  const bool took_next = accept && emptied && next_para && plain(*own) == plain(*next_para->props);
   const doc::ParaPropsRef kept = took_next ? next_para->props : own;
+  // Joined without text of its own, a paragraph ends with the next one's
+  // break (Document::delete_range).
+  const std::optional<doc::CharPropsRef> next_mark =
+      emptied && at_para && !at_para->text.empty() && next_para ? std::optional(next_para->mark) : std::nullopt;
   auto joined = join_next_para(doc, story, at);
   if (!joined) return joined;
   if (*joined) {
@@ -301,6 +310,7 @@ CmdResult<bool> remove_mark(doc::Document& doc, doc::StoryRef story, const doc::
     auto para = doc.para_mut(story, at);
     if (!para) return std::unexpected(CmdError::from(para.error()));
     (*para)->props = kept;
+    if (next_mark) (*para)->mark = *next_mark;
     return true;
   }
   const doc::Paragraph* para = doc.para(story, path);

@@ -246,7 +246,7 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
 // insertion or deletion.
 [[nodiscard]] CmdResult<void> keep_answers(Session& session, const doc::Pos& at, const doc::Pos& end,
                                            const doc::ParaPropsRef& props_before, const doc::CharPropsRef& mark_before,
-                                           const doc::ParaProps* first_props) {
+                                           const doc::ParaProps* first_props, bool last_is_para) {
   doc::Document& d = session.doc;
   // The paragraph as it reads starts where a run of deleted breaks before
   // it starts: that first one's properties are the ones it shows.
@@ -302,6 +302,18 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
                                                       Box<doc::CharProps>(std::move(old))};
   }
   (*tail)->rev = doc::para::next_rev();
+  // Where none of what follows the paste there is seen and a deleted break
+  // joins it on, the break accepting leaves is a later paragraph's: that
+  // one shows the break the pasted paragraph gave, as the paste gives it
+  // untracked.
+  if (!last_is_para) return {};
+  doc::Path shown = end.path;
+  for (const doc::Paragraph* at_shown = d.para(end.story, shown);
+       at_shown && unseen_text(*at_shown) && joined_to_next(d, end.story, shown);
+       at_shown = d.para(end.story, shown)) {
+    shown = seen_neighbour(d, end.story, shown, Toward::After);
+  }
+  if (shown != end.path) TRY(settle_kept_break(session, end.story, end.path, shown));
   return {};
 }
 
@@ -393,7 +405,10 @@ CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragm
   if (tracking) mark_inserted_breaks(session.doc, at, end, revision);
   if (tracking && target && end.path != at.path) {
     const doc::Paragraph* first = fragment.blocks.empty() ? nullptr : fragment.blocks.front().para();
-    if (auto kept = keep_answers(session, at, end, props_before, mark_before, first ? &*first->props : nullptr); !kept) {
+    const bool last_is_para = !fragment.blocks.empty() && fragment.blocks.back().para() != nullptr;
+    if (auto kept = keep_answers(session, at, end, props_before, mark_before, first ? &*first->props : nullptr,
+                                 last_is_para);
+        !kept) {
       return std::unexpected(std::move(kept).error());
     }
   }
