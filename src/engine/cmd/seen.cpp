@@ -399,7 +399,12 @@ void drop_unseen_in(std::vector<doc::Block>& blocks, int depth) {
       for (const doc::RunRange& run : para->run_ranges()) {
         if (run.props->del) gone.push_back(run.range);
       }
+      // A paragraph whose whole text goes keeps the break accepting leaves
+      // it, whatever pieces the text goes in.
+      const std::optional<doc::CharProps> emptied =
+          !para->text.empty() && unseen_text(*para) ? std::optional(emptied_look(*para)) : std::nullopt;
       for (auto it = gone.rbegin(); it != gone.rend(); ++it) (void)para->delete_range(it->start, it->end);
+      if (emptied) para->mark = doc::CharPropsRef(*emptied);
     } else if (doc::Table* table = block.table()) {
       std::erase_if(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
       for (doc::Row& row : table->rows) {
@@ -464,10 +469,18 @@ doc::Fragment seen_copy(const doc::Document& document, const doc::Pos& start, co
     first->props = seen_props(document, start.story, start.path);
   }
   // A copy that ends at the start of a paragraph ends with an empty piece
-  // of it, carrying its properties as the paragraph reads.
+  // of it, carrying its properties as the paragraph reads, and the break
+  // taking all its text leaves: the look of its first seen text, or, where
+  // it reads empty, the break accepting leaves it.
   if (end.off == 0 && start.path != end.path) {
-    if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty()) {
+    const doc::Paragraph* cut_from = document.para(end.story, end.path);
+    if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty() && cut_from) {
       last->props = seen_props(document, end.story, end.path);
+      const std::optional<doc::CharProps> look = seen_text_look(document, end.story, end.path);
+      doc::CharProps mark = look ? cut_from->emptied_mark(*look) : emptied_look(document, end.story, end.path);
+      mark.ins = last->mark->ins;
+      mark.del = last->mark->del;
+      last->mark = doc::CharPropsRef(std::move(mark));
     }
   }
   return fragment;

@@ -365,6 +365,15 @@ const std::vector<Case>& cases() {
        {},
        Saved::AsWord,
        {range("2", 0, "2", 18), R"(format.bold={"value":true})"}},
+      // A paragraph read empty whose break was made bold after its text was
+      // deleted: what is copied or moved of it keeps that break.
+      {"empty the last paragraph, bold its break, then move it up",
+       "paras.docx",
+       {range("5", 0, "5", 23), "text.delete", caret("5", 0), "format.bold", "para.moveUp"}},
+      {"empty the last paragraph, bold its break, then copy up to it and paste",
+       "paras.docx",
+       {range("5", 0, "5", 23), "text.delete", caret("5", 0), "format.bold", range("4", 0, "5", 0), "edit.copy",
+        caret("0", 12), "edit.paste"}},
   };
   return all;
 }
