@@ -374,6 +374,12 @@ const std::vector<Case>& cases() {
        "paras.docx",
        {range("5", 0, "5", 23), "text.delete", caret("5", 0), "format.bold", range("4", 0, "5", 0), "edit.copy",
         caret("0", 12), "edit.paste"}},
+      // Deleting inside the paragraph a reader sees leaves it its break,
+      // also where the deletion takes all of the part whose break showed.
+      {"bold a paragraph with its break, join the next to it, then delete from its start into what joined",
+       "paras.docx",
+       {range("1", 0, "2", 10), "format.bold", caret("1", 28), "text.delete", range("1", 0, "2", 8), "text.delete"},
+       {range("1", 0, "2", 10), "format.bold", caret("1", 28), "text.delete", range("1", 0, "1", 36), "text.delete"}},
   };
   return all;
 }
