@@ -380,6 +380,16 @@ const std::vector<Case>& cases() {
        "paras.docx",
        {range("1", 0, "2", 10), "format.bold", caret("1", 28), "text.delete", range("1", 0, "2", 8), "text.delete"},
        {range("1", 0, "2", 10), "format.bold", caret("1", 28), "text.delete", range("1", 0, "1", 36), "text.delete"}},
+      // A table pasted into what a deleted break joined to a heading leaves
+      // the rest after it a heading too.
+      {"join a paragraph to a heading, then paste a table into what joined",
+       "table.docx",
+       {caret("3", 16), "text.delete", caret("2,0,0,0", 0), "table.selectTable", "edit.copy", caret("4", 5),
+        "edit.paste"},
+       {caret("3", 16), "text.delete", caret("2,0,0,0", 0), "table.selectTable", "edit.copy", caret("3", 21),
+        "edit.paste"},
+       Saved::AsWord,
+       {caret("3", 0), "para.promote"}},
   };
   return all;
 }

@@ -283,6 +283,21 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
   if (end.path.size() != at.path.size()) return {};
   auto tail = session.doc.para_mut(end.story, end.path);
   if (!tail) return {};  // the paste ended with a table
+  // Content ending with a table leaves the rest of the paragraph after it
+  // with the properties the paragraph showed, as splitting it untracked
+  // does: a tracked change of the rest's own, which rejecting gives back.
+  if (!last_is_para && first != at.path) {
+    doc::ParaProps shown = plain(*seen_before);
+    doc::ParaProps own = plain(*props_before);
+    if (shown != own) {
+      shown.fmt_change = props_before->fmt_change
+                             ? *props_before->fmt_change
+                             : doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                                               Box<doc::ParaProps>(std::move(own))};
+      shown.num_change = props_before->num_change;
+      (*tail)->props = doc::ParaPropsRef(std::move(shown));
+    }
+  }
   doc::CharProps& mark = (*tail)->mark.make_mut();
   mark.ins = mark_before->ins;
   mark.del = mark_before->del;
