@@ -401,7 +401,12 @@ void drop_unseen_in(std::vector<doc::Block>& blocks, int depth) {
       for (const doc::RunRange& run : para->run_ranges()) {
         if (run.props->del) gone.push_back(run.range);
       }
+      // A paragraph whose whole text goes keeps the break accepting leaves
+      // it, whatever pieces the text goes in.
+      const std::optional<doc::CharProps> emptied =
+          !para->text.empty() && unseen_text(*para) ? std::optional(emptied_look(*para)) : std::nullopt;
       for (auto it = gone.rbegin(); it != gone.rend(); ++it) (void)para->delete_range(it->start, it->end);
+      if (emptied) para->mark = doc::CharPropsRef(*emptied);
     } else if (doc::Table* table = block.table()) {
       std::erase_if(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
       for (doc::Row& row : table->rows) {
@@ -420,13 +425,21 @@ void drop_unseen_in(std::vector<doc::Block>& blocks, int depth) {
     return t && t->rows.empty();
   });
   // A deleted break joins its paragraph with the next, which keeps the
-  // first one's properties, as accepting the deletion does.
+  // first one's properties, as accepting the deletion does; so does the
+  // break left, which is the first one's where text of it is left (marked
+  // inserted or deleted as the next one's is), else the next one's.
   for (size_t k = blocks.size(); k-- > 0;) {
     doc::Paragraph* para = blocks[k].para();
     if (!para || !para->mark->del) continue;
     if (k + 1 < blocks.size() && blocks[k + 1].is_para()) {
       doc::Paragraph next = std::move(*blocks[k + 1].para());
-      const doc::CharPropsRef next_mark = next.mark;
+      doc::CharPropsRef next_mark = next.mark;
+      if (!para->text.empty()) {
+        doc::CharProps kept = *para->mark;
+        kept.ins = next_mark->ins;
+        kept.del = next_mark->del;
+        next_mark = doc::CharPropsRef(std::move(kept));
+      }
       // The section break goes with the deleted mark that ends it.
       OptBox<doc::SectionProps> next_section = next.section;
       para->append(std::move(next));
@@ -458,10 +471,18 @@ doc::Fragment seen_copy(const doc::Document& document, const doc::Pos& start, co
     first->props = seen_props(document, start.story, start.path);
   }
   // A copy that ends at the start of a paragraph ends with an empty piece
-  // of it, carrying its properties as the paragraph reads.
+  // of it, carrying its properties as the paragraph reads, and the break
+  // taking all its text leaves: the look of its first seen text, or, where
+  // it reads empty, the break accepting leaves it.
   if (end.off == 0 && start.path != end.path) {
-    if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty()) {
+    const doc::Paragraph* cut_from = document.para(end.story, end.path);
+    if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty() && cut_from) {
       last->props = seen_props(document, end.story, end.path);
+      const std::optional<doc::CharProps> look = seen_text_look(document, end.story, end.path);
+      doc::CharProps mark = look ? cut_from->emptied_mark(*look) : emptied_look(document, end.story, end.path);
+      mark.ins = last->mark->ins;
+      mark.del = last->mark->del;
+      last->mark = doc::CharPropsRef(std::move(mark));
     }
   }
   return fragment;

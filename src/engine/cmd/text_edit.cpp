@@ -153,6 +153,18 @@ std::optional<doc::PropChange<T>> change_record(Session& session, const std::opt
   return {};
 }
 
+// The paragraph whose break accepting keeps for the seen paragraph that
+// starts at `first`: the first of its paragraphs left holding text, or the
+// last one where none is (Document::delete_range keeps the break of a
+// paragraph left holding text).
+doc::Path break_kept(const doc::Document& document, doc::StoryRef story, doc::Path first) {
+  for (const doc::Paragraph* para = document.para(story, first);
+       para && unseen_text(*para) && joined_to_next(document, story, first); para = document.para(story, first)) {
+    first = seen_neighbour(document, story, first, Toward::After);
+  }
+  return first;
+}
+
 }  // namespace
 
 CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
@@ -425,6 +437,17 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   // the paragraphs deleted whole before it in its list end up part of it,
   // showing that.
   const doc::ParaPropsRef end_seen = seen_props(document, end.story, end.path);
+  // A range inside the paragraph a reader sees leaves it its break, as
+  // deleting untracked does: where the range takes all the text of the
+  // paragraph whose break accepting would keep, a later one's break is
+  // kept, and shows that one.
+  const doc::Path head_first = seen_first(document, start.story, start.path);
+  const bool inside_one = head_first == seen_first(document, end.story, end.path);
+  const doc::Path shown_before = inside_one ? break_kept(document, start.story, head_first) : doc::Path();
+  const std::optional<doc::CharProps> break_before =
+      inside_one && document.para(start.story, shown_before)
+          ? std::optional(*document.para(start.story, shown_before)->mark)
+          : std::nullopt;
   const auto joined_props = [&](const doc::Path& path, const doc::ParaPropsRef& next) {
     return in_list(path, end.path) ? end_seen : next;
   };
@@ -645,6 +668,10 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   }
   if (seen_look && seen_empty(document, start.story, start.path)) {
     TRY(show_emptied(session, start.story, seen_last(document, start.story, start.path), *seen_look));
+  }
+  if (break_before && !seen_empty(document, start.story, start.path)) {
+    const doc::Path shown_after = break_kept(document, start.story, seen_first(document, start.story, start.path));
+    if (shown_after != shown_before) TRY(take_mark(session, start.story, shown_after, *break_before));
   }
   return start;
 }

@@ -314,6 +314,82 @@ const std::vector<Case>& cases() {
        "headings.docx",
        {range("1", 0, "1", 17), R"(format.bold={"value":true})", caret("1", 0),
         R"(edit.paste={"text":"one1 two2\nthree3"})"}},
+      // A toggle goes by the formatting a reader sees: that of the style of
+      // the paragraph a deleted break joins the text to, and never that of
+      // deleted text.
+      {"join a paragraph to a heading, then bold the text it brought",
+       "paras.docx",
+       {range("1", 28, "2", 0), "text.delete", range("2", 0, "2", 7), "format.bold"},
+       {range("1", 28, "2", 0), "text.delete", range("1", 28, "1", 35), "format.bold"},
+       Saved::AsWord,
+       {caret("1", 0), "para.promote"}},
+      {"promote a paragraph, move it up, cut and paste it into another, then bold some of it",
+       "paras.docx",
+       {range("2", 0, "2", 18), "para.promote", caret("2", 13), "para.moveUp", range("1", 0, "2", 0), "edit.cut",
+        caret("2", 23), "edit.paste", range("2", 25, "2", 36), "format.bold"},
+       {range("2", 0, "2", 18), "para.promote", caret("2", 13), "para.moveUp", range("1", 0, "2", 0), "edit.cut",
+        caret("1", 23), "edit.paste", range("1", 25, "1", 36), "format.bold"}},
+      {"delete the one word not bold, then bold the paragraph",
+       "paras.docx",
+       {range("0", 6, "0", 9), "text.delete", range("0", 0, "0", 25), "format.bold"},
+       {range("0", 6, "0", 9), "text.delete", range("0", 0, "0", 22), "format.bold"},
+       Saved::AsWord,
+       {range("0", 0, "0", 6), R"(format.bold={"value":true})", range("0", 9, "0", 25),
+        R"(format.bold={"value":true})"}},
+      // Removing all of one's own text from a paragraph gives its break
+      // the look of that text, as untracked: a change rejecting gives back.
+      {"paste lines after a table, bold a letter of the last, then delete that paragraph",
+       "empty_around_table.docx",
+       {caret("3", 0), R"(edit.paste={"text":"one1 two2\nthree3"})", range("4", 0, "4", 1), "format.bold",
+        range("4", 0, "5", 0), "text.delete"}},
+      // A break answered away before the deleted text left in front of it
+      // joins as it does once that text has gone too: the next break stays.
+      {"bold a paragraph with its break, delete a letter of it, then move it by cut and paste",
+       "paras.docx",
+       {range("0", 21, "2", 10), "format.bold", caret("1", 15), "text.backspace", range("1", 0, "2", 0), "edit.cut",
+        caret("0", 21), "edit.paste"}},
+      // What a copy takes of paragraphs a deleted break joins ends with the
+      // break accepting leaves: the first one's, where text of it is left.
+      {"bold a paragraph with its break, join it to the next, then copy across both and paste into them",
+       "paras.docx",
+       {range("0", 7, "1", 28), "format.bold", range("1", 28, "2", 0), "text.delete", range("0", 0, "2", 18),
+        "edit.copy", caret("2", 12), "edit.paste"},
+       {range("0", 7, "1", 28), "format.bold", range("1", 28, "2", 0), "text.delete", range("0", 0, "1", 46),
+        "edit.copy", caret("1", 40), "edit.paste"}},
+      // Lines pasted where all that follows is deleted, up to a deleted
+      // break: the break that stays once accepted is the next paragraph's,
+      // and shows the one the pasted lines end with.
+      {"delete the end of a paragraph with its break, then paste lines where the deletion starts",
+       "paras.docx",
+       {range("1", 10, "2", 0), "text.delete", caret("1", 10), R"(edit.paste={"text":"P1\nP2\n"})"},
+       {},
+       Saved::AsWord,
+       {range("2", 0, "2", 18), R"(format.bold={"value":true})"}},
+      // A paragraph read empty whose break was made bold after its text was
+      // deleted: what is copied or moved of it keeps that break.
+      {"empty the last paragraph, bold its break, then move it up",
+       "paras.docx",
+       {range("5", 0, "5", 23), "text.delete", caret("5", 0), "format.bold", "para.moveUp"}},
+      {"empty the last paragraph, bold its break, then copy up to it and paste",
+       "paras.docx",
+       {range("5", 0, "5", 23), "text.delete", caret("5", 0), "format.bold", range("4", 0, "5", 0), "edit.copy",
+        caret("0", 12), "edit.paste"}},
+      // Deleting inside the paragraph a reader sees leaves it its break,
+      // also where the deletion takes all of the part whose break showed.
+      {"bold a paragraph with its break, join the next to it, then delete from its start into what joined",
+       "paras.docx",
+       {range("1", 0, "2", 10), "format.bold", caret("1", 28), "text.delete", range("1", 0, "2", 8), "text.delete"},
+       {range("1", 0, "2", 10), "format.bold", caret("1", 28), "text.delete", range("1", 0, "1", 36), "text.delete"}},
+      // A table pasted into what a deleted break joined to a heading leaves
+      // the rest after it a heading too.
+      {"join a paragraph to a heading, then paste a table into what joined",
+       "table.docx",
+       {caret("3", 16), "text.delete", caret("2,0,0,0", 0), "table.selectTable", "edit.copy", caret("4", 5),
+        "edit.paste"},
+       {caret("3", 16), "text.delete", caret("2,0,0,0", 0), "table.selectTable", "edit.copy", caret("3", 21),
+        "edit.paste"},
+       Saved::AsWord,
+       {caret("3", 0), "para.promote"}},
   };
   return all;
 }

@@ -14,7 +14,9 @@
 // second author are the edits of kinds_property_test.cpp.
 //
 // BRIVEL_REVIEW_SEQUENCES=n runs n sequences per fixture (the default
-// keeps the suite quick); BRIVEL_REVIEW_SEED=s runs only that seed;
+// keeps the suite quick), BRIVEL_REVIEW_FIRST=k from the k-th seed on (1
+// by default; a long run from past the seeds already run takes new ones);
+// BRIVEL_REVIEW_SEED=s runs only that seed;
 // BRIVEL_REVIEW_FIXTURE=name only that fixture; BRIVEL_REVIEW_DUMP=file
 // writes the tracked document of a failure there, in the JSON form.
 
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <fmt/format.h>
 #include <string>
@@ -423,9 +426,10 @@ TEST(ReviewAnswers, RandomEditsResolveToTheEditAndToTheOriginal) {
   size_t failures = 0;
   size_t run = 0;
   const std::string only_fixture = env_text("BRIVEL_REVIEW_FIXTURE");
+  const uint64_t first = seeds.only ? 1 : std::max<uint64_t>(1, env_number("BRIVEL_REVIEW_FIRST", 1));
   for (const Fixture& fixture : fixtures()) {
     if (!only_fixture.empty() && fixture.name != only_fixture) continue;
-    for (uint64_t n = 1; n <= seeds.count; ++n) {
+    for (uint64_t n = first; n < first + seeds.count; ++n) {
       const uint64_t seed = seeds.seed(n, [&](uint64_t k) { return k * 7919 + fixture.name.size(); });
       const std::vector<Edit> edits = sequence(seed);
       ++run;

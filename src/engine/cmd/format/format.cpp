@@ -103,15 +103,54 @@ std::optional<std::string_view> para_style(const doc::Paragraph* para) {
   return std::nullopt;
 }
 
-// Resolves every run of `para` overlapping the open span (from, to) and
-// hands it to `visit`; false when the visitor asked to stop.
-bool collect(const doc::Document& d, const doc::Paragraph& para, uint64_t from, uint64_t to, size_t& count,
-             const std::function<bool(const doc::ResolvedChar&)>& visit) {
-  const auto style = para_style(&para);
+// The paragraph style each paragraph of a walk in reading order shows.
+// Under tracking that is the style of the seen paragraph holding it: a
+// paragraph that a deleted break joins to the one before shows the first
+// one's, which accepting leaves. Along a run of joined paragraphs the
+// first is carried over from the one before, so a walk stays linear.
+class ShownStyle {
+ public:
+  ShownStyle(const doc::Document& document, doc::StoryRef story)
+      : m_document(document), m_story(story), m_tracked(document.settings.track_changes) {}
+
+  std::optional<std::string_view> of(const doc::Path& path, const doc::Paragraph& para) {
+    if (!m_tracked) return para_style(&para);
+    doc::Path first = path;
+    if (!starts_seen(m_document, m_story, path)) {
+      const doc::Path before = seen_neighbour(m_document, m_story, path, Toward::Before);
+      first = m_last && before == m_last->path ? m_last->first : seen_first(m_document, m_story, path);
+    }
+    m_last = Walked{path, first};
+    return para_style(first == path ? &para : m_document.para(m_story, first));
+  }
+
+  /// Whether the walk takes the run, or any run of the paragraph at the
+  /// path: under tracking deleted text and tables deleted whole are not
+  /// seen, so their formatting decides nothing.
+  bool seen(const doc::Run& run) const { return !m_tracked || !run.props->del; }
+  bool seen(const doc::Path& path) const { return !m_tracked || !in_unseen_table(m_document, m_story, path); }
+
+ private:
+  const doc::Document& m_document;
+  doc::StoryRef m_story;
+  bool m_tracked;
+  struct Walked {
+    doc::Path path;
+    doc::Path first;  // of the seen paragraph holding it
+  };
+  std::optional<Walked> m_last;
+};
+
+// Resolves every seen run of `para` overlapping the open span (from, to)
+// and hands it to `visit`; false when the visitor asked to stop.
+bool collect(const doc::Document& d, ShownStyle& shown, const doc::Path& path, const doc::Paragraph& para,
+             uint64_t from, uint64_t to, size_t& count, const std::function<bool(const doc::ResolvedChar&)>& visit) {
+  if (!shown.seen(path)) return true;
+  const auto style = shown.of(path, para);
   uint64_t start = 0;
   for (const doc::Run& run : para.runs) {
     const uint64_t end = start + run.len;
-    if (end > from && start < to) {
+    if (end > from && start < to && shown.seen(run)) {
       count += 1;
       if (!visit(d.styles->resolve_char_in(style, nullptr, *run.props))) return false;
     }
@@ -127,14 +166,17 @@ void each_resolved(const Session& session, const std::function<bool(const doc::R
   size_t count = 0;
   for (const auto& [a, b] : column_rows(session)) {
     if (const doc::Paragraph* para = d.para(a.story, a.path)) {
-      if (!collect(d, *para, a.off, b.off, count, visit)) return;
+      ShownStyle shown(d, a.story);
+      if (!collect(d, shown, a.path, *para, a.off, b.off, count, visit)) return;
     }
     if (count > MAX_ENTRIES) break;
   }
   if (count > 0) return;
 
   const auto typing_entry = [&](const doc::Pos& at) {
-    return d.styles->resolve_char_in(para_style(d.para(at.story, at.path)), nullptr, session.typing_props());
+    const doc::Paragraph* para = d.para(at.story, at.path);
+    ShownStyle shown(d, at.story);
+    return d.styles->resolve_char_in(para ? shown.of(at.path, *para) : std::nullopt, nullptr, session.typing_props());
   };
   const std::optional<Target> t = target(session);
   if (!t) {
@@ -143,12 +185,13 @@ void each_resolved(const Session& session, const std::function<bool(const doc::R
   }
   // Paragraph by paragraph rather than listing the range first: a toggle
   // over a long range mostly stops at its first paragraph.
+  ShownStyle shown(d, t->start.story);
   const auto visit_para = [&](const doc::Path& path) {
     const doc::Paragraph* para = d.para(t->start.story, path);
     if (!para) return true;
     const uint64_t from = path == t->start.path ? t->start.off : 0;
     const uint64_t to = path == t->end.path ? t->end.off : para->text.size();
-    return collect(d, *para, from, to, count, visit) && count <= MAX_ENTRIES;
+    return collect(d, shown, path, *para, from, to, count, visit) && count <= MAX_ENTRIES;
   };
   if (t->start.story == t->end.story && d.para(t->start.story, t->start.path)) {
     for (std::optional<doc::Path> path = t->start.path; path && *path <= t->end.path;

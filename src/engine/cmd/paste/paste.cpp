@@ -246,7 +246,7 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
 // insertion or deletion.
 [[nodiscard]] CmdResult<void> keep_answers(Session& session, const doc::Pos& at, const doc::Pos& end,
                                            const doc::ParaPropsRef& props_before, const doc::CharPropsRef& mark_before,
-                                           const doc::ParaProps* first_props) {
+                                           const doc::ParaProps* first_props, bool last_is_para) {
   doc::Document& d = session.doc;
   // The paragraph as it reads starts where a run of deleted breaks before
   // it starts: that first one's properties are the ones it shows.
@@ -283,6 +283,21 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
   if (end.path.size() != at.path.size()) return {};
   auto tail = session.doc.para_mut(end.story, end.path);
   if (!tail) return {};  // the paste ended with a table
+  // Content ending with a table leaves the rest of the paragraph after it
+  // with the properties the paragraph showed, as splitting it untracked
+  // does: a tracked change of the rest's own, which rejecting gives back.
+  if (!last_is_para && first != at.path) {
+    doc::ParaProps shown = plain(*seen_before);
+    doc::ParaProps own = plain(*props_before);
+    if (shown != own) {
+      shown.fmt_change = props_before->fmt_change
+                             ? *props_before->fmt_change
+                             : doc::PropChange<doc::ParaProps>{new_revision(session, doc::RevisionKind::Format),
+                                                               Box<doc::ParaProps>(std::move(own))};
+      shown.num_change = props_before->num_change;
+      (*tail)->props = doc::ParaPropsRef(std::move(shown));
+    }
+  }
   doc::CharProps& mark = (*tail)->mark.make_mut();
   mark.ins = mark_before->ins;
   mark.del = mark_before->del;
@@ -302,6 +317,18 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
                                                       Box<doc::CharProps>(std::move(old))};
   }
   (*tail)->rev = doc::para::next_rev();
+  // Where none of what follows the paste there is seen and a deleted break
+  // joins it on, the break accepting leaves is a later paragraph's: that
+  // one shows the break the pasted paragraph gave, as the paste gives it
+  // untracked.
+  if (!last_is_para) return {};
+  doc::Path shown = end.path;
+  for (const doc::Paragraph* at_shown = d.para(end.story, shown);
+       at_shown && unseen_text(*at_shown) && joined_to_next(d, end.story, shown);
+       at_shown = d.para(end.story, shown)) {
+    shown = seen_neighbour(d, end.story, shown, Toward::After);
+  }
+  if (shown != end.path) TRY(settle_kept_break(session, end.story, end.path, shown));
   return {};
 }
 
@@ -393,7 +420,10 @@ CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragm
   if (tracking) mark_inserted_breaks(session.doc, at, end, revision);
   if (tracking && target && end.path != at.path) {
     const doc::Paragraph* first = fragment.blocks.empty() ? nullptr : fragment.blocks.front().para();
-    if (auto kept = keep_answers(session, at, end, props_before, mark_before, first ? &*first->props : nullptr); !kept) {
+    const bool last_is_para = !fragment.blocks.empty() && fragment.blocks.back().para() != nullptr;
+    if (auto kept = keep_answers(session, at, end, props_before, mark_before, first ? &*first->props : nullptr,
+                                 last_is_para);
+        !kept) {
       return std::unexpected(std::move(kept).error());
     }
   }
