@@ -449,11 +449,14 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   }
   // The anchors deleting untracked keeps: a control's, a comment's or a
   // bookmark's whose partner lies outside the range, and, across
-  // paragraphs, a field's start or end whose partner does.
+  // paragraphs, a field's start or end whose partner does. Paragraphs
+  // joined by deleted breaks are one paragraph there: a range within them
+  // keeps no field's marker.
+  const bool one_para = head == seen.first(end.story, end.path);
   std::vector<std::pair<doc::Path, uint64_t>> kept_anchors = doc::kept_comment_anchors(document, start, end, true);
   for (const auto& more : {doc::kept_control_anchors(document, start, end),
-                           start.path == end.path ? std::vector<std::pair<doc::Path, uint64_t>>()
-                                                  : doc::kept_field_anchors(document, start, end)}) {
+                           one_para ? std::vector<std::pair<doc::Path, uint64_t>>()
+                                    : doc::kept_field_anchors(document, start, end)}) {
     if (more.empty()) continue;
     kept_anchors.insert(kept_anchors.end(), more.begin(), more.end());
     std::sort(kept_anchors.begin(), kept_anchors.end());
@@ -727,13 +730,24 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   const doc::Path after = seen_neighbour(session.doc, story, path, Toward::After);
   const doc::Paragraph* next = after.empty() ? nullptr : session.doc.para(story, after);
   const doc::ParaPropsRef next_props = next ? next->props : own_props;
+  // Read before the break goes: the paragraphs deleted whole that deleted
+  // breaks join to this one, when it reads empty with them.
+  const doc::Path first = seen_empty(session.doc, story, path) ? seen_first(session.doc, story, path) : path;
   const uint32_t revision = new_revision(session, doc::RevisionKind::Delete);
   auto para = session.doc.para_mut(story, path);
   if (!para) return std::unexpected(CmdError::from(para.error()));
   (*para)->mark.make_mut().del = revision;
   restamp(**para);
-  // The paragraph goes whole once accepted; the next one keeps its own.
-  if (next) TRY(take_props(session, story, path, own_props, next_props));
+  // The paragraph goes whole once accepted, and so do those joined to it:
+  // the next one keeps its own.
+  if (!next) return true;
+  TRY(take_props(session, story, path, own_props, next_props));
+  if (!in_list(first, path)) return true;
+  for (uint32_t i = first.last(); i < path.last(); ++i) {
+    const doc::Path joined = path.with_last(i);
+    const doc::Paragraph* before = session.doc.para(story, joined);
+    if (before) TRY(take_props(session, story, joined, before->props, next_props));
+  }
   return true;
 }
 

@@ -314,6 +314,30 @@ const std::vector<Case>& cases() {
        "headings.docx",
        {range("1", 0, "1", 17), R"(format.bold={"value":true})", caret("1", 0),
         R"(edit.paste={"text":"one1 two2\nthree3"})"}},
+      // Paragraphs joined by a deleted break read as one: a style applied
+      // within them takes the run colours from all of them, and a
+      // deletion within them keeps no field's start for its end.
+      {"join two paragraphs, then apply a style within the second",
+       "paras.docx",
+       {caret("1", 28), "text.delete", range("2", 0, "2", 5), R"(para.style={"style":"Normal"})"},
+       {caret("1", 28), "text.delete", range("1", 28, "1", 33), R"(para.style={"style":"Normal"})"},
+       Saved::AsWord,
+       {range("1", 0, "2", 0), R"(format.color={"color":"C00000"})"}},
+      {"join a paragraph holding a field's start to the one holding its end, then delete from before the start into the end one",
+       "fields.docx",
+       {caret("2", 10), "text.delete", range("2", 1, "3", 2), "text.delete"},
+       {caret("2", 10), "text.delete", range("2", 1, "2", 12), "text.delete"},
+       Saved::AsWord,
+       {caret("2", 10), "text.newParagraph"}},
+      // Backspace in an empty paragraph after a table and a paragraph
+      // deleted whole: the reader sees the table before it, so the empty
+      // paragraph goes and the one after keeps its style.
+      {"delete the paragraph after a table whole, then Backspace in the empty one after it",
+       "table.docx",
+       {range("3", 0, "4", 0), "text.delete", "text.backspace"},
+       {range("3", 0, "4", 0), "text.delete", caret("3", 0), "text.backspace"},
+       Saved::AsWord,
+       {caret("3", 16), "text.newParagraph", caret("5", 0), R"(para.style={"style":"Heading2"})"}},
   };
   return all;
 }
