@@ -879,9 +879,26 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     // It ends the second half with the formatting there, as Enter gives
     // it untracked: a change of that break's formatting, recorded so that
     // rejecting gives it back the formatting it had.
+    // Compared before `old` is moved into the call: the order in which
+    // arguments are made is the compiler's.
     doc::CharProps old = own_mark->formatting();
-    mark.fmt_change = change_record(session, own_mark->fmt_change, mark.formatting() != old, std::move(old));
+    const bool changed = mark.formatting() != old;
+    mark.fmt_change = change_record(session, own_mark->fmt_change, changed, std::move(old));
     restamp(**second);
+    // Where deleted breaks join the second half on to later paragraphs,
+    // the break it ends with once accepted is one of theirs (that of the
+    // first holding text a reader sees, else the last one's): they all
+    // take that formatting, so that whichever is left ends it as Enter
+    // does untracked.
+    const doc::CharProps look = mark.formatting();
+    const doc::Path last = seen_last(document, next.story, next.path);
+    if (last != next.path && in_list(last, next.path)) {
+      for (uint32_t i = next.path.last() + 1; i <= last.last(); ++i) {
+        if (document.para(next.story, next.path.with_last(i))) {
+          TRY(take_mark(session, next.story, next.path.with_last(i), look));
+        }
+      }
+    }
   }
   return next;
 }

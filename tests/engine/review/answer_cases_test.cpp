@@ -329,6 +329,23 @@ const std::vector<Case>& cases() {
        {caret("2", 10), "text.delete", range("2", 1, "2", 12), "text.delete"},
        Saved::AsWord,
        {caret("2", 10), "text.newParagraph"}},
+      // Enter gives the second half the break with the formatting at the
+      // caret, a change of it that rejecting takes back, even where that
+      // break is the one left when rejecting takes away the first half.
+      {"type at the start of a paragraph whose break has a font, then Enter inside what was typed",
+       "paras.docx",
+       {caret("1", 0), R"(text.insert={"text":"New "})", caret("1", 2), "text.newParagraph"},
+       {},
+       Saved::AsWord,
+       {range("1", 0, "2", 0), R"(format.font={"name":"Arial"})", range("1", 0, "1", 20), "format.clear"}},
+      // Enter before text deleted up to a deleted break: the break the
+      // second half ends with once accepted is the next paragraph's.
+      {"delete from inside a paragraph to the next one, then Enter where the deletion starts",
+       "paras.docx",
+       {range("1", 10, "2", 0), "text.delete", caret("1", 10), "text.newParagraph"},
+       {},
+       Saved::AsWord,
+       {range("2", 0, "3", 0), R"(format.bold={"value":true})"}},
       // Backspace in an empty paragraph after a table and a paragraph
       // deleted whole: the reader sees the table before it, so the empty
       // paragraph goes and the one after keeps its style.
