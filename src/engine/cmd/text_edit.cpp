@@ -153,6 +153,20 @@ std::optional<doc::PropChange<T>> change_record(Session& session, const std::opt
   return {};
 }
 
+// The paragraph whose break the seen paragraph from `first` to `last`
+// ends with once accepted: a join keeps the break of a paragraph left
+// holding text and takes the next one's where none is left, so it is the
+// first of them with text that is not marked deleted, else the last.
+doc::Path accepted_break_holder(const doc::Document& document, doc::StoryRef story, const doc::Path& first,
+                                const doc::Path& last) {
+  if (!in_list(first, last)) return last;
+  for (uint32_t i = first.last(); i < last.last(); ++i) {
+    const doc::Paragraph* para = document.para(story, first.with_last(i));
+    if (para && !unseen_text(*para)) return first.with_last(i);
+  }
+  return last;
+}
+
 }  // namespace
 
 CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
@@ -453,6 +467,15 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   // joined by deleted breaks are one paragraph there: a range within them
   // keeps no field's marker.
   const bool one_para = head == seen.first(end.story, end.path);
+  // Within one seen paragraph an untracked deletion leaves its break as
+  // it is, unless it takes all its text: the break accepting keeps then
+  // must stay the one it was, though the paragraph holding it loses its
+  // text.
+  std::optional<doc::CharProps> seen_break;
+  if (one_para) {
+    const doc::Path holder = accepted_break_holder(document, start.story, head, seen.last(end.story, end.path));
+    if (const doc::Paragraph* para = document.para(start.story, holder)) seen_break = para->mark->formatting();
+  }
   std::vector<std::pair<doc::Path, uint64_t>> kept_anchors = doc::kept_comment_anchors(document, start, end, true);
   for (const auto& more : {doc::kept_control_anchors(document, start, end),
                            one_para ? std::vector<std::pair<doc::Path, uint64_t>>()
@@ -639,6 +662,10 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   }
   if (seen_look && seen_empty(document, start.story, start.path)) {
     TRY(show_emptied(session, start.story, seen_last(document, start.story, start.path), *seen_look));
+  } else if (seen_break && !seen_empty(document, start.story, start.path)) {
+    const doc::Path holder = accepted_break_holder(document, start.story, head, seen_last(document, start.story, head));
+    const doc::Paragraph* para = document.para(start.story, holder);
+    if (para && para->mark->formatting() != *seen_break) TRY(take_mark(session, start.story, holder, *seen_break));
   }
   return start;
 }

@@ -346,6 +346,21 @@ const std::vector<Case>& cases() {
        {},
        Saved::AsWord,
        {range("2", 0, "3", 0), R"(format.bold={"value":true})"}},
+      // Joined, the paragraph keeps the first one's break; deleting from
+      // its start into the second leaves that break, though the first
+      // one's text is all gone.
+      {"join a paragraph to a bold one, then delete from its start into the bold text",
+       "paras.docx",
+       {caret("1", 28), "text.delete", range("1", 0, "2", 3), "text.delete"},
+       {caret("1", 28), "text.delete", range("1", 0, "1", 31), "text.delete"},
+       Saved::AsWord,
+       {range("2", 0, "3", 0), R"(format.bold={"value":true})"}},
+      // Bold at a caret takes the word a reader sees there, which runs on
+      // over a deleted break.
+      {"join two paragraphs inside a word, then make the word bold at a caret",
+       "paras.docx",
+       {caret("1", 28), "text.backspace", "text.delete", caret("2", 2), R"(format.bold={"value":true})"},
+       {caret("1", 28), "text.backspace", "text.delete", caret("1", 29), R"(format.bold={"value":true})"}},
       // Backspace in an empty paragraph after a table and a paragraph
       // deleted whole: the reader sees the table before it, so the empty
       // paragraph goes and the one after keeps its style.
