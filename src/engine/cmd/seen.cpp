@@ -559,19 +559,38 @@ bool unseen_mark(const doc::InlineObject& object) {
 std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc::Pos& caret, bool with_space) {
   const doc::Paragraph* here = document.para(caret.story, caret.path);
   if (!here) return {caret, caret};
-  const doc::Pos at = unseen_text(*here) ? past_unseen(document, caret, Toward::After) : caret;
-  const doc::Paragraph* para = document.para(at.story, at.path);
-  if (!para) return {caret, caret};
-  const SeenPara seen(*para);
-  const std::string& text = seen.para().text;
-  if (text.empty()) return {caret, caret};
-  const doc::ByteRange word = seen.para().word_at(seen_text(*para, 0, at.off).size());
+  const doc::Path last = seen_last(document, caret.story, caret.path);
+  if (last == caret.path && starts_seen(document, caret.story, caret.path)) {
+    // A paragraph of its own: its text, with its objects, as stored.
+    const SeenPara seen(*here);
+    const std::string& text = seen.para().text;
+    if (text.empty()) return {caret, caret};
+    const doc::ByteRange word = seen.para().word_at(seen_text(*here, 0, caret.off).size());
+    if (word.start > word.end || word.end > text.size()) return {caret, caret};
+    const uint64_t end = with_space ? word.end
+                                    : word.start + unicode::trim_end(std::string_view(text).substr(
+                                                       word.start, word.end - word.start))
+                                                       .size();
+    return {doc::Pos{caret.story, caret.path, seen.start_of(word.start)},
+            doc::Pos{caret.story, caret.path, end > word.start ? seen.end_of(end) : seen.start_of(word.start)}};
+  }
+  // The text of the whole seen paragraph: a word runs on over a deleted
+  // break, as the paragraphs it joins read as one.
+  const SeenText seen(document, doc::Pos{caret.story, last, 0});
+  const std::optional<uint64_t> v = seen.seen_of(caret.path, caret.off);
+  const std::string& text = seen.text();
+  if (!v || text.empty()) return {caret, caret};
+  doc::Paragraph joined;
+  (void)joined.insert_text(0, text, doc::CharProps{});
+  const doc::ByteRange word = joined.word_at(*v);
   if (word.start > word.end || word.end > text.size()) return {caret, caret};
   const uint64_t end =
       with_space ? word.end
                  : word.start + unicode::trim_end(std::string_view(text).substr(word.start, word.end - word.start)).size();
-  return {doc::Pos{at.story, at.path, seen.start_of(word.start)},
-          doc::Pos{at.story, at.path, end > word.start ? seen.end_of(end) : seen.start_of(word.start)}};
+  const SeenText::At from = seen.start_of(word.start);
+  const SeenText::At to = end > word.start ? seen.end_of(end) : from;
+  return {doc::Pos{caret.story, seen.paths()[from.para], from.off},
+          doc::Pos{caret.story, seen.paths()[to.para], to.off}};
 }
 
 std::pair<doc::Pos, doc::Pos> seen_sentence(const doc::Document& document, const doc::Pos& caret) {

@@ -261,11 +261,11 @@ class SeenPara {
   uint64_t m_length;  // the paragraph's length
 };
 
-/// The word a reader sees at a caret (Paragraph::word_at on the seen text,
-/// with the white space after it when `with_space`), as a range of the
-/// paragraph it is stored in. A caret in a paragraph that shows nothing
-/// reads on past the unseen text after it, into the paragraph a deleted
-/// break joins it to. Both ends stay at the caret where there is no text.
+/// The word a reader sees at a caret (Paragraph::word_at on the text of
+/// the seen paragraph holding it, with the white space after it when
+/// `with_space`), from where its first seen character is stored to just
+/// after its last one: a word runs on over a deleted break into the
+/// paragraph it joins. Both ends stay at the caret where there is no text.
 std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc::Pos& caret, bool with_space);
 
 /// The sentence a reader sees at a caret (Paragraph::sentence_at on the

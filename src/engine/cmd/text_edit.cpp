@@ -153,16 +153,18 @@ std::optional<doc::PropChange<T>> change_record(Session& session, const std::opt
   return {};
 }
 
-// The paragraph whose break accepting keeps for the seen paragraph that
-// starts at `first`: the first of its paragraphs left holding text, or the
-// last one where none is (Document::delete_range keeps the break of a
-// paragraph left holding text).
-doc::Path break_kept(const doc::Document& document, doc::StoryRef story, doc::Path first) {
-  for (const doc::Paragraph* para = document.para(story, first);
-       para && unseen_text(*para) && joined_to_next(document, story, first); para = document.para(story, first)) {
-    first = seen_neighbour(document, story, first, Toward::After);
+// The paragraph whose break the seen paragraph from `first` to `last`
+// ends with once accepted: a join keeps the break of a paragraph left
+// holding text and takes the next one's where none is left, so it is the
+// first of them with text that is not marked deleted, else the last.
+doc::Path accepted_break_holder(const doc::Document& document, doc::StoryRef story, const doc::Path& first,
+                                const doc::Path& last) {
+  if (!in_list(first, last)) return last;
+  for (uint32_t i = first.last(); i < last.last(); ++i) {
+    const doc::Paragraph* para = document.para(story, first.with_last(i));
+    if (para && !unseen_text(*para)) return first.with_last(i);
   }
-  return first;
+  return last;
 }
 
 }  // namespace
@@ -437,17 +439,6 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   // the paragraphs deleted whole before it in its list end up part of it,
   // showing that.
   const doc::ParaPropsRef end_seen = seen_props(document, end.story, end.path);
-  // A range inside the paragraph a reader sees leaves it its break, as
-  // deleting untracked does: where the range takes all the text of the
-  // paragraph whose break accepting would keep, a later one's break is
-  // kept, and shows that one.
-  const doc::Path head_first = seen_first(document, start.story, start.path);
-  const bool inside_one = head_first == seen_first(document, end.story, end.path);
-  const doc::Path shown_before = inside_one ? break_kept(document, start.story, head_first) : doc::Path();
-  const std::optional<doc::CharProps> break_before =
-      inside_one && document.para(start.story, shown_before)
-          ? std::optional(*document.para(start.story, shown_before)->mark)
-          : std::nullopt;
   const auto joined_props = [&](const doc::Path& path, const doc::ParaPropsRef& next) {
     return in_list(path, end.path) ? end_seen : next;
   };
@@ -472,11 +463,23 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   }
   // The anchors deleting untracked keeps: a control's, a comment's or a
   // bookmark's whose partner lies outside the range, and, across
-  // paragraphs, a field's start or end whose partner does.
+  // paragraphs, a field's start or end whose partner does. Paragraphs
+  // joined by deleted breaks are one paragraph there: a range within them
+  // keeps no field's marker.
+  const bool one_para = head == seen.first(end.story, end.path);
+  // Within one seen paragraph an untracked deletion leaves its break as
+  // it is, unless it takes all its text: the break accepting keeps then
+  // must stay the one it was, though the paragraph holding it loses its
+  // text.
+  std::optional<doc::CharProps> seen_break;
+  if (one_para) {
+    const doc::Path holder = accepted_break_holder(document, start.story, head, seen.last(end.story, end.path));
+    if (const doc::Paragraph* para = document.para(start.story, holder)) seen_break = para->mark->formatting();
+  }
   std::vector<std::pair<doc::Path, uint64_t>> kept_anchors = doc::kept_comment_anchors(document, start, end, true);
   for (const auto& more : {doc::kept_control_anchors(document, start, end),
-                           start.path == end.path ? std::vector<std::pair<doc::Path, uint64_t>>()
-                                                  : doc::kept_field_anchors(document, start, end)}) {
+                           one_para ? std::vector<std::pair<doc::Path, uint64_t>>()
+                                    : doc::kept_field_anchors(document, start, end)}) {
     if (more.empty()) continue;
     kept_anchors.insert(kept_anchors.end(), more.begin(), more.end());
     std::sort(kept_anchors.begin(), kept_anchors.end());
@@ -668,10 +671,10 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   }
   if (seen_look && seen_empty(document, start.story, start.path)) {
     TRY(show_emptied(session, start.story, seen_last(document, start.story, start.path), *seen_look));
-  }
-  if (break_before && !seen_empty(document, start.story, start.path)) {
-    const doc::Path shown_after = break_kept(document, start.story, seen_first(document, start.story, start.path));
-    if (shown_after != shown_before) TRY(take_mark(session, start.story, shown_after, *break_before));
+  } else if (seen_break && !seen_empty(document, start.story, start.path)) {
+    const doc::Path holder = accepted_break_holder(document, start.story, head, seen_last(document, start.story, head));
+    const doc::Paragraph* para = document.para(start.story, holder);
+    if (para && para->mark->formatting() != *seen_break) TRY(take_mark(session, start.story, holder, *seen_break));
   }
   return start;
 }
@@ -763,13 +766,24 @@ CmdResult<bool> track_delete_mark(Session& session, doc::StoryRef story, const d
   const doc::Path after = seen_neighbour(session.doc, story, path, Toward::After);
   const doc::Paragraph* next = after.empty() ? nullptr : session.doc.para(story, after);
   const doc::ParaPropsRef next_props = next ? next->props : own_props;
+  // Read before the break goes: the paragraphs deleted whole that deleted
+  // breaks join to this one, when it reads empty with them.
+  const doc::Path first = seen_empty(session.doc, story, path) ? seen_first(session.doc, story, path) : path;
   const uint32_t revision = new_revision(session, doc::RevisionKind::Delete);
   auto para = session.doc.para_mut(story, path);
   if (!para) return std::unexpected(CmdError::from(para.error()));
   (*para)->mark.make_mut().del = revision;
   restamp(**para);
-  // The paragraph goes whole once accepted; the next one keeps its own.
-  if (next) TRY(take_props(session, story, path, own_props, next_props));
+  // The paragraph goes whole once accepted, and so do those joined to it:
+  // the next one keeps its own.
+  if (!next) return true;
+  TRY(take_props(session, story, path, own_props, next_props));
+  if (!in_list(first, path)) return true;
+  for (uint32_t i = first.last(); i < path.last(); ++i) {
+    const doc::Path joined = path.with_last(i);
+    const doc::Paragraph* before = session.doc.para(story, joined);
+    if (before) TRY(take_props(session, story, joined, before->props, next_props));
+  }
   return true;
 }
 
@@ -901,9 +915,26 @@ CmdResult<doc::Pos> split_para_as(Session& session, const doc::Pos& pos, bool ty
     // It ends the second half with the formatting there, as Enter gives
     // it untracked: a change of that break's formatting, recorded so that
     // rejecting gives it back the formatting it had.
+    // Compared before `old` is moved into the call: the order in which
+    // arguments are made is the compiler's.
     doc::CharProps old = own_mark->formatting();
-    mark.fmt_change = change_record(session, own_mark->fmt_change, mark.formatting() != old, std::move(old));
+    const bool changed = mark.formatting() != old;
+    mark.fmt_change = change_record(session, own_mark->fmt_change, changed, std::move(old));
     restamp(**second);
+    // Where deleted breaks join the second half on to later paragraphs,
+    // the break it ends with once accepted is one of theirs (that of the
+    // first holding text a reader sees, else the last one's): they all
+    // take that formatting, so that whichever is left ends it as Enter
+    // does untracked.
+    const doc::CharProps look = mark.formatting();
+    const doc::Path last = seen_last(document, next.story, next.path);
+    if (last != next.path && in_list(last, next.path)) {
+      for (uint32_t i = next.path.last() + 1; i <= last.last(); ++i) {
+        if (document.para(next.story, next.path.with_last(i))) {
+          TRY(take_mark(session, next.story, next.path.with_last(i), look));
+        }
+      }
+    }
   }
   return next;
 }

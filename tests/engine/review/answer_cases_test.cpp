@@ -390,6 +390,62 @@ const std::vector<Case>& cases() {
         "edit.paste"},
        Saved::AsWord,
        {caret("3", 0), "para.promote"}},
+      // Paragraphs joined by a deleted break read as one: a style applied
+      // within them takes the run colours from all of them, and a
+      // deletion within them keeps no field's start for its end.
+      {"join two paragraphs, then apply a style within the second",
+       "paras.docx",
+       {caret("1", 28), "text.delete", range("2", 0, "2", 5), R"(para.style={"style":"Normal"})"},
+       {caret("1", 28), "text.delete", range("1", 28, "1", 33), R"(para.style={"style":"Normal"})"},
+       Saved::AsWord,
+       {range("1", 0, "2", 0), R"(format.color={"color":"C00000"})"}},
+      {"join a paragraph holding a field's start to the one holding its end, then delete from before the start into the end one",
+       "fields.docx",
+       {caret("2", 10), "text.delete", range("2", 1, "3", 2), "text.delete"},
+       {caret("2", 10), "text.delete", range("2", 1, "2", 12), "text.delete"},
+       Saved::AsWord,
+       {caret("2", 10), "text.newParagraph"}},
+      // Enter gives the second half the break with the formatting at the
+      // caret, a change of it that rejecting takes back, even where that
+      // break is the one left when rejecting takes away the first half.
+      {"type at the start of a paragraph whose break has a font, then Enter inside what was typed",
+       "paras.docx",
+       {caret("1", 0), R"(text.insert={"text":"New "})", caret("1", 2), "text.newParagraph"},
+       {},
+       Saved::AsWord,
+       {range("1", 0, "2", 0), R"(format.font={"name":"Arial"})", range("1", 0, "1", 20), "format.clear"}},
+      // Enter before text deleted up to a deleted break: the break the
+      // second half ends with once accepted is the next paragraph's.
+      {"delete from inside a paragraph to the next one, then Enter where the deletion starts",
+       "paras.docx",
+       {range("1", 10, "2", 0), "text.delete", caret("1", 10), "text.newParagraph"},
+       {},
+       Saved::AsWord,
+       {range("2", 0, "3", 0), R"(format.bold={"value":true})"}},
+      // Joined, the paragraph keeps the first one's break; deleting from
+      // its start into the second leaves that break, though the first
+      // one's text is all gone.
+      {"join a paragraph to a bold one, then delete from its start into the bold text",
+       "paras.docx",
+       {caret("1", 28), "text.delete", range("1", 0, "2", 3), "text.delete"},
+       {caret("1", 28), "text.delete", range("1", 0, "1", 31), "text.delete"},
+       Saved::AsWord,
+       {range("2", 0, "3", 0), R"(format.bold={"value":true})"}},
+      // Bold at a caret takes the word a reader sees there, which runs on
+      // over a deleted break.
+      {"join two paragraphs inside a word, then make the word bold at a caret",
+       "paras.docx",
+       {caret("1", 28), "text.backspace", "text.delete", caret("2", 2), R"(format.bold={"value":true})"},
+       {caret("1", 28), "text.backspace", "text.delete", caret("1", 29), R"(format.bold={"value":true})"}},
+      // Backspace in an empty paragraph after a table and a paragraph
+      // deleted whole: the reader sees the table before it, so the empty
+      // paragraph goes and the one after keeps its style.
+      {"delete the paragraph after a table whole, then Backspace in the empty one after it",
+       "table.docx",
+       {range("3", 0, "4", 0), "text.delete", "text.backspace"},
+       {range("3", 0, "4", 0), "text.delete", caret("3", 0), "text.backspace"},
+       Saved::AsWord,
+       {caret("3", 16), "text.newParagraph", caret("5", 0), R"(para.style={"style":"Heading2"})"}},
   };
   return all;
 }

@@ -11,7 +11,8 @@
 // the tests; BRIVEL_REVIEW_OTHER_SEQUENCES=n runs n per document;
 // BRIVEL_REVIEW_OTHER_DOCS=folder reads every .docx of a folder instead;
 // BRIVEL_REVIEW_OTHER_SEED=s replays one seed; BRIVEL_REVIEW_OTHER_FIRST
-// moves where the seeds start, so that a run with new seeds is easy.
+// moves where the seeds start, so that a run with new seeds is easy;
+// BRIVEL_REVIEW_DUMP=file writes the tracked document of the failure shown.
 
 #include "harness.h"
 
@@ -96,6 +97,9 @@ std::string check(const doc::Document& original, const std::vector<RandomEdit>& 
     if (!line.empty()) steps += "  " + line + "\n";
     if (!fail.empty()) return steps + "  -> " + fail;
     if (const std::string broken = rule_broken(tracked.doc, untracked.doc, original); !broken.empty()) {
+      if (const std::string dump = env_text("BRIVEL_REVIEW_DUMP"); !dump.empty()) {
+        std::ofstream(dump) << doc::write_document_file(tracked.doc);
+      }
       return steps + "  -> " + broken + "    changes" + listed_positions(tracked.doc);
     }
   }

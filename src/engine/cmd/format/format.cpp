@@ -447,10 +447,12 @@ std::optional<Target> target(const Session& session) {
   const doc::Paragraph* para = session.doc.para(start.story, start.path);
   if (!para || !para->is_boundary(start.off)) return std::nullopt;
   // The characters either side of the caret are the ones a reader sees
-  // there, deleted text passed over, and so is the word.
-  const SeenPara seen(*para);
-  const std::string& text = seen.para().text;
-  const uint64_t off = seen_text(*para, 0, start.off).size();
+  // there, deleted text and deleted breaks passed over, and so is the word.
+  const SeenText seen(session.doc, doc::Pos{start.story, seen_last(session.doc, start.story, start.path), 0});
+  const std::string& text = seen.text();
+  const std::optional<uint64_t> at = seen.seen_of(start.path, start.off);
+  if (!at) return std::nullopt;
+  const uint64_t off = *at;
   if (off == 0 || off >= text.size()) return std::nullopt;
   const char32_t before = unicode::decode_utf8_before(text, off).cp;
   const char32_t after = unicode::decode_utf8(text, off).cp;

@@ -11,6 +11,7 @@
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/positions.h"
 #include "engine/cmd/props_params.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/table/table_style.h"
 #include "engine/p.h"
 #include "engine/session.h"
@@ -91,9 +92,15 @@ CmdResult<json::Value> apply_style(Session& session, const json::Value& params) 
   if (session.doc.styles->get(id)->kind == doc::StyleKind::Character) {
     return format::apply(session, [&](doc::CharProps& c) { c.style = id; });
   }
-  const auto [start, end] = seen_selection(session);
+  // Within one paragraph as a reader sees it: paragraphs joined by deleted
+  // breaks read as one, and the break accepting keeps may be any of theirs,
+  // so the fonts go from all of them.
+  const Seen seen(session);
+  const auto [from, to] = session.sel.ordered();
+  const bool one_para = from.story == to.story && seen.first(from.story, from.path) == seen.first(to.story, to.path);
+  const std::vector<doc::Path> paths = seen_changed_paths(session);
   const bool reset = resets_list(id);
-  if (auto done = session.doc.format_paragraphs(start.story, seen_changed_paths(session),
+  if (auto done = session.doc.format_paragraphs(from.story, paths,
                                                 [&](doc::ParaProps& props) {
                                                   props.style = id;
                                                   if (reset && props.numbering && props.numbering->num != 0) {
@@ -103,9 +110,9 @@ CmdResult<json::Value> apply_style(Session& session, const json::Value& params) 
       !done) {
     return std::unexpected(CmdError::from(done.error()));
   }
-  if (start.path == end.path) {
-    for (const doc::Path& path : session.doc.paths_between(start, end)) {
-      auto para = session.doc.para_mut(start.story, path);
+  if (one_para) {
+    for (const doc::Path& path : paths) {
+      auto para = session.doc.para_mut(from.story, path);
       if (!para) return std::unexpected(CmdError::from(para.error()));
       doc::Paragraph& p = **para;
       if (auto done = p.format(0, p.text.size(), [](doc::CharProps& c) { clear_style_fonts(c); }); !done) {

@@ -204,12 +204,16 @@ bool no_seen_text(const Session& s, const doc::Paragraph& para) {
   }
   const std::optional<doc::Path> last =
       last_para_in_table(*table, before_path, d.settings.track_changes ? Rows::PastDeleted : Rows::All);
-  const doc::BlockList* container = d.container(at.story, at.path);
-  const bool is_last_block = !container || at.path.last() + 1 >= container->size();
-  if (no_seen_text(s, para) && !is_last_block && d.settings.track_changes) {
+  // Tracked, the paragraph a reader sees runs on to the last one deleted
+  // breaks join to it: that one's break is the one to go, and whether the
+  // paragraph reads empty is asked of all of them.
+  const doc::Path own_last = d.settings.track_changes ? seen_last(d, at.story, at.path) : at.path;
+  const doc::BlockList* container = d.container(at.story, own_last);
+  const bool is_last_block = !container || own_last.last() + 1 >= container->size();
+  if (d.settings.track_changes && seen_empty(d, at.story, at.path) && !is_last_block) {
     // Tracked, the empty paragraph's break is deleted: accepting removes
     // the paragraph, rejecting keeps it.
-    auto marked = track_delete_mark(s, at.story, at.path);
+    auto marked = track_delete_mark(s, at.story, own_last);
     if (!marked) return std::unexpected(std::move(marked).error());
     if (*marked) {
       if (last) {
