@@ -151,44 +151,34 @@ class BlockKeys {
   }
 
  private:
-  // The block's text as block_text gives it, each object but the markers
-  // written as NUL, its number, NUL, and then its own text.
+  // The block's text as block_text gives it, with each paragraph's as
+  // para_text gives it.
   std::string text(const doc::Block& block, uint32_t depth) {
-    if (const doc::Paragraph* para = block.para()) {
-      std::string out;
-      out.reserve(para->text.size());
-      const std::string_view t(para->text);
-      size_t index = 0;
-      for (size_t p = 0; p < t.size();) {
-        const size_t at = t.find(doc::OBJECT_ANCHOR, p);
-        out.append(t.substr(p, at == std::string_view::npos ? std::string_view::npos : at - p));
-        if (at == std::string_view::npos) break;
-        if (index < para->objects.size()) {
-          const doc::InlineObject& object = para->objects[index];
-          if (!is_marker(object)) {
-            out += '\0';
-            out += std::to_string(number(object));
-            out += '\0';
-          }
-          out.append(object.plain_text());
-        }
-        ++index;
-        p = at + doc::OBJECT_ANCHOR.size();
-      }
-      return out;
-    }
-    const doc::Table* table = block.table();
-    if (!table || depth >= MAX_DEPTH) return {};
+    return block_text(block, depth, [this](const doc::Paragraph& para) { return para_text(para); });
+  }
+
+  // A paragraph's plain text with each object but the markers written as
+  // NUL, its number, NUL, and then its own text.
+  std::string para_text(const doc::Paragraph& para) {
     std::string out;
-    bool first = true;
-    for (const doc::Row& row : table->rows) {
-      for (const doc::Cell& cell : row.cells) {
-        for (const Arc<doc::Block>& inner : cell.blocks) {
-          if (!first) out += '\t';
-          first = false;
-          out += text(*inner, depth + 1);
+    out.reserve(para.text.size());
+    const std::string_view t(para.text);
+    size_t index = 0;
+    for (size_t p = 0; p < t.size();) {
+      const size_t at = t.find(doc::OBJECT_ANCHOR, p);
+      out.append(t.substr(p, at == std::string_view::npos ? std::string_view::npos : at - p));
+      if (at == std::string_view::npos) break;
+      if (index < para.objects.size()) {
+        const doc::InlineObject& object = para.objects[index];
+        if (!is_marker(object)) {
+          out += '\0';
+          out += std::to_string(number(object));
+          out += '\0';
         }
+        out.append(object.plain_text());
       }
+      ++index;
+      p = at + doc::OBJECT_ANCHOR.size();
     }
     return out;
   }

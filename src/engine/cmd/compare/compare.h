@@ -92,6 +92,10 @@ std::optional<std::vector<Op>> lcs_ops(std::span<const std::string> first, std::
 /// A block's text: a paragraph's plain text, a table's block texts row by
 /// row, cell by cell, joined by tabs (nothing from depth MAX_DEPTH on).
 std::string block_text(const doc::Block& block, uint32_t depth);
+/// The same, with each paragraph's text, at any depth, as `para_text`
+/// gives it.
+std::string block_text(const doc::Block& block, uint32_t depth,
+                       const std::function<std::string(const doc::Paragraph&)>& para_text);
 /// A copy of the block with `change` applied to all its text and its
 /// paragraph marks (every cell block of a table, down to MAX_DEPTH); the
 /// insertion and deletion marks `change` sets also go on every row.

@@ -59,7 +59,12 @@ std::vector<std::string> tokens(std::string_view text, bool characters) {
 }
 
 std::string block_text(const doc::Block& block, uint32_t depth) {
-  if (const doc::Paragraph* para = block.para()) return para->plain_text();
+  return block_text(block, depth, [](const doc::Paragraph& para) { return para.plain_text(); });
+}
+
+std::string block_text(const doc::Block& block, uint32_t depth,
+                       const std::function<std::string(const doc::Paragraph&)>& para_text) {
+  if (const doc::Paragraph* para = block.para()) return para_text(*para);
   const doc::Table* table = block.table();
   if (!table || depth >= MAX_DEPTH) return {};
   std::string out;
@@ -69,7 +74,7 @@ std::string block_text(const doc::Block& block, uint32_t depth) {
       for (const Arc<doc::Block>& inner : cell.blocks) {
         if (!first) out += '\t';
         first = false;
-        out += block_text(*inner, depth + 1);
+        out += block_text(*inner, depth + 1, para_text);
       }
     }
   }
