@@ -269,6 +269,23 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
       })) {
     return "";
   }
+  // Insertions (or deletions) of one author at one time that touch are
+  // one change: with all between them answered, the last change before
+  // the range and the first after it are listed as one from then on,
+  // starting where the first did and reaching over the range. Such a
+  // range is not judged by place.
+  const auto last_before = std::ranges::find_if(was.rbegin(), was.rend(), before_range);
+  const auto first_after = std::ranges::find_if(was, after_range);
+  if (last_before != was.rend() && first_after != was.end() && last_before->kind == first_after->kind &&
+      (first_after->kind == "insert" || first_after->kind == "delete") && last_before->rev && first_after->rev &&
+      *last_before->rev < before.revisions.size() && *first_after->rev < before.revisions.size()) {
+    const doc::Revision& a = before.revisions[*last_before->rev];
+    const doc::Revision& b = before.revisions[*first_after->rev];
+    const bool one = std::ranges::any_of(now, [&](const cmd::review::Change& c) {
+      return c.kind == last_before->kind && c.start == last_before->start && c.end > last_before->end;
+    });
+    if (a.author == b.author && a.date == b.date && one) return "";
+  }
   const auto text_of = [](const doc::Document& d, const cmd::review::Change& c) {
     return c.kind + " " + cmd::review::change_json(d, c).get("text")->to_compact();
   };
