@@ -195,9 +195,12 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
     if (c.kind != "format" || c.start.path != c.end.path) return false;
     const doc::Paragraph* para = before.para(c.start.story, c.start.path);
     const bool own = c.start.off == 0 || (c.start == c.end && para && c.start.off == para->text.size());
+    // Taken with all its text by a change from the paragraph before, it
+    // is joined into that one as well.
     return own && std::ranges::any_of(was, [&](const cmd::review::Change& o) {
-             return (o.kind == "insert" || o.kind == "delete") && o.end.path == c.start.path && o.end.off == 0 &&
-                    s <= o.start && o.end <= e;
+             const bool to_its_end = para && o.start.path < o.end.path && o.end.off == para->text.size();
+             return (o.kind == "insert" || o.kind == "delete") && o.end.path == c.start.path &&
+                    (o.end.off == 0 || to_its_end) && s <= o.start && o.end <= e;
            });
   };
   // Accepted, the formatting change of a break whose paragraph's text is
