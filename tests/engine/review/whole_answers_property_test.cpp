@@ -187,20 +187,18 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
       if (left.fmt_change && left == right) return "";
     }
   }
-  // A paragraph joined into the one before by a break the range answers
-  // shows that one's properties and ends with that one's break from then
-  // on: a change of its own properties or of its break goes with it,
-  // inside the range or not.
+  // A paragraph joined into the one before by a change the range answers
+  // (one reaching into it from a paragraph before, with the break between
+  // and any of its text) shows that one's properties and ends with that
+  // one's break from then on: a change of its own properties or of its
+  // break goes with it, inside the range or not.
   const auto joined_away = [&](const cmd::review::Change& c) {
     if (c.kind != "format" || c.start.path != c.end.path) return false;
     const doc::Paragraph* para = before.para(c.start.story, c.start.path);
     const bool own = c.start.off == 0 || (c.start == c.end && para && c.start.off == para->text.size());
-    // Taken with all its text by a change from the paragraph before, it
-    // is joined into that one as well.
     return own && std::ranges::any_of(was, [&](const cmd::review::Change& o) {
-             const bool to_its_end = para && o.start.path < o.end.path && o.end.off == para->text.size();
              return (o.kind == "insert" || o.kind == "delete") && o.end.path == c.start.path &&
-                    (o.end.off == 0 || to_its_end) && s <= o.start && o.end <= e;
+                    o.start.path < o.end.path && s <= o.start && o.end <= e;
            });
   };
   // Accepted, the formatting change of a break whose paragraph's text is
