@@ -232,8 +232,8 @@ bool ids_distinct(const write::PartList& parts) {
 
 // Every header kind a section shows (first page with a title page, even
 // pages with odd and even headers) carries the watermark in the saved
-// file: those it has get it, a missing one is made (the missing even-page
-// header as a copy of the default header, which our pages showed there).
+// file: those it has get it, a missing one is made holding only the
+// watermark (an even page without an even header shows no header text).
 // Changing and removing it reach them all, and no two shapes share an id.
 TEST(WriteWatermark, EveryHeaderAPageShowsCarriesIt) {
   doc::Document d = doc::Document::from_text("one");
@@ -276,7 +276,7 @@ TEST(WriteWatermark, EveryHeaderAPageShowsCarriesIt) {
     EXPECT_TRUE(holds_watermark(s.back, *h.part));
     texts.push_back(s.back.plain_text(doc::StoryRef::part(*h.part)));
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"Odd one", "", "Odd one", "Odd two", "", "Even two"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Odd one", "", "", "Odd two", "", "Even two"}));
 
   // Read back and saved again: the same shapes, renumbered apart.
   const Saved again = save(s.back);

@@ -322,9 +322,9 @@ void write_placeholders(const doc::Document& doc, PartRels& main_rels, Assembly&
 // in still holds its place, the story writer puts the document's
 // watermark there; every other such header gets a place at the start of
 // its first paragraph (its content stays as it was). Where a section has
-// no header of a kind it uses, a new one is made: a copy of the default
-// header for even pages (the pages showed that header until now), else a
-// header that holds only the watermark.
+// no header of a kind it uses, a new one is made that holds only the
+// watermark: an even page without an even header shows none (the default
+// header's text copied there would appear where the pages showed none).
 enum class HeaderKind : uint8_t { Default, First, Even };
 constexpr std::array<HeaderKind, 3> HEADER_KINDS = {HeaderKind::Default, HeaderKind::First, HeaderKind::Even};
 
@@ -356,9 +356,6 @@ struct NewHeader {
   // The body index that names the section (as `Document::sections` gives).
   size_t section_end;
   HeaderKind kind;
-  // The header whose content the new one starts from; none: only the
-  // watermark.
-  std::optional<uint32_t> copy_of;
 };
 
 struct WatermarkPlaces {
@@ -418,9 +415,7 @@ WatermarkPlaces watermark_places(const doc::Document& doc) {
           places.headers.push_back(*shown.part);
         continue;
       }
-      const InForce& fallback = in_force[static_cast<size_t>(HeaderKind::Default)];
-      places.new_headers.push_back(
-          NewHeader{end, kind, kind == HeaderKind::Even && !fallback.planned ? fallback.part : std::nullopt});
+      places.new_headers.push_back(NewHeader{end, kind});
       shown.planned = true;
     }
   }
@@ -454,14 +449,7 @@ void put_watermark_places(doc::Document& doc, const WatermarkPlaces& places) {
   }
   for (const NewHeader& made : places.new_headers) {
     doc::BlockList blocks;
-    if (made.copy_of) {
-      // The default header may hold its place already (from the file, or
-      // put in above); the copy then holds it too.
-      blocks = doc.parts.at(*made.copy_of).blocks;
-      if (!holds_watermark_place(doc, *made.copy_of)) put_watermark_place(blocks);
-    } else {
-      blocks.emplace_back(doc::Block(watermark_paragraph()));
-    }
+    blocks.emplace_back(doc::Block(watermark_paragraph()));
     // Only when every 32-bit part id is taken does this fail; the save
     // then says the watermark was not written.
     if (const auto id = doc.add_part(doc::PartKind::Header, std::move(blocks)))
