@@ -601,6 +601,81 @@ TEST(WriteControls, TextAroundAMarkerWrittenOutsideIsOneRun) {
   }
 }
 
+// The table of contents' wrapper and the controls' w:sdt elements nest:
+// where a control's edge falls inside the wrapper's reach, the wrapper
+// leaves out the heading before the field, or the entries after it, or
+// both. The file then reads back as it was written.
+TEST(WriteControls, TheTableOfContentsWrapperNestsWithControls) {
+  const doc::ContentControl c = block_control();
+  const auto styled = [](doc::Paragraph p, std::string style) { return std::move(p).styled(std::move(style)); };
+  const auto field = [](std::vector<InlineObject> more) {
+    std::vector<InlineObject> objects;
+    std::string text = "@";
+    for (InlineObject& o : more) {
+      if (o.as<InlineObject::ControlStart>()) text = "@" + text;
+      else text += "@";
+    }
+    for (InlineObject& o : more)
+      if (o.as<InlineObject::ControlStart>()) objects.push_back(std::move(o));
+    objects.push_back(InlineObject(InlineObject::Field{"TOC \\o \"1-3\"", "", false, false}));
+    for (InlineObject& o : more)
+      if (o.as<InlineObject::ControlEnd>()) objects.push_back(std::move(o));
+    return para(text, std::move(objects));
+  };
+  const std::string heading = "<w:pStyle w:val=\"TOCHeading\"/>";
+  const std::string toc_start = "<w:docPartGallery w:val=\"Table of Contents\"/>";
+  const struct {
+    const char* label;
+    std::vector<doc::Paragraph> body;
+    // What the wrapper starts with: "heading" or "field".
+    std::string from;
+  } cases[] = {
+      {"no control", {para("Before"), styled(para("Contents"), "TOCHeading"), field({})}, "heading"},
+      {"a control ending at the heading",
+       {para("@Before", {start_of(c)}), styled(para("Contents@", {end_of()}), "TOCHeading"), field({})},
+       "field"},
+      {"a control from the heading over the field",
+       {para("Before"), styled(para("@Contents", {start_of(c)}), "TOCHeading"), field({end_of()})},
+       "heading"},
+      {"a control from the field on",
+       {styled(para("Contents"), "TOCHeading"), field({start_of(c)}), para("after@", {end_of()})},
+       "field"},
+      {"a control of the field paragraph alone",
+       {styled(para("Contents"), "TOCHeading"), field({start_of(c), end_of()}), para("after")},
+       "field"},
+      {"a control ending at an entry before the last",
+       {para("@Before", {start_of(c)}), field({}), styled(para("One@", {end_of()}), "TOC1"),
+        styled(para("Two"), "TOC2")},
+       "field"},
+      {"a control ending at the field, its entries after",
+       {para("@Before", {start_of(c)}), styled(para("Contents"), "TOCHeading"), field({end_of()}),
+        styled(para("One"), "TOC1")},
+       "heading"},
+      {"a control from the heading to an entry",
+       {styled(para("@Contents", {start_of(c)}), "TOCHeading"), field({}), styled(para("One@", {end_of()}), "TOC1"),
+        styled(para("Two"), "TOC2")},
+       "heading"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.label);
+    doc::Document d;
+    std::vector<doc::Block> blocks;
+    for (const doc::Paragraph& p : k.body) blocks.emplace_back(p);
+    d.body = list_of(std::move(blocks));
+    const std::string xml = document_xml(d);
+    const size_t wrapper = xml.find(toc_start);
+    ASSERT_NE(wrapper, std::string::npos) << xml;
+    const size_t next_para = xml.find("<w:p>", wrapper);
+    ASSERT_NE(next_para, std::string::npos) << xml;
+    EXPECT_EQ(xml.compare(next_para + 5, 7 + heading.size(), "<w:pPr>" + heading) == 0, k.from == "heading") << xml;
+    auto bytes = write::write_as(d, Flavor::Document);
+    ASSERT_TRUE(bytes);
+    auto back = read::read(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(document_xml(*back), xml);
+  }
+}
+
 // A file's own run and end properties of a control are put back as they
 // came while the markers look as they made them look; an end whose look
 // has changed since is written from the model.

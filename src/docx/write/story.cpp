@@ -109,6 +109,21 @@ bool is_toc_heading(const doc::Paragraph& p) {
   return *p.props->style == "TOCHeading" || *p.props->style == "ContentsHeading";
 }
 
+// Whether a wrapper written before block `first` and closed after block
+// `last` nests with the controls' w:sdt elements: a control opened before
+// `first` (at it too: those open ahead of the wrapper) closes after `last`,
+// and one opened inside closes inside.
+bool nests_with(const sdt::Plan& controls, size_t first, size_t last) {
+  if (controls.opens.empty()) return true;
+  int64_t depth = 0;
+  for (size_t u = first; u <= last; ++u) {
+    if (u > first) depth += static_cast<int64_t>(controls.opens[u].size());
+    if (u < last) depth -= controls.closes[u];
+    if (depth < 0) return false;
+  }
+  return depth == 0;
+}
+
 }  // namespace
 
 namespace story {
@@ -190,7 +205,20 @@ void Writer::blocks(W& w, const doc::BlockList& list, PartRels& rels, bool body,
   // around that paragraph's controls.
   const std::vector<std::pair<uint32_t, bool>> outer_changes = std::exchange(around_sdt, {});
   const sdt::Plan controls = sdt::plan(list);
-  const std::optional<story::TocSpan> span = body ? story::toc_span(list) : std::nullopt;
+  std::optional<story::TocSpan> span = body ? story::toc_span(list) : std::nullopt;
+  // Elements cannot overlap: a wrapper that a control's edge would cut
+  // leaves out the heading before the field, else the entries after a
+  // field of its own paragraph, else both, or is not written at all.
+  if (span && !nests_with(controls, span->start, span->last)) {
+    if (nests_with(controls, span->field, span->last))
+      span->start = span->field;
+    else if (!span->range && nests_with(controls, span->start, span->field))
+      span->last = span->field;
+    else if (!span->range && nests_with(controls, span->field, span->field))
+      span->start = span->last = span->field;
+    else
+      span.reset();
+  }
   // Plain indexes: the optional itself upsets g++'s flow analysis.
   const bool toc = span.has_value();
   const size_t toc_start = toc ? span->start : 0;
