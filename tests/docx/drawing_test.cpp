@@ -237,6 +237,35 @@ TEST(DrawingRoundTrip, ShapesConnectorsAndChainedTextBoxes) {
   expect_same(round_trip(doc), doc);
 }
 
+// A shape holding text keeps its kind through a save: a rectangle with
+// text is no text box, alone or as the continuation of a chain.
+TEST(DrawingRoundTrip, ShapesHoldingTextKeepTheirKind) {
+  doc::Document doc;
+  doc.body.clear();
+  std::vector<IO> objs;
+  for (const auto kind : {doc::ShapeKind::Rectangle, doc::ShapeKind::TextBox, doc::ShapeKind::Ellipse}) {
+    doc::Paragraph inside = doc::Paragraph::with_text("text", {});
+    auto s = shape(kind);
+    s.story = *doc.add_part(doc::PartKind::TextBox, {doc::para_block(inside)});
+    objs.push_back(s);
+  }
+  // A chain of two rectangles: the second shows what flows on from the first.
+  doc::Paragraph chained = doc::Paragraph::with_text("flows on", {});
+  const uint32_t head = *doc.add_part(doc::PartKind::TextBox, {doc::para_block(chained)});
+  const uint32_t tail = *doc.add_part(doc::PartKind::TextBox, {});
+  doc.parts[head].body.next = tail;
+  for (const uint32_t story : {head, tail}) {
+    auto s = shape(doc::ShapeKind::Rectangle);
+    s.story = story;
+    objs.push_back(s);
+  }
+  doc.body.push_back(doc::para_block(para_of(std::move(objs))));
+  const doc::Document back = round_trip(doc);
+  expect_same(back, doc);
+  // Saved again, the same bytes.
+  EXPECT_EQ(write::write_as(back, Flavor::Document), write::write_as(doc, Flavor::Document));
+}
+
 // A text box whose text holds a picture is still a text box: the picture's
 // bytes inside the box's text belong to its story, not to the drawing.
 TEST(DrawingRoundTrip, TextBoxHoldingAPictureStaysABox) {
@@ -544,6 +573,45 @@ TEST(ReadDrawing, ShapesTextBoxesAndGlue) {
   const auto* f = objs[3]->as<IO::Shape>();
   EXPECT_EQ(f->kind, doc::ShapeKind::TextBox);
   EXPECT_FALSE(f->story);
+}
+
+// What a shape holding text is read as: a text box when it says so, or
+// when it is a rectangle that says nothing; otherwise its outline's kind.
+TEST(ReadDrawing, ShapeWithTextOrTextBox) {
+  struct Case {
+    const char* nv;
+    const char* prst;
+    bool linked;
+    doc::ShapeKind kind;
+  };
+  using K = doc::ShapeKind;
+  const std::vector<Case> cases = {
+      {"", "rect", false, K::TextBox},
+      {"<wps:cNvSpPr/>", "", false, K::TextBox},
+      {"<wps:cNvSpPr txBox=\"1\"/>", "rect", false, K::TextBox},
+      {"<wps:cNvSpPr txBox=\"0\"/>", "rect", false, K::Rectangle},
+      {"<wps:cNvSpPr txBox=\"false\"/>", "", false, K::Rectangle},
+      {"<wps:cNvSpPr txBox=\"1\"/>", "ellipse", false, K::TextBox},
+      {"<wps:cNvSpPr/>", "ellipse", false, K::Ellipse},
+      {"", "rect", true, K::TextBox},
+      {"<wps:cNvSpPr txBox=\"0\"/>", "rect", true, K::Rectangle},
+  };
+  for (const Case& c : cases) {
+    const std::string geom = *c.prst ? "<a:prstGeom prst=\"" + std::string(c.prst) + "\"/>" : "";
+    const std::string text = c.linked ? "<wps:linkedTxbx id=\"3\" seq=\"1\"/>"
+                                      : "<wps:txbx><w:txbxContent><w:p><w:r><w:t>in</w:t></w:r></w:p></w:txbxContent></wps:txbx>";
+    const std::string frame =
+        "<wp:inline><wp:extent cx=\"127000\" cy=\"127000\"/><wp:docPr id=\"1\" name=\"S\"/><a:graphic><a:graphicData "
+        "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp>" +
+        std::string(c.nv) + "<wps:spPr>" + geom + "</wps:spPr>" + text + "<wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:inline>";
+    Read r = read_body(in_para(frame), {});
+    const auto objs = r.objects();
+    ASSERT_EQ(objs.size(), 1u) << c.nv << c.prst;
+    const auto* s = objs[0]->as<IO::Shape>();
+    ASSERT_TRUE(s) << c.nv << c.prst;
+    EXPECT_EQ(s->kind, c.kind) << c.nv << " " << c.prst << (c.linked ? " linked" : "");
+    EXPECT_TRUE(s->story) << c.nv << c.prst;
+  }
 }
 
 TEST(ReadDrawing, TextBoxesStopAtDepthFour) {

@@ -423,6 +423,47 @@ TEST(WriteStoryRevisions, WrappersIdsAuthorsAndDates) {
                  r_of("<w:delText xml:space=\"preserve\">d</w:delText>") + "</w:del>"));
 }
 
+// A field that reads back as a start, its result and an end (a table of
+// contents, an ADDIN field) is written as those are, each piece in its own
+// change, so a reopened document saves the same bytes; other fields stay
+// in one change.
+TEST(WriteStoryRevisions, TrackedFieldsWriteAsTheyReadBack) {
+  doc::Document d = with_revisions();
+  doc::CharProps del;
+  del.del = 1;
+  doc::CharProps ins;
+  ins.ins = 0;
+  const std::string a(ANCHOR);
+  struct Case {
+    const char* instr;
+    const char* result;
+  };
+  for (const doc::CharProps& change : {del, ins})
+    for (const Case c : {Case{"TOC \\c \"Figure\"", ""}, Case{"TOC \\o", "no entries"}, Case{"ADDIN ZOTERO_ITEM {}", "(Doe)"}}) {
+      SCOPED_TRACE(c.instr);
+      const doc::Paragraph simple =
+          para_of({{a, change}}, {InlineObject(InlineObject::Field{c.instr, c.result, false, false})});
+      std::vector<std::pair<std::string, doc::CharProps>> runs = {{a, change}};
+      if (*c.result) runs.emplace_back(c.result, change);
+      runs.emplace_back(a, change);
+      const doc::Paragraph range = para_of(
+          std::move(runs), {InlineObject(InlineObject::FieldStart{c.instr, false}), InlineObject(InlineObject::FieldEnd{})});
+      EXPECT_EQ(body_of(d, {simple}), body_of(d, {range}));
+    }
+  const std::string page = body_of(d, {para_of({{a, del}}, {InlineObject(InlineObject::Field{"PAGE", "3", false, false})})});
+  EXPECT_EQ(page.find("<w:del "), page.rfind("<w:del ")) << page;
+
+  // A deleted table of contents filled in with entries: its end lies in a
+  // deletion as its start does.
+  doc::Paragraph field = para_of({{a, del}}, {InlineObject(InlineObject::Field{"TOC \\o", "", false, false})});
+  const std::string filled = body_of(d, {field, text_para("One").styled("TOC1"), text_para("Two").styled("TOC1")});
+  const size_t end = filled.find("<w:fldChar w:fldCharType=\"end\"/>");
+  ASSERT_NE(end, std::string::npos) << filled;
+  EXPECT_LT(filled.rfind("<w:del ", end), end) << filled;
+  EXPECT_GT(filled.find("</w:del>", end), end) << filled;
+  EXPECT_GT(filled.rfind("<w:del ", end), filled.find(t_of("Two"))) << filled;
+}
+
 TEST(WriteStoryRevisions, MovedTextKeepsItsTextAndItsRangeAcrossParagraphs) {
   const doc::Document d = with_revisions();
   doc::CharProps moved;

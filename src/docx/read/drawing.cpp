@@ -441,7 +441,12 @@ doc::InlineObject Reader::read_wsp(uint32_t depth, const El& wsp, const Rels& re
   const El* content = txbx ? txbx->child("w:txbxContent") : nullptr;
   const El* nv_sp = wsp.child("wps:cNvSpPr");
   const auto tx_box = nv_sp ? nv_sp->attr("txBox") : std::nullopt;
-  if ((tx_box && (*tx_box == "1" || *tx_box == "true")) || (content && kind == K::Rectangle)) kind = K::TextBox;
+  // A shape that says it is no text box ("0" or "false") is a shape with
+  // text, whatever its outline: only without the attribute does text in a
+  // rectangle make it a text box.
+  const bool said_not_box = tx_box && (*tx_box == "0" || *tx_box == "false");
+  if ((tx_box && (*tx_box == "1" || *tx_box == "true")) || (content && kind == K::Rectangle && !said_not_box))
+    kind = K::TextBox;
 
   doc::obj::Shape s;
   const auto paint = shape_style::shape_paint(sp_pr, wsp.child("wps:style"), doc.settings.theme_colors);
@@ -468,7 +473,7 @@ doc::InlineObject Reader::read_wsp(uint32_t depth, const El& wsp, const Rels& re
         if (const auto chain = chain_number(txbx->attr("id"))) box_links.push_back({*chain, 0, *s.story});
     }
   } else if (const El* linked = wsp.child("wps:linkedTxbx")) {
-    kind = K::TextBox;
+    if (!said_not_box) kind = K::TextBox;
     const auto chain = chain_number(linked->attr("id"));
     const auto seq = chain_number(linked->attr("seq"));
     if (chain && seq && *seq > 0)

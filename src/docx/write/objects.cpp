@@ -206,14 +206,22 @@ void Writer::simple_field(W& w, const doc::obj::Field& f, const doc::CharProps& 
     enclosed_chars(w, *enclosure, f.locked, props);
     return;
   }
+  // A field read back as a start, its result and an end is written as
+  // those are, each in its own insertion or deletion, so that the field
+  // saves the same bytes before and after a reopening.
+  const bool range = story::is_range_field(f.instr);
   rev_open(w, props);
   field_start(w, f.instr, f.locked, props);
+  if (range) rev_close(w, props);
   if (!f.result.empty()) {
+    if (range) rev_open(w, props);
     w.open("w:r");
     rpr(w, props);
     field_result(w, is_deleted(props), f.result);
     w.close("w:r");
+    if (range) rev_close(w, props);
   }
+  if (range) rev_open(w, props);
   field_end(w, props);
   rev_close(w, props);
 }

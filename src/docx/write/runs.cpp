@@ -328,11 +328,11 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
 
   if (toc_first_entry) {
     toc_first_entry = false;
+    // The field stays until its end is written, which takes its marks.
     if (toc_field) {
-      const std::unique_ptr<TocField> f = std::move(toc_field);
-      rev_open(w, f->props);
-      field_start(w, f->instr, f->locked, f->props);
-      rev_close(w, f->props);
+      rev_open(w, toc_field->props);
+      field_start(w, toc_field->instr, toc_field->locked, toc_field->props);
+      rev_close(w, toc_field->props);
     }
   }
   const bool close_toc = toc_last_entry;
@@ -474,7 +474,17 @@ void Writer::content(W& w, const doc::Paragraph& p, PartRels& rels, uint32_t dep
     i = j;
   }
   close_link();
-  if (close_toc) w.raw(story::FIELD_END_RUN);
+  if (close_toc) {
+    // A deleted (or inserted) table keeps its end inside the same change,
+    // else accepting it would leave the end behind.
+    if (const std::unique_ptr<TocField> f = std::move(toc_field)) {
+      rev_open(w, f->props);
+      field_end(w, f->props);
+      rev_close(w, f->props);
+    } else {
+      w.raw(story::FIELD_END_RUN);
+    }
+  }
 }
 
 }  // namespace brivel::docx::write

@@ -55,6 +55,13 @@ bool is_connector(doc::ShapeKind k) {
          k == doc::ShapeKind::CurvedConnector;
 }
 
+// The text-box story a shape holds its text in, when it holds any.
+const doc::Part* text_part(const doc::Document& doc, const doc::obj::Shape& s) {
+  if (!s.story) return nullptr;
+  const auto it = doc.parts.find(*s.story);
+  return it != doc.parts.end() && it->second.kind == doc::PartKind::TextBox ? &it->second : nullptr;
+}
+
 std::vector<xml::AttrPair> view(const std::vector<std::pair<std::string, std::string>>& a) {
   std::vector<xml::AttrPair> out;
   for (const auto& [n, v] : a) out.emplace_back(n, v);
@@ -312,6 +319,10 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
     }
   } else if (s->kind == K::TextBox) {
     w.empty("wps:cNvSpPr", {{"txBox", "1"}});
+  } else if (text_part(doc, *s)) {
+    // Said outright: a reader takes a rectangle holding text for a text
+    // box unless the shape says it is none.
+    w.empty("wps:cNvSpPr", {{"txBox", "0"}});
   } else {
     w.open("wps:cNvSpPr");
     w.close("wps:cNvSpPr");
@@ -369,10 +380,7 @@ void Writer::wsp(W& w, const doc::InlineObject& object, std::optional<std::strin
   story::effect_list(w, s->effects);
   w.close("wps:spPr");
 
-  const doc::Part* part = nullptr;
-  if (s->story)
-    if (const auto it = doc.parts.find(*s->story); it != doc.parts.end() && it->second.kind == doc::PartKind::TextBox)
-      part = &it->second;
+  const doc::Part* part = text_part(doc, *s);
   if (part) {
     if (!text_box_chains) {
       text_box_chains.emplace();

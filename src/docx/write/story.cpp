@@ -145,18 +145,25 @@ bool is_toc(std::string_view instr) {
   return ascii::iequals(word, "toc");
 }
 
+bool is_range_field(std::string_view instr) {
+  if (is_toc(instr)) return true;
+  const std::string_view rest = unicode::trim_start(instr);
+  return rest.size() >= 5 && ascii::iequals(rest.substr(0, 5), "addin");
+}
+
 std::optional<TocSpan> toc_span(const doc::BlockList& list) {
   std::optional<size_t> first;
-  bool range = false;
+  bool range = false, with_result = false;
   for (size_t i = 0; i < list.size() && !first; ++i) {
     const doc::Paragraph* p = list[i]->para();
     if (!p || p->section) continue;
     for (const doc::InlineObject& o : p->objects) {
       const auto* f = o.as<doc::InlineObject::Field>();
       const auto* s = o.as<doc::InlineObject::FieldStart>();
-      if ((f && f->result.empty() && is_toc(f->instr)) || (s && is_toc(s->instr))) {
+      if ((f && is_toc(f->instr)) || (s && is_toc(s->instr))) {
         first = i;
         range = s != nullptr;
+        with_result = f && !f->result.empty();
         break;
       }
     }
@@ -164,6 +171,9 @@ std::optional<TocSpan> toc_span(const doc::BlockList& list) {
   if (!first) return std::nullopt;
   const doc::Paragraph* before = *first > 0 ? list[*first - 1]->para() : nullptr;
   const size_t start = before && is_toc_heading(*before) ? *first - 1 : *first;
+  // A field holding its own result reads back as a range within its
+  // paragraph, and is wrapped as that range is.
+  if (with_result) return TocSpan{start, *first, *first, true};
   if (range) {
     // A filled-in table: the wrapper ends with the paragraph that ends the
     // field, which runs over the entries; none found, no wrapper.

@@ -421,6 +421,10 @@ struct TocSpan {
 std::optional<TocSpan> toc_span(const doc::BlockList& list);
 /// Whether a field instruction is a table of contents ("TOC ...").
 bool is_toc(std::string_view instr);
+/// Whether a field is one that readers keep as its start, its result as
+/// ordinary content and its end: a table of contents, or an instruction
+/// starting with "ADDIN" (any case).
+bool is_range_field(std::string_view instr);
 /// The children of w:sectPr after the header and footer references.
 void sectpr_body(W& w, const doc::SectionProps& section);
 /// The children of w:footnotePr or w:endnotePr.
