@@ -128,6 +128,9 @@ const Case CASES[] = {
     {"an endnote over a backward selection across paragraphs",
      three_paragraphs(),
      {range(1, 6, 0, 11), R"(references.endnote={"text":"e"})"}},
+    {"a footnote over a selection across table cells, emptying one",
+     with_table(),
+     {range("1,0,0,0", 0, "1,0,1,0", 1), R"(references.footnote={"text":"n"})"}},
     // Taking back one's own reference, all the paragraph held, leaves its
     // break as it was: what is typed there next takes the break's look,
     // not the reference's.
