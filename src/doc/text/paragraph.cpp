@@ -240,20 +240,6 @@ std::expected<void, DocError> Paragraph::insert_object(uint64_t off, InlineObjec
   return {};
 }
 
-CharProps Paragraph::emptied_mark(const CharProps& text_props) const {
-  // An insertion, deletion or move of the text, or a formatting change
-  // recorded on it, is no change of the paragraph break, which keeps its
-  // own: otherwise resolving the text would resolve a break nobody changed.
-  CharProps out = text_props;
-  // A break is never part of a link: the link belongs to the text alone,
-  // and no file can hold one on a break.
-  out.link.reset();
-  out.ins = mark->ins;
-  out.del = mark->del;
-  out.fmt_change = mark->fmt_change;
-  return out;
-}
-
 std::expected<void, DocError> Paragraph::delete_range(uint64_t a, uint64_t b) {
   uint64_t start = std::min(a, b);
   uint64_t end = std::max(a, b);
