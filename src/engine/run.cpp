@@ -51,13 +51,19 @@ bool is_one_of(std::string_view id, std::initializer_list<std::string_view> ids)
 // copy (an undo took the copy away, a command redefined it). A copy made
 // untracked is the document's own.
 void note_style_copies(Session& session, const doc::Document& before) {
-  std::set<std::string, std::less<>>& copies = session.tracked_style_copies;
+  auto& copies = session.tracked_style_copies;
   if (Arc<doc::StyleSheet>::ptr_eq(session.doc.styles, before.styles)) return;
-  std::erase_if(copies, [&](const std::string& id) { return !cmd::builtin_copy(session.doc, id); });
+  std::erase_if(copies, [&](const auto& entry) { return !cmd::builtin_copy(session.doc, entry.first); });
   for (const doc::Style& style : session.doc.styles->styles) {
     if (before.styles->get(style.id)) continue;
     if (session.doc.settings.track_changes && cmd::builtin_copy(session.doc, style.id)) {
-      copies.insert(style.id);
+      std::vector<std::string> named_by;
+      for (const doc::Style& other : before.styles->styles) {
+        if (other.based_on == style.id || other.next == style.id || other.linked == style.id) {
+          named_by.push_back(other.id);
+        }
+      }
+      copies.insert_or_assign(style.id, std::move(named_by));
     } else {
       copies.erase(style.id);
     }

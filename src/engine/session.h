@@ -168,7 +168,10 @@ class Session {
   /// again once nothing names it, while one the document held before stays.
   /// It follows the document: a style it no longer holds as the built-in
   /// copy is forgotten, and it is emptied when the document is replaced.
-  std::set<std::string, std::less<>> tracked_style_copies;
+  /// Each copy keeps the ids of the styles that already named it when it
+  /// was copied in (a base, next or linked style the file named without
+  /// defining): those names keep nothing, as they kept nothing before.
+  std::map<std::string, std::vector<std::string>, std::less<>> tracked_style_copies;
   std::string clipboard_text;
   /// The Clipboard pane's items; not part of undo steps.
   cmd::edit::ClipHistory clip_history;

@@ -351,6 +351,20 @@ const StyleDef* style_def(const std::vector<StyleDef>& styles, std::string_view 
 /// since the text shows it anyway). The link stays.
 Fmt beyond_style(const Fmt& fmt, const Fmt& style);
 
+/// The page a source gives its text, in points: each field unset when the
+/// source does not say. `landscape` is the orientation the source names;
+/// the width and height are already the page as it stands.
+struct PageSetup {
+  std::optional<float> width;
+  std::optional<float> height;
+  std::optional<float> margin_top;
+  std::optional<float> margin_bottom;
+  std::optional<float> margin_left;
+  std::optional<float> margin_right;
+  std::optional<bool> landscape;
+  friend bool operator==(const PageSetup&, const PageSetup&) = default;
+};
+
 struct Flow {
   std::vector<FBlock> blocks;
   Meta meta;
@@ -363,6 +377,8 @@ struct Flow {
   /// the document's defaults with its default paragraph style laid over
   /// them (`name` is that style's); none when the source does not tell.
   std::optional<StyleDef> defaults{};
+  /// The page of the document's last section.
+  PageSetup page{};
 
   /// The definition of the level an item's label comes from: its list's
   /// level; null when the item names no list or its list lacks the level.

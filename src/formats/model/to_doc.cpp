@@ -539,6 +539,32 @@ class Builder {
   doc::Counters m_counters;
 };
 
+// The smallest page side taken from a source: a smaller one, like a side
+// that is not a number, keeps the default page.
+constexpr float MIN_PAGE_SIDE = 36;
+
+// The source's page over the default one. A margin is taken as its size
+// (a sign says nothing about the page) and at most the page's longer side,
+// so that no margin reaches past any page the text could stand on.
+void apply_page(const PageSetup& page, doc::SectionProps& section) {
+  const auto side = [](std::optional<float> v, float& to) {
+    if (v && std::isfinite(*v) && *v >= MIN_PAGE_SIDE) to = *v;
+  };
+  side(page.width, section.page_w);
+  side(page.height, section.page_h);
+  section.landscape = page.landscape.value_or(section.page_w > section.page_h);
+  const float longest = std::max(section.page_w, section.page_h);
+  const std::pair<std::optional<float>, float*> margins[] = {
+      {page.margin_top, &section.margin_top},
+      {page.margin_bottom, &section.margin_bottom},
+      {page.margin_left, &section.margin_left},
+      {page.margin_right, &section.margin_right},
+  };
+  for (const auto& [v, to] : margins) {
+    if (v && std::isfinite(*v)) *to = std::min(std::fabs(*v), longest);
+  }
+}
+
 }  // namespace
 
 bool uses_kind(const std::vector<FBlock>& blocks, ParaKind kind, uint8_t level, uint32_t depth) {
@@ -592,6 +618,9 @@ doc::CharProps char_props(const Fmt& fmt) {
 doc::Document to_doc(const Flow& flow) {
   doc::Document document;
   document.numbering = doc::Numbering{};
+  // Before the blocks: what they size by the text width (tables) measures
+  // the page they stand on.
+  apply_page(flow.page, document.last_section);
   if (has_code(flow)) document.styles.make_mut().upsert(code_style());
   Builder builder(document, flow, ranged_bookmarks(flow.blocks));
   std::vector<doc::Block> body = builder.blocks(flow.blocks, 0);

@@ -660,7 +660,7 @@ std::vector<model::FBlock> Body::finish() {
     if (table.rows.empty()) continue;
     model::FTable flow_table;
     flow_table.rows = std::move(table.rows);
-    blocks.push_back(model::FBlock(std::move(flow_table)));
+    blocks.emplace_back(std::move(flow_table));
   }
   m_tables.clear();
   if (blocks.empty()) blocks.emplace_back(model::Para{});

@@ -5,7 +5,8 @@
 // ------------
 // Reading opens the ZIP package, checks its "mimetype" (a prefix test, so
 // templates and master documents pass), reads the styles of "styles.xml"
-// and "content.xml" (styles.h), the six metadata texts of "meta.xml", and
+// and "content.xml" (styles.h) with the page layout of the master page the
+// text starts on, the six metadata texts of "meta.xml", and
 // walks the office:text content of "content.xml" into flow blocks
 // (body.h). Every part goes through one event walk (walk.h) over the
 // shared pull parser; no tree of the XML is built. Apart from the three

@@ -184,6 +184,7 @@ std::expected<model::Flow, std::string> detail::parse_with_budget(std::span<cons
   passed.cut_off = !whole;
   flow.blocks = body.finish();
   flow.lists = body.take_lists();
+  flow.page = styles.page();
   return flow;
 }
 

@@ -170,6 +170,24 @@ size_t list_level(const Attrs& attrs) {
   return value > LIST_LEVELS ? LIST_LEVELS : static_cast<size_t>(value);
 }
 
+// The page size, margins and orientation of a page layout; a length
+// that does not parse leaves its field unset.
+void read_page_layout_properties(const Attrs& attrs, model::PageSetup& page) {
+  const std::pair<std::string_view, std::optional<float>*> lengths[] = {
+      {"fo:page-width", &page.width},         {"fo:page-height", &page.height},
+      {"fo:margin-top", &page.margin_top},    {"fo:margin-bottom", &page.margin_bottom},
+      {"fo:margin-left", &page.margin_left},  {"fo:margin-right", &page.margin_right},
+  };
+  for (const auto& [attr, field] : lengths) {
+    if (const std::string* v = get(attrs, attr)) {
+      if (const auto points = length(*v)) *field = *points;
+    }
+  }
+  if (const std::string* v = get(attrs, "style:print-orientation")) {
+    if (*v == "landscape" || *v == "portrait") page.landscape = *v == "landscape";
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> Styles::read(std::string_view xml, bool content) {
@@ -178,6 +196,7 @@ std::optional<std::string> Styles::read(std::string_view xml, bool content) {
   // The level of the list-level style being read (1-based; 0: none).
   size_t list_level_open = 0;
   bool automatic = false;
+  std::optional<std::pair<std::string, model::PageSetup>> layout;
   auto handler = [&](const Ev& ev) {
     if (ev.kind == Ev::Kind::Text) return true;
     const std::string_view name = local(ev.text);
@@ -198,6 +217,21 @@ std::optional<std::string> Styles::read(std::string_view xml, bool content) {
         info.automatic = automatic && content;
       } else if (name == "automatic-styles") {
         automatic = true;
+      } else if (name == "page-layout" && ev.text.starts_with("style:")) {
+        layout.reset();
+        if (const std::string* v = get(attrs, "style:name")) layout.emplace(*v, model::PageSetup{});
+      } else if (name == "page-layout-properties") {
+        if (layout) read_page_layout_properties(attrs, layout->second);
+      } else if (name == "master-page" && ev.text.starts_with("style:")) {
+        const std::string* master = get(attrs, "style:name");
+        const std::string* uses = get(attrs, "style:page-layout-name");
+        // The first master page, or the one named "Standard" wherever it
+        // stands: the page a document's text starts on unless a paragraph
+        // names another.
+        if (master && uses && (!m_master_layout || *master == DEFAULT_MASTER_PAGE) && !m_standard_master) {
+          m_master_layout = *uses;
+          m_standard_master = *master == DEFAULT_MASTER_PAGE;
+        }
       } else if (name == "text-properties") {
         if (style) read_text_properties(attrs, style->second.text);
       } else if (name == "paragraph-properties") {
@@ -251,6 +285,11 @@ std::optional<std::string> Styles::read(std::string_view xml, bool content) {
       style.reset();
     } else if (name == "automatic-styles") {
       automatic = false;
+    } else if (name == "page-layout" && ev.text.starts_with("style:")) {
+      if (layout && m_page_layouts.size() < MAX_STYLES) {
+        m_page_layouts.insert_or_assign(std::move(layout->first), layout->second);
+      }
+      layout.reset();
     } else if (name == "list-style") {
       if (list) m_lists.insert_or_assign(std::move(list->first), list->second);
       list.reset();
@@ -264,6 +303,12 @@ std::optional<std::string> Styles::read(std::string_view xml, bool content) {
   std::string fault;
   if (!walk(xml, handler, &fault)) return fault;
   return std::nullopt;
+}
+
+model::PageSetup Styles::page() const {
+  if (!m_master_layout) return {};
+  const auto found = m_page_layouts.find(*m_master_layout);
+  return found == m_page_layouts.end() ? model::PageSetup{} : found->second;
 }
 
 Chain Styles::chain(std::string_view name) const {

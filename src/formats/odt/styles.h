@@ -2,7 +2,8 @@
 // The styles of an ODT document, as far as the body reader asks them:
 // character formats, table-cell backgrounds, the parent chain of a
 // paragraph style (kind, alignment, page break, rule) and whether a list
-// level is numbered.
+// level is numbered; and the page layout of the master page the text
+// starts on.
 //
 // Styles of every family share one map keyed by name, because the family
 // is not read: a later style of a name replaces the earlier one, whatever
@@ -30,6 +31,8 @@ inline constexpr size_t MAX_STYLES = 100'000;
 inline constexpr size_t MAX_CHAIN = 16;
 /// List levels a list style describes.
 inline constexpr size_t LIST_LEVELS = 10;
+/// The master page a document's text starts on when it names none.
+inline constexpr std::string_view DEFAULT_MASTER_PAGE = "Standard";
 
 /// One level of a list style: numbered or not, and for a numbered one the
 /// format its `style:num-format` names (none for a format it does not
@@ -116,12 +119,20 @@ class Styles {
   std::optional<doc::Rgb> cell_background(std::string_view name) const;
   /// The ten levels of a list style.
   const ListLevels* list_style(std::string_view name) const;
+  /// The page layout of the master page the text starts on: the one named
+  /// "Standard", else the first; nothing set when there is none.
+  model::PageSetup page() const;
 
   size_t size() const { return m_styles.size(); }
 
  private:
   std::unordered_map<std::string, StyleInfo, NameHash, std::equal_to<>> m_styles;
   std::unordered_map<std::string, ListLevels, NameHash, std::equal_to<>> m_lists;
+  std::unordered_map<std::string, model::PageSetup, NameHash, std::equal_to<>> m_page_layouts;
+  /// The page layout the starting master page names, and whether that
+  /// master page is "Standard" (a later one then changes nothing).
+  std::optional<std::string> m_master_layout;
+  bool m_standard_master = false;
 };
 
 }  // namespace brivel::formats::odt

@@ -189,6 +189,23 @@ void Reader::body_word(const Word& word) {
     case W::Brdrb:
       m_bottom_border = true;
       return;
+    case W::Paperw:
+    case W::Paperh:
+    case W::Margl:
+    case W::Margr:
+    case W::Margt:
+    case W::Margb:
+    case W::Landscape:
+    case W::Sectd:
+    case W::Pgwsxn:
+    case W::Pghsxn:
+    case W::Marglsxn:
+    case W::Margrsxn:
+    case W::Margtsxn:
+    case W::Margbsxn:
+    case W::Lndscpsxn:
+      page_word(word);
+      return;
     case W::Par:
     case W::Sect:
       end_para(para_depth());
@@ -207,6 +224,35 @@ void Reader::body_word(const Word& word) {
     default:
       table_word(word, 1);
       return;
+  }
+}
+
+void Reader::page_word(const Word& word) {
+  if (word.w == W::Sectd) {
+    m_section_page = {};
+    return;
+  }
+  if (word.w == W::Landscape || word.w == W::Lndscpsxn) {
+    (word.w == W::Landscape ? m_page : m_section_page).landscape = word.on();
+    return;
+  }
+  // A length without its number says nothing.
+  if (!word.has_param) return;
+  const float points = static_cast<float>(word.param) / 20.0F;
+  switch (word.w) {
+    case W::Paperw: m_page.width = points; return;
+    case W::Paperh: m_page.height = points; return;
+    case W::Margl: m_page.margin_left = points; return;
+    case W::Margr: m_page.margin_right = points; return;
+    case W::Margt: m_page.margin_top = points; return;
+    case W::Margb: m_page.margin_bottom = points; return;
+    case W::Pgwsxn: m_section_page.width = points; return;
+    case W::Pghsxn: m_section_page.height = points; return;
+    case W::Marglsxn: m_section_page.margin_left = points; return;
+    case W::Margrsxn: m_section_page.margin_right = points; return;
+    case W::Margtsxn: m_section_page.margin_top = points; return;
+    case W::Margbsxn: m_section_page.margin_bottom = points; return;
+    default: return;
   }
 }
 

@@ -91,6 +91,9 @@ enum class W : uint8_t {
   Field, Fldrslt, Pngblip, Jpegblip, Picwgoal, Pichgoal, Picscalex, Picscaley,
   // Table rows.
   Trowd, Trhdr, Clcbpat, Clmgf, Clmrg, Clvmgf, Clvmrg, Cellx, Nesttableprops, Nestrow,
+  // Page setup: the document's, and the section's over it.
+  Paperw, Paperh, Margl, Margr, Margt, Margb, Landscape,
+  Sectd, Pgwsxn, Pghsxn, Marglsxn, Margrsxn, Margtsxn, Margbsxn, Lndscpsxn,
   // Read raw bytes.
   Bin,
 };
@@ -247,6 +250,14 @@ class Reader {
   bool m_has_content = false;
   std::vector<model::FBlock> m_blocks;
   bool m_bottom_border = false;
+
+  // The page the document gives (\paperw, \margl, \landscape, …) and the
+  // one its section in progress gives (\pgwsxn, \marglsxn, …, cleared by
+  // \sectd); the last section's page is the second over the first.
+  model::PageSetup m_page;
+  model::PageSetup m_section_page;
+  /// Sets the page setup word's field of m_page or m_section_page.
+  void page_word(const Word& word);
 
   // Tables in progress, the body's first and each nested one after the
   // table whose cell holds it; the body's stays (its row definitions last

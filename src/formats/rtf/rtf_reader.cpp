@@ -99,6 +99,10 @@ constexpr Known KNOWN_WORDS[] = {
     {"trowd", W::Trowd}, {"trhdr", W::Trhdr}, {"clcbpat", W::Clcbpat}, {"clmgf", W::Clmgf}, {"clmrg", W::Clmrg},
     {"clvmgf", W::Clvmgf}, {"clvmrg", W::Clvmrg}, {"cellx", W::Cellx},
     {"nesttableprops", W::Nesttableprops}, {"nestrow", W::Nestrow},
+    {"paperw", W::Paperw}, {"paperh", W::Paperh}, {"margl", W::Margl}, {"margr", W::Margr}, {"margt", W::Margt},
+    {"margb", W::Margb}, {"landscape", W::Landscape}, {"sectd", W::Sectd}, {"pgwsxn", W::Pgwsxn},
+    {"pghsxn", W::Pghsxn}, {"marglsxn", W::Marglsxn}, {"margrsxn", W::Margrsxn}, {"margtsxn", W::Margtsxn},
+    {"margbsxn", W::Margbsxn}, {"lndscpsxn", W::Lndscpsxn},
     {"bin", W::Bin},
 };
 
@@ -845,7 +849,19 @@ model::Flow Reader::finish() {
     m_meta.created = std::move(created);
   }
   if (m_blocks.empty()) m_blocks.emplace_back(model::Para{});
-  return model::Flow{std::move(m_blocks), std::move(m_meta), std::move(m_flow_lists)};
+  model::Flow flow{std::move(m_blocks), std::move(m_meta), std::move(m_flow_lists)};
+  flow.page = m_page;
+  const auto over = [](const auto& section, auto& document) {
+    if (section) document = section;
+  };
+  over(m_section_page.width, flow.page.width);
+  over(m_section_page.height, flow.page.height);
+  over(m_section_page.margin_top, flow.page.margin_top);
+  over(m_section_page.margin_bottom, flow.page.margin_bottom);
+  over(m_section_page.margin_left, flow.page.margin_left);
+  over(m_section_page.margin_right, flow.page.margin_right);
+  over(m_section_page.landscape, flow.page.landscape);
+  return flow;
 }
 
 // --- entry points

@@ -10,7 +10,8 @@
 // destination, and text is routed there too. The destinations that are
 // kept are the body, the font, colour, style, list and list-override
 // tables, the information group's texts, field instructions, pictures and
-// bookmark names; every other starred group and a fixed list of known
+// bookmark names, and the page (the document's size and margins, with the
+// last section's over them); every other starred group and a fixed list of known
 // groups (headers, footnotes, comments, shapes' instructions, …) are
 // passed over. Paragraph ends classify the paragraph by its style's name
 // or outline level; RTF's row model (`\trowd`, `\cellx`, `\cell`, `\row`,

@@ -278,5 +278,64 @@ TEST(ReviewResolve, RejectAllTakesAwayABuiltInStyleOnlyTheRejectedInsertionNamed
   }
 }
 
+// A quick table's style builds on "TableNormal", which comes along when the
+// document lacks it. Reject All gives the style sheet as it was, whoever
+// else named that base: a style of the file that named it without
+// defining it (as pandoc's "Table" style does) keeps the name and nothing
+// more. A base of the file's own, or one an untracked style built on
+// since, stays.
+TEST(ReviewResolve, RejectAllTakesAwayTheBaseAQuickTableStyleBroughtAlong) {
+  const auto table_style = [](std::string id, std::optional<std::string> based_on) {
+    doc::Style style;
+    style.id = style.name = std::move(id);
+    style.kind = doc::StyleKind::Table;
+    style.based_on = std::move(based_on);
+    return style;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> before;  // the file as it came
+    std::function<void(Session&)> between;  // untracked, after the tracked table
+    bool base_kept;                         // TableNormal is left after Reject All
+  };
+  const Case cases[] = {
+      {"nothing names the base", [](Session&) {}, [](Session&) {}, false},
+      {"the file's own style names it undefined",
+       [&](Session& s) { s.doc.styles.make_mut().upsert(table_style("Table", "TableNormal")); }, [](Session&) {},
+       false},
+      {"the file defines it", [&](Session& s) { s.doc.styles.make_mut().upsert(table_style("TableNormal", {})); },
+       [](Session&) {}, true},
+      {"a style added untracked builds on it", [](Session&) {},
+       [&](Session& s) { s.doc.styles.make_mut().upsert(table_style("Mine", "TableNormal")); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s = real_session({"Before.", "After."});
+    s.user_name = "Ann";
+    for (const char* id : {"TableNormal", "GridTable4AccentBlue"}) s.doc.styles.make_mut().remove(id);
+    c.before(s);
+    const doc::StyleSheet original = *s.doc.styles;
+    ok(s, "review.trackChanges", R"({"value":true})");
+    s.sel = Selection::caret(doc::Pos::body(1, 0));
+    ok(s, "table.quick");
+    ASSERT_NE(s.doc.styles->get("GridTable4AccentBlue"), nullptr);
+    ASSERT_NE(s.doc.styles->get("TableNormal"), nullptr);
+    ok(s, "review.trackChanges", R"({"value":false})");
+    c.between(s);
+    Session accepted = real_session({"x"});
+    accepted.doc = s.doc;
+    ok(accepted, "review.acceptAll");
+    EXPECT_NE(accepted.doc.styles->get("GridTable4AccentBlue"), nullptr);
+    EXPECT_NE(accepted.doc.styles->get("TableNormal"), nullptr);
+    ok(s, "review.rejectAll");
+    EXPECT_EQ(body_text(s), "Before.|After.");
+    EXPECT_EQ(s.doc.styles->get("GridTable4AccentBlue"), nullptr);
+    EXPECT_EQ(s.doc.styles->get("TableNormal") != nullptr, c.base_kept);
+    if (!s.doc.styles->get("Mine")) {
+      EXPECT_EQ(*s.doc.styles, original);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brivel::engine

@@ -65,6 +65,40 @@ TEST(SeenCommands, AutoFormatUnderTrackingResolvesToTheUntrackedEdit) {
   }
 }
 
+// A REF or PAGEREF field reads the bookmark a reader sees: one whose text
+// the selection it replaces takes whole, break and all, is deleted with
+// it, and the field keeps the result it was given, as untracked; one
+// deleted earlier is no bookmark either.
+TEST(SeenCommands, ReferenceFieldsReadOnlyBookmarksAReaderSees) {
+  const Steps bookmarked = {R"(text.insert={"text":"Title"})", "text.newParagraph",
+                            R"(text.insert={"text":"Introduction"})", "text.newParagraph",
+                            R"(text.insert={"text":"Body words."})", R"(select.text={"text":"Introduction"})",
+                            R"(insert.bookmark={"name":"intro"})"};
+  const std::string ref = R"(insert.field={"instr":"REF intro \\h","result":"1"})";
+  const std::string pageref = R"(insert.field={"instr":"PAGEREF intro","result":"9"})";
+  const std::vector<Case> cases = {
+      {"over the bookmark into the next paragraph", bookmarked, {range(1, 0, 2, 0), ref}},
+      {"from the paragraph before over the bookmark", bookmarked, {range(0, 2, 2, 4), ref}},
+      {"a page reference over the bookmark", bookmarked, {range(1, 0, 2, 0), pageref}},
+      {"after the bookmark's paragraph was deleted", bookmarked,
+       {range(1, 0, 2, 0), "text.delete", caret(0, 5), ref}},
+      {"beside a bookmark left whole", bookmarked, {range(2, 2, 2, 6), ref}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session original = session_over(test::document({""}));
+    run_steps(original, c.before, "before");
+    Session untracked = session_over(original.doc);
+    untracked.sel = original.sel;
+    run_steps(untracked, c.edit, "untracked");
+    Session tracked = session_over(original.doc);
+    tracked.sel = original.sel;
+    run_steps(tracked, {std::string(TRACK)}, "tracking");
+    run_steps(tracked, c.edit, "tracked");
+    EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original.doc), "");
+  }
+}
+
 TEST(SeenCommands, SentenceAndParagraphTakeWhatADeletedBreakJoins) {
   // "first bullet" runs on into "second bullet. Third." once its break is
   // deleted: the reader sees one paragraph, whose first sentence starts in

@@ -9,6 +9,7 @@
 #include "engine/cmd/citations/citations.h"
 #include "engine/cmd/field_code.h"
 #include "engine/cmd/insert/date_picture.h"
+#include "engine/cmd/seen.h"
 #include "engine/cmd/text_edit.h"
 #include "engine/session.h"
 #include "layout/fields/fields.h"
@@ -85,6 +86,14 @@ std::optional<insert::DateParts> stored_date(std::string_view text) {
   return parts;
 }
 
+// Whether the object anchored at `at` stands in what a reader sees: its
+// anchor is not deleted, nor in a table deleted whole.
+bool seen_anchor(const doc::Document& d, const doc::Pos& at) {
+  const doc::Paragraph* para = d.para(at.story, at.path);
+  if (!para || removed_by(para->props_at(at.off + 1), true)) return false;
+  return !in_unseen_table(d, at.story, at.path);
+}
+
 // What the fields of the body read of the document, worked out when a
 // field first needs it.
 class FieldInputs {
@@ -92,12 +101,15 @@ class FieldInputs {
   explicit FieldInputs(Session& session) : m_session(session) {}
 
   // The first bookmark of a name is the one REF and PAGEREF refer to: its
-  // start and its page.
+  // start and its page. Under tracking, one whose start is deleted is no
+  // bookmark a reader sees: accepting takes it away, as the same deletion
+  // untracked does.
   const std::pair<doc::Pos, uint32_t>* mark(std::string_view name) {
     if (!m_marks) {
       m_marks.emplace();
-      for (auto& [found, pos] : m_session.doc.bookmarks()) {
-        if (m_marks->contains(found)) continue;
+      const doc::Document& d = m_session.doc;
+      for (auto& [found, pos] : d.bookmarks()) {
+        if (m_marks->contains(found) || !seen_anchor(d, pos)) continue;
         const uint32_t page = citations::page_of(m_session, pos);
         m_marks->emplace(std::move(found), std::pair{std::move(pos), page});
       }

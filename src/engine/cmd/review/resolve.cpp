@@ -14,6 +14,8 @@
 #include "engine/session.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -792,32 +794,70 @@ std::vector<std::string> named_of(const doc::Document& doc, std::vector<std::str
   return out;
 }
 
+using StyleCopies = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+bool names_style(const doc::Style& style, std::string_view id) {
+  return style.id != id && (style.based_on == id || style.next == id || style.linked == id);
+}
+
 // The styles rejecting may leave unnamed and so take away: built-in ones
-// that tracked edits copied in (`copies`), unchanged, that no other style
-// builds on, as the document names them before rejecting. A style the
-// document held before those edits stays, named or not.
-std::vector<std::string> droppable_styles(const doc::Document& doc, const std::set<std::string, std::less<>>& copies) {
-  std::vector<std::string> out;
+// that tracked edits copied in (`copies`), unchanged, that the document
+// names before rejecting, and those such a copy brought along as its base,
+// next or linked style. A style the document held before those edits
+// stays, named or not.
+std::vector<std::string> droppable_styles(const doc::Document& doc, const StyleCopies& copies) {
+  std::vector<std::string> named;
+  std::vector<std::string> brought;
   for (const doc::Style& style : doc.styles->styles) {
     if (!copies.contains(style.id) || !builtin_copy(doc, style.id)) continue;
-    const bool referred = std::ranges::any_of(doc.styles->styles, [&](const doc::Style& other) {
-      return other.id != style.id && (other.based_on == style.id || other.next == style.id || other.linked == style.id);
+    const bool by_copy = std::ranges::any_of(doc.styles->styles, [&](const doc::Style& other) {
+      return copies.contains(other.id) && names_style(other, style.id);
     });
-    if (!referred) out.push_back(style.id);
+    (by_copy ? brought : named).push_back(style.id);
   }
-  return out.empty() ? out : named_of(doc, std::move(out));
+  std::vector<std::string> out = named.empty() ? named : named_of(doc, std::move(named));
+  out.insert(out.end(), std::make_move_iterator(brought.begin()), std::make_move_iterator(brought.end()));
+  return out;
 }
 
 // A built-in style copied in for what rejecting took away (the grid style
-// of a table inserted under tracking) goes with it once nothing names it:
-// the document as it was had no use for it. A style of the file's own
-// making, or one another style builds on, stays.
-void drop_styles_left_unnamed(doc::Document& doc, const std::vector<std::string>& named_before) {
-  if (named_before.empty()) return;
-  const std::vector<std::string> named = named_of(doc, named_before);
-  for (const std::string& id : named_before) {
-    if (std::ranges::find(named, id) == named.end()) doc.styles.make_mut().remove(id);
+// of a table inserted under tracking, and the base style it brought along)
+// goes with it once nothing names it: the document as it was had no use
+// for it. A style of the file's own making stays, and so does a copy that
+// a style which stays builds on, unless that style named it already before
+// it was copied in: the file named it then without defining it, and Reject
+// All gives the file as it was.
+void drop_styles_left_unnamed(doc::Document& doc, const std::vector<std::string>& candidates,
+                              const StyleCopies& copies) {
+  if (candidates.empty()) return;
+  const std::vector<std::string> named = named_of(doc, candidates);
+  std::set<std::string, std::less<>> going;
+  for (const std::string& id : candidates) {
+    if (std::ranges::find(named, id) == named.end()) going.insert(id);
   }
+  // A copy kept keeps what it builds on: take out of `going` until no style
+  // that stays names one left in it.
+  for (bool changed = true; changed && !going.empty();) {
+    changed = false;
+    for (auto it = going.begin(); it != going.end();) {
+      const auto entry = copies.find(*it);
+      const auto kept_by = [&](const doc::Style& other) {
+        if (!names_style(other, *it) || going.contains(other.id)) return false;
+        return entry == copies.end() || std::ranges::find(entry->second, other.id) == entry->second.end();
+      };
+      if (std::ranges::any_of(doc.styles->styles, kept_by)) {
+        it = going.erase(it);
+        changed = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Taken out as they came in: a style that named one before it was copied
+  // in names it still, as the file had it (removing it as a user would
+  // would rebase that style).
+  if (going.empty()) return;
+  std::erase_if(doc.styles.make_mut().styles, [&](const doc::Style& style) { return going.contains(style.id); });
 }
 
 }  // namespace
@@ -890,7 +930,7 @@ CmdResult<void> answer_inserted_notes(doc::Document& doc, const std::set<uint32_
 
 CmdResult<json::Value> resolve_all(Session& session, bool accept) {
   doc::Document& doc = session.doc;
-  const std::vector<std::string> named_before =
+  const std::vector<std::string> droppable =
       accept ? std::vector<std::string>{} : droppable_styles(doc, session.tracked_style_copies);
   std::vector<doc::StoryRef> stories{doc::StoryRef::body()};
   for (const auto& [number, part] : doc.parts) stories.push_back(doc::StoryRef::part(number));
@@ -903,7 +943,7 @@ CmdResult<json::Value> resolve_all(Session& session, bool accept) {
     if (auto done = resolve_story(doc, story, accept); !done) return std::unexpected(std::move(done).error());
   }
   fr::resolve_section(doc.last_section, accept);
-  if (!accept) drop_styles_left_unnamed(doc, named_before);
+  if (!accept) drop_styles_left_unnamed(doc, droppable, session.tracked_style_copies);
   // No tracked edit is left: what they copied in is the document's own now.
   session.tracked_style_copies.clear();
   doc.revisions.clear();
