@@ -467,6 +467,13 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
          {"text.delete", "{}"}},
         {{"select.range", R"({"anchor":{"off":0,"path":[6],"story":"body"},"focus":{"off":10,"path":[8],"story":"body"}})"},
          {"text.delete", "{}"}}}},
+      // After the table every block to the end of the body is replaced:
+      // the break that ends the new section's paragraph on the accepted
+      // side is another paragraph's, and carries the section break.
+      {"a heading after the table split by a section break, the paragraphs after it joined",
+       {{{"caret.set", R"({"pos":{"off":8,"path":[10],"story":"body"}})"}, {"layout.break", R"({"kind":"nextPage"})"}},
+        {{"select.range", R"({"anchor":{"off":42,"path":[12],"story":"body"},"focus":{"off":3,"path":[13],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
   };
   const doc::Document original = sections_fixture();
   TempDir dir;

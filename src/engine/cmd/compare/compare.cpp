@@ -777,8 +777,10 @@ class Shifts {
     // Before a table or at the end of the body, the breaks move up below
     // when the section breaks can move with them; before a table they
     // may otherwise stay.
+    bool carried = false;
     if (sections && !(after_para && sections_moved_up(first, end, kinds))) {
       if (end < view.size() && forward_to_table(first, end, kinds)) return;
+      carried = !after_para;
     }
     // The paragraph the first ones join, on the side where they go, past
     // the tables that go on that side too.
@@ -798,6 +800,7 @@ class Shifts {
     }
     for (size_t k = first + 1; k < end; ++k) add(k - 1, kinds[k - first]);
     for (size_t k = first; k < first + leading; ++k) add(k, kinds[0]);
+    if (carried) sections_follow_marks(first, end, kinds);
     const doc::Paragraph* joined = std::as_const(m_blocks)[first + leading < end ? first + leading : next]->para();
     if (!joined) return;
     const doc::Paragraph& lead = *std::as_const(m_blocks)[first]->para();
@@ -844,6 +847,44 @@ class Shifts {
       para.rev = doc::para::next_rev();
     }
     return true;
+  }
+
+  // Once the breaks of a run with no paragraph before it are set, each
+  // break that stays on a side ends there the paragraph of that side whose
+  // text stands last before it, and so carries that paragraph's section
+  // break, where the paragraphs of the run that end one have theirs moved.
+  // Nothing changes unless the last break of the run stays on both sides
+  // and every break that stays on both ends paragraphs that end alike.
+  void sections_follow_marks(size_t first, size_t end, const std::vector<Kind>& kinds) {
+    using Section = decltype(doc::Paragraph::section);
+    const doc::BlockList& view = m_blocks;
+    const doc::CharProps& last = *view[end - 1]->para()->mark;
+    if (last.ins || last.del) return;
+    // The paragraph whose text stands last on each side (accepted,
+    // rejected) since the last break that stays there.
+    std::array<std::optional<size_t>, 2> owners;
+    std::vector<Section> moved(end - first);
+    for (size_t k = first; k < end; ++k) {
+      const doc::Paragraph& para = *view[k]->para();
+      owners[kinds[k - first] == Kind::Inserted ? 0 : 1] = k;
+      const std::array<bool, 2> stays = {!para.mark->del, !para.mark->ins};
+      std::optional<Section> need;
+      for (size_t side = 0; side < 2; ++side) {
+        if (!stays[side]) continue;
+        if (!owners[side]) return;
+        const Section& own = view[*owners[side]]->para()->section;
+        if (need && !(*need == own)) return;
+        need = own;
+        owners[side].reset();
+      }
+      moved[k - first] = need ? std::move(*need) : para.section;
+    }
+    for (size_t k = first; k < end; ++k) {
+      if (view[k]->para()->section == moved[k - first]) continue;
+      doc::Paragraph& para = *m_blocks[k].make_mut().para();
+      para.section = moved[k - first];
+      para.rev = doc::para::next_rev();
+    }
   }
 
   // Once the breaks of a run after a paragraph moved up by one, a mark

@@ -33,7 +33,10 @@
 // moving with it, except next to a section break, which goes with its own
 // mark where a paragraph follows, past the tables that go with it; before
 // a table that stays the section breaks move up with the marks, or the
-// paragraphs that end none are left empty before the table and go there. The styles and lists the
+// paragraphs that end none are left empty before the table and go there;
+// after a table, where the first paragraphs that go are joined forward,
+// each section break moves to the break that ends its paragraph's text on
+// its side. The styles and lists the
 // revised paragraphs use come along when the original lacks them or means
 // something else by a list's id.
 //
