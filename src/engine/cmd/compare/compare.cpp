@@ -2,6 +2,7 @@
 // paragraphs and the result.
 #include "engine/cmd/compare/compare.h"
 
+#include "base/try.h"
 #include "doc/block/block_list.h"
 #include "doc/document/document.h"
 #include "doc/document/lookup.h"
