@@ -10,6 +10,7 @@
 // data/review_cmp/lo_readings.json, remade by check_lo.py there).
 
 #include "compare_resolve_support.h"
+#include "../review/whole_document.h"
 #include "doc/style/style_sheet.h"
 #include "json/reader.h"
 
@@ -273,6 +274,84 @@ TEST(CompareFiles, PicturesOfTheRevisedFileComeAlong) {
       EXPECT_EQ(pictures(through_word(resolved_all(through_word(s.doc), accept))), pictures(want))
           << c.what << side << " after Word";
       EXPECT_EQ(shape_of(resolved_all(s.doc, accept)), shape_of(want)) << c.what << side;
+    }
+  }
+}
+
+// The text boxes of a revised Word file come along with the paragraphs
+// taken from it, each a story of the compared document: accepting gives
+// the revised file and rejecting the original, whole, in memory and after
+// saving as Word. A box alike on both sides is one story, and its
+// paragraph no change; a box whose text changed is another box.
+TEST(CompareFiles, TextBoxesOfTheRevisedFileComeAlong) {
+  struct Case {
+    const char* what;
+    std::string_view original;  // the text of a box at the end of "End.", or no box
+    std::string_view revised;
+    bool text_added;            // the revised file also adds a paragraph
+    bool linked;                // each box runs on into an empty one after it
+    size_t stored;              // text boxes the compared document holds
+    uint64_t changes;
+  };
+  const Case cases[] = {
+      {"a text box added", {}, "boxed", false, false, 1, 1},
+      {"a text box taken away", "boxed", {}, false, false, 1, 1},
+      {"the same text box on both sides, text added before it", "boxed", "boxed", true, false, 1, 1},
+      {"a text box whose text changed", "boxed", "reboxed", false, false, 2, 1},
+      {"two linked text boxes added", {}, "boxed", false, true, 2, 1},
+      {"the same linked boxes on both sides, text added before them", "boxed", "boxed", true, true, 2, 1},
+  };
+  const auto made = [](std::string_view box, bool text_added, bool linked) {
+    Session s = real_session({"Start.", "End."});
+    if (text_added) {
+      s.sel = Selection::caret(doc::Pos::body(0, 6));
+      run_ok(s, "text.newParagraph", "{}");
+      run_ok(s, "text.insert", R"({"text":"More."})");
+    }
+    const uint32_t end = text_added ? 2 : 1;
+    if (!box.empty() && linked) {
+      s.sel = Selection::caret(doc::Pos::body(end, 4));
+      run_ok(s, "insert.textBox", "{}");
+    }
+    if (!box.empty()) {
+      s.sel = Selection::caret(doc::Pos::body(end, 4));
+      run_ok(s, "insert.textBox", json::Value::object({{"text", json::Value(box)}}).to_compact());
+    }
+    if (!box.empty() && linked) {
+      // The box with text, then the empty one, the document's only objects.
+      s.sel = Selection{doc::Pos::body(end, 4), doc::Pos::body(end, 4 + doc::OBJECT_ANCHOR.size())};
+      run_ok(s, "shape.link", R"({"target":1})");
+      EXPECT_EQ(s.doc.text_box_chains().size(), 1u);
+    }
+    return s.doc;
+  };
+  const auto boxes = [](const doc::Document& d) {
+    size_t n = 0;
+    for (const auto& [id, part] : d.parts) n += part.kind == doc::PartKind::TextBox;
+    return n;
+  };
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (const Case& c : cases) {
+    const std::string original_path = dir.path() + "/original.docx";
+    const std::string revised_path = dir.path() + "/revised.docx";
+    ASSERT_TRUE(io::save_path(original_path, made(c.original, false, c.linked))) << c.what;
+    ASSERT_TRUE(io::save_path(revised_path, made(c.revised, c.text_added, c.linked))) << c.what;
+    const doc::Document original = MUST(io::open_path(original_path));
+    const doc::Document revised = MUST(io::open_path(revised_path));
+    Session s = real_session({"x"});
+    auto r = s.run("review.compare", json::Value::object({{"original", json::Value(original_path)},
+                                                           {"path", json::Value(revised_path)}}));
+    ASSERT_TRUE(r) << c.what << ": " << r.error().to_string();
+    EXPECT_EQ(r->get("changes")->to_compact(), std::to_string(c.changes)) << c.what;
+    EXPECT_EQ(boxes(s.doc), c.stored) << c.what;
+    for (const bool accept : {true, false}) {
+      const doc::Document& want = accept ? revised : original;
+      const char* side = accept ? ", accepted" : ", rejected";
+      EXPECT_EQ(answers::whole_difference(resolved_all(s.doc, accept), want), "") << c.what << side;
+      EXPECT_EQ(answers::whole_difference(through_word(resolved_all(through_word(s.doc), accept)), through_word(want)),
+                "")
+          << c.what << side << " after Word";
     }
   }
 }

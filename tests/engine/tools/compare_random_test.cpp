@@ -438,6 +438,9 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
        {{{"caret.set", R"({"pos":{"off":39,"path":[11],"story":"body"}})"}, {"text.newParagraph", "{}"}}}},
       {"the note's own text changed",
        {{{"caret.set", R"({"pos":{"off":3,"path":[0],"story":{"part":1}}})"}, {"text.insert", R"({"text":"Changed"})"}}}},
+      {"the note's own text made bold",
+       {{{"select.range", R"({"anchor":{"off":0,"path":[0],"story":{"part":1}},"focus":{"off":6,"path":[0],"story":{"part":1}}})"},
+         {"format.bold", "{}"}}}},
       // The copy comes first and takes the original's note; the note the
       // comparison adds for the other reference marks itself, not that one.
       {"a paragraph with a note copied in before its reference",
@@ -467,6 +470,13 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
          {"text.delete", "{}"}},
         {{"select.range", R"({"anchor":{"off":0,"path":[6],"story":"body"},"focus":{"off":10,"path":[8],"story":"body"}})"},
          {"text.delete", "{}"}}}},
+      // After the table every block to the end of the body is replaced:
+      // the break that ends the new section's paragraph on the accepted
+      // side is another paragraph's, and carries the section break.
+      {"a heading after the table split by a section break, the paragraphs after it joined",
+       {{{"caret.set", R"({"pos":{"off":8,"path":[10],"story":"body"}})"}, {"layout.break", R"({"kind":"nextPage"})"}},
+        {{"select.range", R"({"anchor":{"off":42,"path":[12],"story":"body"},"focus":{"off":3,"path":[13],"story":"body"}})"},
+         {"text.delete", "{}"}}}},
   };
   const doc::Document original = sections_fixture();
   TempDir dir;
@@ -482,7 +492,7 @@ TEST(CompareRandom, SectionBreaksAndMarksNextToReplacedBlocks) {
 }
 
 // Paragraphs of the same text whose objects differ (a note reference, a
-// picture, a field and its result as plain text) are not the same
+// picture, a text box, a field and its result as plain text) are not the same
 // paragraph: compared either way round, the object is a tracked change,
 // and accepting gives the revised document, rejecting the original, whole.
 TEST(CompareRandom, ParagraphsWhoseObjectsDifferResolveWhole) {
@@ -514,6 +524,17 @@ TEST(CompareRandom, ParagraphsWhoseObjectsDifferResolveWhole) {
        {},
        {{"caret.set", R"({"pos":{"off":0,"path":[2],"story":"body"}})"}, {"insert.picture", picture}},
        Word::Skipped},
+      // A text box is a story of the revised document: it comes along
+      // with its shape, and a box whose text changed is another shape.
+      {"a text box at the end of a paragraph",
+       {},
+       {{"caret.set", R"({"pos":{"off":4,"path":[12],"story":"body"}})"}, {"insert.textBox", R"({"text":"boxed"})"}}},
+      {"a text box in the note",
+       {},
+       {{"caret.set", R"({"pos":{"off":3,"path":[0],"story":{"part":1}}})"}, {"insert.textBox", R"({"text":"boxed"})"}}},
+      {"a text box whose text changed",
+       {{"caret.set", R"({"pos":{"off":4,"path":[12],"story":"body"}})"}, {"insert.textBox", R"({"text":"boxed"})"}},
+       {{"caret.set", R"({"pos":{"off":0,"path":[0],"story":{"part":2}}})"}, {"text.insert", R"({"text":"re"})"}}},
       {"a field turned into its result as plain text",
        {{"caret.set", R"({"pos":{"off":4,"path":[12],"story":"body"}})"},
         {"insert.field", R"({"instr":"PAGE","result":"1"})"}},
@@ -539,6 +560,70 @@ TEST(CompareRandom, ParagraphsWhoseObjectsDifferResolveWhole) {
     EXPECT_EQ(pair_failure(first, second, dir.path(), c.word), "") << c.what << ", made in the revised";
     EXPECT_EQ(pair_failure(second, first, dir.path(), c.word), "") << c.what << ", undone in the revised";
   }
+}
+
+// A shape showing the text box `story`.
+doc::InlineObject box_shape(uint32_t story) {
+  doc::InlineObject::Shape shape;
+  shape.kind = doc::ShapeKind::TextBox;
+  shape.w = 100;
+  shape.h = 50;
+  shape.story = story;
+  return doc::InlineObject(std::move(shape));
+}
+
+// The document with `depth` text boxes at the end of its last paragraph,
+// each inside the one before: box k holds "level k " and the shape of box
+// k + 1.
+doc::Document with_nested_boxes(doc::Document d, size_t depth) {
+  std::optional<uint32_t> inner;
+  for (size_t k = depth; k-- > 0;) {
+    doc::Paragraph para = doc::Paragraph::with_text("level " + std::to_string(k) + " ", {});
+    if (inner) MUST(para.insert_object(para.text.size(), box_shape(*inner), {}));
+    doc::BlockList blocks;
+    blocks.push_back(doc::para_block(std::move(para)));
+    inner = MUST(d.add_part(doc::PartKind::TextBox, std::move(blocks)));
+  }
+  doc::Paragraph& last = *d.body[d.body.size() - 1].make_mut().para();
+  MUST(last.insert_object(last.text.size(), box_shape(*inner), {}));
+  return d;
+}
+
+// Text boxes inside text boxes come along with the shape that shows the
+// outer one, inner ones first; the same boxes on both sides are the same
+// stories. Past eight levels the boxes left out are said.
+TEST(CompareRandom, BoxesInsideBoxesComeAlong) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const doc::Document plain = sections_fixture();
+  const doc::Document boxed = with_nested_boxes(plain, 3);
+  EXPECT_EQ(pair_failure(plain, boxed, dir.path()), "") << "boxes added";
+  EXPECT_EQ(pair_failure(boxed, plain, dir.path()), "") << "boxes taken away";
+  const auto boxes = [](const doc::Document& d) {
+    size_t n = 0;
+    for (const auto& [id, part] : d.parts) n += part.kind == doc::PartKind::TextBox;
+    return n;
+  };
+  const std::string path = dir.path() + "/boxed.json";
+  ASSERT_TRUE(io::save_path(path, boxed));
+  {
+    Session s = real_session({"x"});
+    s.doc = boxed;
+    s.clamp_selection();
+    const json::Value r = MUST(s.run("review.compare", json::Value::object({{"path", json::Value(path)}})));
+    EXPECT_EQ(r.get("changes")->u64_value(), 0u) << "the same boxes";
+    EXPECT_EQ(boxes(s.doc), 3u) << "the same boxes";
+  }
+  const std::string deep = dir.path() + "/deep.json";
+  ASSERT_TRUE(io::save_path(deep, with_nested_boxes(plain, 9)));
+  Session s = real_session({"x"});
+  s.doc = plain;
+  s.clamp_selection();
+  const json::Value r = MUST(s.run("review.compare", json::Value::object({{"path", json::Value(deep)}})));
+  ASSERT_TRUE(r.get("warnings")) << r.to_compact();
+  EXPECT_EQ(r.get("warnings")->to_compact(),
+            R"(["1 text box of the revised document nested too deep or past the most taken over was left out"])");
+  EXPECT_EQ(boxes(s.doc), 8u);
 }
 
 // Pairs over the document with sections, section breaks among the edits,

@@ -2,8 +2,10 @@
 // paragraphs and the result.
 #include "engine/cmd/compare/compare.h"
 
+#include "base/try.h"
 #include "doc/block/block_list.h"
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "doc/style/numbering.h"
 #include "doc/style/style_sheet.h"
 #include "engine/cmd/fmt_revisions/fmt_revisions.h"
@@ -776,8 +778,10 @@ class Shifts {
     // Before a table or at the end of the body, the breaks move up below
     // when the section breaks can move with them; before a table they
     // may otherwise stay.
+    bool carried = false;
     if (sections && !(after_para && sections_moved_up(first, end, kinds))) {
       if (end < view.size() && forward_to_table(first, end, kinds)) return;
+      carried = !after_para;
     }
     // The paragraph the first ones join, on the side where they go, past
     // the tables that go on that side too.
@@ -797,6 +801,7 @@ class Shifts {
     }
     for (size_t k = first + 1; k < end; ++k) add(k - 1, kinds[k - first]);
     for (size_t k = first; k < first + leading; ++k) add(k, kinds[0]);
+    if (carried) sections_follow_marks(first, end, kinds);
     const doc::Paragraph* joined = std::as_const(m_blocks)[first + leading < end ? first + leading : next]->para();
     if (!joined) return;
     const doc::Paragraph& lead = *std::as_const(m_blocks)[first]->para();
@@ -843,6 +848,44 @@ class Shifts {
       para.rev = doc::para::next_rev();
     }
     return true;
+  }
+
+  // Once the breaks of a run with no paragraph before it are set, each
+  // break that stays on a side ends there the paragraph of that side whose
+  // text stands last before it, and so carries that paragraph's section
+  // break, where the paragraphs of the run that end one have theirs moved.
+  // Nothing changes unless the last break of the run stays on both sides
+  // and every break that stays on both ends paragraphs that end alike.
+  void sections_follow_marks(size_t first, size_t end, const std::vector<Kind>& kinds) {
+    using Section = decltype(doc::Paragraph::section);
+    const doc::BlockList& view = m_blocks;
+    const doc::CharProps& last = *view[end - 1]->para()->mark;
+    if (last.ins || last.del) return;
+    // The paragraph whose text stands last on each side (accepted,
+    // rejected) since the last break that stays there.
+    std::array<std::optional<size_t>, 2> owners;
+    std::vector<Section> moved(end - first);
+    for (size_t k = first; k < end; ++k) {
+      const doc::Paragraph& para = *view[k]->para();
+      owners[kinds[k - first] == Kind::Inserted ? 0 : 1] = k;
+      const std::array<bool, 2> stays = {!para.mark->del, !para.mark->ins};
+      std::optional<Section> need;
+      for (size_t side = 0; side < 2; ++side) {
+        if (!stays[side]) continue;
+        if (!owners[side]) return;
+        const Section& own = view[*owners[side]]->para()->section;
+        if (need && !(*need == own)) return;
+        need = own;
+        owners[side].reset();
+      }
+      moved[k - first] = need ? std::move(*need) : para.section;
+    }
+    for (size_t k = first; k < end; ++k) {
+      if (view[k]->para()->section == moved[k - first]) continue;
+      doc::Paragraph& para = *m_blocks[k].make_mut().para();
+      para.section = moved[k - first];
+      para.rev = doc::para::next_rev();
+    }
   }
 
   // Once the breaks of a run after a paragraph moved up by one, a mark
@@ -1156,10 +1199,170 @@ std::string note_text(const doc::Part& part) {
   return out;
 }
 
+// Whether a paragraph of the block shows a text box.
+bool shows_text_box(const doc::Block& block) {
+  bool found = false;
+  doc::edit::each_para(block, 0, [&](const doc::Paragraph& para) {
+    for (const doc::InlineObject& object : para.objects) found = found || !object.text_boxes().empty();
+  });
+  return found;
+}
+
+// The text boxes the revised paragraphs show are stories of the revised
+// document, numbered as it numbers them. Each goes over to the original
+// with its shape: under the id of an original box alike in all but its
+// link to a next box (its blocks compared once the boxes inside it came
+// over), not yet taken, so that a shape both documents keep is the same
+// shape; else as a new story there, linked to the box it ran on into
+// where that one came over too. So a shape taken over shows its own text
+// and is saved with it, and one the comparison marks deleted keeps
+// showing the original's. A reference to no box is cleared; so is one to
+// a box too deep inside boxes or past the most boxes taken, which is said.
+class TextBoxes {
+ public:
+  TextBoxes(doc::Document& original, const doc::Document& revised) : m_original(original), m_revised(revised) {
+    for (const auto& [number, part] : m_original.parts) {
+      if (part.kind == doc::PartKind::TextBox) m_known.emplace(note_text(part), number);
+    }
+  }
+
+  // Repoints the references of the blocks to the original's boxes.
+  [[nodiscard]] CmdResult<void> repoint(doc::BlockList& blocks, uint32_t level) {
+    for (size_t k = 0; k < blocks.size(); ++k) {
+      if (!shows_text_box(*std::as_const(blocks)[k])) continue;
+      std::optional<CmdError> failure;
+      doc::edit::each_para_mut(blocks[k].make_mut(), 0, [&](doc::Paragraph& para) {
+        bool touched = false;
+        for (doc::InlineObject& object : para.objects) {
+          for (std::optional<uint32_t>* slot : object.text_box_slots()) {
+            if (!*slot || failure) continue;
+            auto to = box(**slot, level);
+            if (!to) {
+              failure = std::move(to).error();
+              continue;
+            }
+            *slot = *to;
+            touched = true;
+          }
+        }
+        if (touched) para.rev = doc::para::next_rev();
+      });
+      if (failure) return std::unexpected(std::move(*failure));
+    }
+    return {};
+  }
+
+  // Links the new boxes as their revised ones were linked; the warning
+  // for the boxes left out, if any.
+  std::optional<std::string> finish() {
+    for (const auto& [from, to] : m_added) {
+      const std::optional<uint32_t>& next = m_revised.parts.at(from).body.next;
+      if (!next) continue;
+      const auto linked = m_to.find(*next);
+      if (linked == m_to.end() || !linked->second || *linked->second == to) continue;
+      m_original.parts.mut().at(to).body.next = *linked->second;
+    }
+    if (m_left_out == 0) return std::nullopt;
+    return std::to_string(m_left_out) + " text box" + (m_left_out == 1 ? "" : "es") +
+           " of the revised document nested too deep or past the most taken over " +
+           (m_left_out == 1 ? "was" : "were") + " left out";
+  }
+
+ private:
+  // The original's id for the revised box `id`; nothing clears the
+  // reference.
+  [[nodiscard]] CmdResult<std::optional<uint32_t>> box(uint32_t id, uint32_t level) {
+    if (const auto known = m_to.find(id); known != m_to.end()) return known->second;
+    const auto part = m_revised.parts.find(id);
+    if (part == m_revised.parts.end() || part->second.kind != doc::PartKind::TextBox) return std::nullopt;
+    if (level >= MAX_BOX_LEVELS || m_budget == 0) {
+      ++m_left_out;
+      return std::nullopt;
+    }
+    --m_budget;
+    // A box inside itself ends there.
+    m_to.emplace(id, std::nullopt);
+    doc::BlockList blocks = part->second.blocks;
+    TRY(repoint(blocks, level + 1));
+    const doc::TextBody& body = part->second.body;
+    std::optional<uint32_t> found;
+    const auto [from, to] = m_known.equal_range(note_text(part->second));
+    for (auto it = from; it != to && !found; ++it) {
+      const doc::Part& own = m_original.parts.at(it->second);
+      if (std::ranges::find(m_taken, it->second) == m_taken.end() && alike_but_link(own.body, body) &&
+          own.blocks == blocks) {
+        found = it->second;
+      }
+    }
+    if (!found) {
+      auto added = m_original.add_part(doc::PartKind::TextBox, std::move(blocks));
+      if (!added) return std::unexpected(CmdError::from(added.error()));
+      doc::TextBody& own = m_original.parts.mut().at(*added).body;
+      own = body;
+      own.next.reset();
+      m_added.emplace_back(id, *added);
+      found = *added;
+    }
+    m_taken.push_back(*found);
+    m_to[id] = found;
+    return found;
+  }
+
+  // Two boxes' bodies alike but for the box each runs on into.
+  static bool alike_but_link(doc::TextBody a, const doc::TextBody& b) {
+    a.next = b.next;
+    return a == b;
+  }
+
+  // As deep as pasting takes boxes inside boxes, and as many.
+  static constexpr uint32_t MAX_BOX_LEVELS = 8;
+  static constexpr uint32_t MAX_BOXES = 4096;
+
+  doc::Document& m_original;
+  const doc::Document& m_revised;
+  // The original's boxes by their text.
+  std::multimap<std::string, uint32_t> m_known;
+  std::map<uint32_t, std::optional<uint32_t>> m_to;
+  std::vector<uint32_t> m_taken;
+  // (revised id, new id) of the boxes added.
+  std::vector<std::pair<uint32_t, uint32_t>> m_added;
+  uint32_t m_budget = MAX_BOXES;
+  size_t m_left_out = 0;
+};
+
+// The text boxes the revised body and notes show, taken over into the
+// original (see TextBoxes); the warning for boxes left out goes with the
+// reader's.
+[[nodiscard]] CmdResult<void> adopt_text_boxes(doc::Document& original, doc::Document& revised,
+                                               std::vector<std::string>& warnings) {
+  TextBoxes boxes(original, revised);
+  TRY(boxes.repoint(revised.body, 0));
+  // The notes' stories go over with the references taken (adopt_notes).
+  for (auto& [id, part] : revised.parts.mut()) {
+    if (part.kind == doc::PartKind::Footnote || part.kind == doc::PartKind::Endnote) TRY(boxes.repoint(part.blocks, 0));
+  }
+  if (std::optional<std::string> warning = boxes.finish()) warnings.push_back(std::move(*warning));
+  return {};
+}
+
+// Whether a note of the original (`own`, numbered `number`) is the
+// revised document's note `from`, alike in everything, its objects and
+// formatting too: its own mark names its own number.
+bool same_note(const doc::BlockList& own, uint32_t number, const doc::BlockList& blocks, uint32_t from) {
+  doc::BlockList renamed = blocks;
+  each_para(renamed, 0, [&](doc::Paragraph& para) {
+    for (doc::InlineObject& mark : para.objects) {
+      auto* named = std::get_if<doc::InlineObject::NoteRef>(&mark.value);
+      if (named && named->id == from) named->id = number;
+    }
+  });
+  return renamed == own;
+}
+
 // The notes the revised paragraphs refer to are the revised document's own,
 // numbered as it numbers its stories. Each goes over to the original with
-// the references: under the id of an original note of the same kind and
-// text not yet taken (the same note, kept), else as a story of its own
+// the references: under the id of an original note of the same kind, alike
+// in all, not yet taken (the same note, kept), else as a story of its own
 // there. So a reference taken over names the note it named, and one the
 // comparison marks deleted keeps naming the original's. Fails only when
 // the original has no room for another story.
@@ -1185,7 +1388,8 @@ std::string note_text(const doc::Part& part) {
       const std::string text = note_text(note->second);
       std::optional<uint32_t> id;
       for (const auto& [number, part] : original.parts) {
-        if (part.kind == kind && std::ranges::find(taken, number) == taken.end() && note_text(part) == text) {
+        if (part.kind == kind && std::ranges::find(taken, number) == taken.end() && note_text(part) == text &&
+            same_note(part.blocks, number, note->second.blocks, ref->id)) {
           id = number;
           break;
         }
@@ -1354,6 +1558,9 @@ CmdResult<json::Value> compare(Session& session, const json::Value& params) {
   doc::Document& document = session.doc;
   adopt_definitions(document, revised);
   adopt_media(document, revised);
+  if (auto boxes = adopt_text_boxes(document, revised, warnings); !boxes) {
+    return std::unexpected(std::move(boxes).error());
+  }
   if (auto notes = adopt_notes(document, revised); !notes) return std::unexpected(std::move(notes).error());
   const std::vector<doc::Revision> earlier = document.revisions;
   const Ids ids{static_cast<uint32_t>(document.revisions.size()),

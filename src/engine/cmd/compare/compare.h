@@ -33,9 +33,15 @@
 // moving with it, except next to a section break, which goes with its own
 // mark where a paragraph follows, past the tables that go with it; before
 // a table that stays the section breaks move up with the marks, or the
-// paragraphs that end none are left empty before the table and go there. The styles and lists the
+// paragraphs that end none are left empty before the table and go there;
+// after a table, where the first paragraphs that go are joined forward,
+// each section break moves to the break that ends its paragraph's text on
+// its side. The styles and lists the
 // revised paragraphs use come along when the original lacks them or means
-// something else by a list's id.
+// something else by a list's id; so do the pictures, notes and text
+// boxes they show, each under the name of one alike in the original or as
+// a new one there, so that a paragraph whose note or box differs is a
+// paragraph changed.
 //
 // The script's work stays near linear: after the common prefix and suffix
 // are trimmed, short lists are aligned exactly (a quadratic fill, keeping
