@@ -140,11 +140,13 @@ TEST(ReviewShapeText, BoxesMovedUnderTrackingAreBoxesOfTheirOwnInEachHalf) {
   }
 }
 
-// Two linked boxes in one paragraph, the one with text running on into
-// the empty one.
-doc::Document linked_boxes() {
+// Two linked boxes in one paragraph (or, with `apart`, the empty one in
+// the next), the one with text running on into the empty one.
+doc::Document linked_boxes(bool apart = false) {
   Session s = session_over(test::document({"First.", "Boxes: ", "Middle.", "Last."}));
-  run_steps(s, {answers::caret(1, 7), "insert.textBox", answers::caret(1, 7), R"(insert.textBox={"text":"boxed"})"},
+  run_steps(s,
+            {answers::caret(apart ? 2 : 1, 7), "insert.textBox", answers::caret(1, 7),
+             R"(insert.textBox={"text":"boxed"})"},
             "boxes");
   const std::vector<cmd::objects::ObjRef> all = cmd::objects::all_objects(s.doc);
   size_t empty = all.size();
@@ -181,6 +183,30 @@ TEST(ReviewShapeText, LinkedBoxesMovedUnderTrackingKeepTheirLinksThroughASave) {
     EXPECT_EQ(tracked.doc.text_box_chains().size(), c.para == 1 ? 2u : 1u);
     // Both showings of the chain are read back linked.
     EXPECT_EQ(docx_round_trip(tracked.doc).text_box_chains().size(), c.para == 1 ? 2u : 1u);
+  }
+}
+
+// A chain reaching past what moves can't be two chains, one in each half:
+// the copy moved in shows the moved box itself, so the chain stays one and
+// either answer keeps it linked.
+TEST(ReviewShapeText, AChainReachingPastAMoveUnderTrackingStaysOne) {
+  const std::pair<uint32_t, std::string_view> cases[] = {{2, "para.moveDown"}, {2, "para.moveUp"}, {1, "para.moveUp"}};
+  const doc::Document original = linked_boxes(true);
+  const size_t parts = original.parts.size();
+  for (const auto& [para, id] : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}", id, para));
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    for (Session* s : {&untracked, &tracked}) {
+      s->sel = Selection::caret(doc::Pos::body(para, 0));
+      ok(*s, id);
+    }
+    EXPECT_EQ(tracked.doc.parts.size(), parts) << "a copy of a box nothing shows is left";
+    EXPECT_EQ(tracked.doc.text_box_chains().size(), 1u);
+    // FIXME: saved, the second showing of the moved box has no head of its
+    // chain to follow and is read back unlinked; only the session holds.
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "");
   }
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,8 +198,12 @@ std::vector<uint32_t> boxes_shown(const doc::BlockList& blocks) {
 // another box copied along is linked to that one's copy, so a chain moved
 // whole is a chain in the copy too. `originals` and `copies` are the boxes
 // shown before and after the copy was given boxes of its own, in one order;
-// the boxes inside them are paired the same way.
-void relink_copies(doc::Document& d, std::vector<uint32_t> originals, std::vector<uint32_t> copies) {
+// the boxes inside them are paired the same way. A box of a chain that
+// reaches past what moves can't be in two chains, one in each half: the
+// copy shows that box itself, shared as before, and the box's own copy
+// goes again.
+void relink_copies(doc::Document& d, std::vector<doc::Block>& moved, std::vector<uint32_t> originals,
+                   std::vector<uint32_t> copies) {
   const doc::PartMap& parts = d.parts;
   std::map<uint32_t, uint32_t> copy_of;
   while (!originals.empty() && originals.size() == copies.size()) {
@@ -219,6 +224,35 @@ void relink_copies(doc::Document& d, std::vector<uint32_t> originals, std::vecto
     }
     originals = std::move(inner_originals);
     copies = std::move(inner_copies);
+  }
+  std::map<uint32_t, uint32_t> shared;  // copy to original
+  for (const auto& [original, copy] : copy_of) {
+    const std::optional<std::vector<uint32_t>> chain = d.text_box_chain(original);
+    if (chain && std::ranges::any_of(*chain, [&](uint32_t id) { return !copy_of.contains(id); })) {
+      shared.emplace(copy, original);
+    }
+  }
+  if (!shared.empty()) {
+    for (doc::Block& block : moved) {
+      doc::edit::each_para_mut(block, 0, [&](doc::Paragraph& p) {
+        for (doc::InlineObject& o : p.objects) {
+          for (std::optional<uint32_t>* slot : o.text_box_slots()) {
+            if (const auto it = *slot ? shared.find(**slot) : shared.end(); it != shared.end()) *slot = it->second;
+          }
+        }
+      });
+    }
+    // The copies nothing shows now, and the boxes copied inside them.
+    std::set<uint32_t> shown;
+    for (const auto& [id, part] : d.text_box_parts(std::span<const doc::Block>(moved))) shown.insert(id);
+    for (auto it = copy_of.begin(); it != copy_of.end();) {
+      if (shown.contains(it->second)) {
+        ++it;
+        continue;
+      }
+      d.parts.erase(it->second);
+      it = copy_of.erase(it);
+    }
   }
   for (const auto& [original, copy] : copy_of) {
     const std::optional<uint32_t> next = std::as_const(d).parts.at(original).body.next;
@@ -462,7 +496,7 @@ void relink_copies(doc::Document& d, std::vector<uint32_t> originals, std::vecto
   const std::vector<uint32_t> shown = boxes_shown(moved);
   const std::map<uint32_t, doc::Part> no_parts;
   d.adopt_text_boxes(moved, no_parts);
-  relink_copies(d, shown, boxes_shown(moved));
+  relink_copies(d, moved, shown, boxes_shown(moved));
 
   list = d.container(story, base);
   if (!list) return std::unexpected(failed("bad range"));
