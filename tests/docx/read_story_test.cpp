@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace brivel::docx::read {
 namespace {
 
@@ -171,6 +173,46 @@ TEST(ReadStory, MarkersPendingAndFlushed) {
   ASSERT_EQ(p1.runs.size(), 2u);  // the flushed markers take the last run's (empty) properties
   EXPECT_EQ(p1.runs[0].props->bold, std::optional<bool>(true));
   EXPECT_EQ(p1.runs[1].len, 15u);
+}
+
+// A bookmark end that no start before it names is left out, and the read
+// says how many were, once; ends whose starts came first say nothing.
+TEST(ReadStory, BookmarkEndsWithoutAStartAreLeftOutAndSaid) {
+  struct Case {
+    std::string_view body;
+    size_t ends_read;
+    std::string_view said;  // empty: nothing said
+  };
+  const Case cases[] = {
+      {R"(<w:p><w:bookmarkStart w:id="1" w:name="a"/><w:r><w:t>x</w:t></w:r><w:bookmarkEnd w:id="1"/></w:p>)", 1, ""},
+      // Written end first, as a bookmark whose end came before its start.
+      {R"(<w:p><w:bookmarkEnd w:id="1"/><w:r><w:t>x</w:t></w:r></w:p><w:p><w:bookmarkStart w:id="1" w:name="a"/></w:p>)",
+       0, "docx: left out 1 bookmark end that"},
+      {R"(<w:p><w:bookmarkEnd w:id="4"/><w:r><w:t>x</w:t></w:r><w:bookmarkEnd w:id="5"/></w:p>)", 0,
+       "docx: left out 2 bookmark ends that"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ReadReport report;
+    auto d = read_opened(*Package::open(test::package_of({{"_rels/.rels", test::ROOT_RELS},
+                                                          {"word/document.xml", document_xml(std::string(c.body))}})),
+                         &report);
+    ASSERT_TRUE(d);
+    size_t ends = 0;
+    for (const auto& block : d->body) {
+      for (const InlineObject& o : block->para()->objects) ends += o.is<InlineObject::BookmarkEnd>() ? 1 : 0;
+    }
+    EXPECT_EQ(ends, c.ends_read);
+    const auto said = std::count_if(report.warnings.begin(), report.warnings.end(), [&](const std::string& w) {
+      return w.find("bookmark end") != std::string::npos;
+    });
+    EXPECT_EQ(said, c.said.empty() ? 0 : 1) << ::testing::PrintToString(report.warnings);
+    if (!c.said.empty() && said == 1) {
+      EXPECT_TRUE(std::any_of(report.warnings.begin(), report.warnings.end(),
+                              [&](const std::string& w) { return w.starts_with(c.said); }))
+          << ::testing::PrintToString(report.warnings);
+    }
+  }
 }
 
 TEST(ReadStory, DropCapMergesAndBlockContainers) {

@@ -458,7 +458,10 @@ std::optional<doc::InlineObject> Reader::marker(std::string_view n, Attrs attr) 
   }
   if (n == "w:bookmarkEnd") {
     const auto it = bookmarks.find(key);
-    if (it == bookmarks.end()) return std::nullopt;
+    if (it == bookmarks.end()) {
+      ++lone_bookmark_ends;
+      return std::nullopt;
+    }
     return doc::InlineObject::BookmarkEnd{it->second};
   }
   if (n == "w:commentRangeStart") {

@@ -683,6 +683,10 @@ std::expected<doc::Document, DocxError> read_opened(const Package& pkg, ReadRepo
     r.warn_report("docx: VML WordArt is shown without " + list);
   }
   r.warn_stories_left_out();
+  if (r.lone_bookmark_ends)
+    r.warn_report("docx: left out " + std::to_string(r.lone_bookmark_ends) +
+                  (r.lone_bookmark_ends == 1 ? " bookmark end" : " bookmark ends") +
+                  " that no bookmark start before it names (w:bookmarkEnd without an earlier w:bookmarkStart of its w:id)");
   r.say_passed_declarations();
   r.say_damaged_entries();
   // Content cut past the depth limit outside the objects that are left out

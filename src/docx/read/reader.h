@@ -179,6 +179,9 @@ class Reader {
   MoveCtx moves;
   /// Bookmark `w:id` to name.
   std::map<std::string, std::string, std::less<>> bookmarks;
+  /// `w:bookmarkEnd` elements left out because no bookmark had started
+  /// under their `w:id`, for the read's report.
+  size_t lone_bookmark_ends = 0;
   /// Comment `w:id` to comment id, and the comments whose end is placed.
   std::map<std::string, uint32_t, std::less<>> comment_ids;
   std::set<uint32_t> comments_closed;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -489,6 +491,70 @@ TEST(ReviewAnswers, AHeadingInADeletedTableIsNotDemotedWithTheParagraphsAroundIt
   const auto r = s.run("para.demote", params("{}"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), CmdError::failed("nothing to demote").to_string());
+}
+
+// Where each bookmark and comment of the body starts and ends, in reading
+// order: "name: start end", one a line, -1 for a marker not there.
+std::string marker_order(const doc::Document& d) {
+  std::map<std::string, std::pair<long, long>> at;
+  long n = 0;
+  for (const auto& block : d.body) {
+    const doc::Paragraph* p = block->para();
+    if (!p) continue;
+    for (const doc::InlineObject& o : p->objects) {
+      ++n;
+      const std::string name = answers::detail::anchor_name(o);
+      const bool start = name.starts_with("[") || name.starts_with("{");
+      const bool end = name.ends_with("]") || name.ends_with("}");
+      if (!start && !end) continue;
+      auto& [first, last] = at.try_emplace(start ? name.substr(1) : name.substr(0, name.size() - 1), -1, -1).first->second;
+      (start ? first : last) = n;
+    }
+  }
+  std::string out;
+  for (const auto& [name, places] : at) out += fmt::format("{}: {} {}\n", name, places.first, places.second);
+  return out;
+}
+
+// A paragraph moved past the one where its bookmark or comment ends (or,
+// moving up, starts) would take the start past the end: the marker stays
+// where the paragraph stood, at the start of the paragraph after it, so
+// each still starts before it ends; saved and read, nothing is lost, and a
+// tracked move answers to the same.
+TEST(ReviewAnswers, MovingAParagraphPastItsBookmarkOrCommentsOtherEndKeepsTheStartFirst) {
+  Session made = session_over(test::document({"Alpha one.", "Beta two.", "Gamma three."}));
+  run_steps(made,
+            {range("0", 6, "1", 4), R"(insert.bookmark={"name":"mark"})", range("0", 2, "1", 2),
+             R"(review.newComment={"text":"note"})"},
+            "markers");
+  const doc::Document original = std::move(made.doc);
+  const Steps cases[] = {
+      {caret("0", 0), "para.moveDown"},
+      {caret("1", 0), "para.moveUp"},
+      {"view.outline", caret("0", 0), "outline.moveDown"},
+      {"view.outline", caret("1", 0), "outline.moveUp"},
+  };
+  for (const Steps& steps : cases) {
+    SCOPED_TRACE(steps.back());
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(untracked, steps, "untracked");
+    run_steps(tracked, steps, "tracked");
+    const std::string order = marker_order(untracked.doc);
+    size_t markers = 0;
+    for (size_t line = 0; line < order.size(); line = order.find('\n', line) + 1) {
+      long start = 0;
+      long end = 0;
+      ASSERT_EQ(std::sscanf(order.c_str() + order.find(": ", line) + 2, "%ld %ld", &start, &end), 2) << order;
+      EXPECT_GT(start, 0) << order;
+      EXPECT_LT(start, end) << order;
+      ++markers;
+    }
+    EXPECT_EQ(markers, 2u) << "a bookmark and a comment: " << order;
+    EXPECT_EQ(marker_order(docx_round_trip(untracked.doc)), order);
+    EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "");
+  }
 }
 
 }  // namespace

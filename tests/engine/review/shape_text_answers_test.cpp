@@ -6,6 +6,8 @@
 #include "engine/cmd/objects/objects.h"
 #include "engine/command.h"
 
+#include <algorithm>
+
 namespace brivel::engine {
 namespace {
 
@@ -90,11 +92,61 @@ TEST(ReviewShapeText, TextEffectsOfABoxAreRecordedAndAnsweredInItsText) {
   }
 }
 
-// Two linked boxes in one paragraph, the one with text running on into
-// the empty one.
-doc::Document linked_boxes() {
+/// The boxes the objects of the body show, in reading order.
+std::vector<uint32_t> boxes_shown(const doc::Document& d) {
+  std::vector<uint32_t> out;
+  for (const auto& block : d.body) {
+    if (const doc::Paragraph* p = block->para()) {
+      for (const doc::InlineObject& o : p->objects) {
+        for (const uint32_t id : o.text_boxes()) out.push_back(id);
+      }
+    }
+  }
+  return out;
+}
+
+// A tracked move of a paragraph that shows boxes shows them twice, in the
+// text moved away and in the text moved in, each with boxes of its own, as
+// a file holds them: saved and read, then saved and read again, nothing
+// changes, and each answer leaves one of each box, before a save and after.
+TEST(ReviewShapeText, BoxesMovedUnderTrackingAreBoxesOfTheirOwnInEachHalf) {
+  const Steps cases[] = {
+      {answers::caret(1, 0), "para.moveDown"},
+      {answers::caret(1, 0), "para.moveUp"},
+      {"view.outline", answers::caret(1, 0), "outline.moveDown"},
+      {"view.outline", answers::caret(1, 0), "outline.moveUp"},
+  };
+  const doc::Document original = art_and_box();
+  const size_t boxes = boxes_shown(original).size();
+  ASSERT_EQ(boxes, 2u);
+  for (const Steps& steps : cases) {
+    SCOPED_TRACE(steps.back());
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(untracked, steps, "untracked");
+    run_steps(tracked, steps, "tracked");
+    std::vector<uint32_t> shown = boxes_shown(tracked.doc);
+    EXPECT_EQ(shown.size(), 2 * boxes);
+    std::ranges::sort(shown);
+    EXPECT_EQ(std::ranges::adjacent_find(shown), shown.end()) << "the two halves share a box";
+    const doc::Document once = docx_round_trip(tracked.doc);
+    EXPECT_EQ(boxes_shown(once).size(), 2 * boxes);
+    EXPECT_EQ(whole_difference(docx_round_trip(once), once), "");
+    EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "");
+    for (const bool accept : {true, false}) {
+      EXPECT_EQ(boxes_shown(answered(once, accept, Answering::All)).size(), boxes) << (accept ? "accepted" : "rejected");
+    }
+  }
+}
+
+// Two linked boxes in one paragraph (or, with `apart`, the empty one in
+// the next), the one with text running on into the empty one.
+doc::Document linked_boxes(bool apart = false) {
   Session s = session_over(test::document({"First.", "Boxes: ", "Middle.", "Last."}));
-  run_steps(s, {answers::caret(1, 7), "insert.textBox", answers::caret(1, 7), R"(insert.textBox={"text":"boxed"})"},
+  run_steps(s,
+            {answers::caret(apart ? 2 : 1, 7), "insert.textBox", answers::caret(1, 7),
+             R"(insert.textBox={"text":"boxed"})"},
             "boxes");
   const std::vector<cmd::objects::ObjRef> all = cmd::objects::all_objects(s.doc);
   size_t empty = all.size();
@@ -127,8 +179,34 @@ TEST(ReviewShapeText, LinkedBoxesMovedUnderTrackingKeepTheirLinksThroughASave) {
       ok(*s, c.id);
     }
     EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "");
+    // The copy moved in has boxes of its own, linked as the ones it copies.
+    EXPECT_EQ(tracked.doc.text_box_chains().size(), c.para == 1 ? 2u : 1u);
     // Both showings of the chain are read back linked.
     EXPECT_EQ(docx_round_trip(tracked.doc).text_box_chains().size(), c.para == 1 ? 2u : 1u);
+  }
+}
+
+// A chain reaching past what moves can't be two chains, one in each half:
+// the copy moved in shows the moved box itself, so the chain stays one and
+// either answer keeps it linked.
+TEST(ReviewShapeText, AChainReachingPastAMoveUnderTrackingStaysOne) {
+  const std::pair<uint32_t, std::string_view> cases[] = {{2, "para.moveDown"}, {2, "para.moveUp"}, {1, "para.moveUp"}};
+  const doc::Document original = linked_boxes(true);
+  const size_t parts = original.parts.size();
+  for (const auto& [para, id] : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}", id, para));
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    for (Session* s : {&untracked, &tracked}) {
+      s->sel = Selection::caret(doc::Pos::body(para, 0));
+      ok(*s, id);
+    }
+    EXPECT_EQ(tracked.doc.parts.size(), parts) << "a copy of a box nothing shows is left";
+    EXPECT_EQ(tracked.doc.text_box_chains().size(), 1u);
+    // FIXME: saved, the second showing of the moved box has no head of its
+    // chain to follow and is read back unlinked; only the session holds.
+    EXPECT_EQ(rule_broken(tracked.doc, untracked.doc, original), "");
   }
 }
 

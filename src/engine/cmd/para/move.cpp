@@ -6,6 +6,7 @@
 #include "engine/cmd/para/para.h"
 
 #include "doc/document/document.h"
+#include "doc/document/lookup.h"
 #include "engine/cmd/outline/outline.h"
 #include "engine/cmd/para/handlers.h"
 #include "engine/cmd/moves/moves.h"
@@ -16,7 +17,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +67,200 @@ json::Value finish(Session& session, const doc::Pos& anchor, const doc::Pos& foc
 }
 
 CmdError failed(std::string_view message) { return CmdError::failed(std::string(message)); }
+
+// A comment's or bookmark's start or end: its key (the same for both
+// markers of one) and whether it starts.
+std::optional<std::pair<std::string, bool>> range_marker(const doc::InlineObject& o) {
+  using IO = doc::InlineObject;
+  if (const auto* c = o.as<IO::CommentStart>()) return std::pair{"c" + std::to_string(c->id), true};
+  if (const auto* c = o.as<IO::CommentEnd>()) return std::pair{"c" + std::to_string(c->id), false};
+  if (const auto* b = o.as<IO::BookmarkStart>()) return std::pair{"b" + b->name, true};
+  if (const auto* b = o.as<IO::BookmarkEnd>()) return std::pair{"b" + b->name, false};
+  return std::nullopt;
+}
+
+// A marker of the moved blocks, by its block and offset.
+struct Crossing {
+  size_t block = 0;
+  uint64_t off = 0;
+};
+
+// The comment and bookmark markers of the moved paragraphs [first, last]
+// whose partner stands in the blocks they move past, [lo, hi]: moving
+// down, a start whose end stands below; moving up, an end whose start
+// stands above. Taken along with their text, each would come after its
+// partner's end or before its start. With `live_only`, markers marked
+// deleted are passed over (they go when the deletion is accepted).
+std::vector<Crossing> crossing_markers(const doc::BlockList& list, size_t first, size_t last, size_t lo, size_t hi,
+                                       bool down, bool live_only) {
+  std::vector<Crossing> out;
+  std::set<std::string> partners;
+  for (size_t i = lo; i <= hi && i < list.size(); ++i) {
+    doc::edit::each_para(*list[i], 0, [&](const doc::Paragraph& p) {
+      for (const doc::InlineObject& o : p.objects) {
+        if (const auto marker = range_marker(o); marker && marker->second != down) partners.insert(marker->first);
+      }
+    });
+  }
+  if (partners.empty()) return out;
+  for (size_t i = first; i <= last && i < list.size(); ++i) {
+    const doc::Paragraph* p = list[i]->para();
+    if (!p || p->objects.empty()) continue;
+    const std::vector<uint64_t> anchors = p->object_offsets();
+    for (size_t n = 0; n < anchors.size() && n < p->objects.size(); ++n) {
+      const auto marker = range_marker(p->objects[n]);
+      if (!marker || marker->second != down || !partners.contains(marker->first)) continue;
+      if (live_only && p->props_at(anchors[n] + doc::OBJECT_ANCHOR.size()).del) continue;
+      out.push_back(Crossing{i, anchors[n]});
+    }
+  }
+  return out;
+}
+
+// Takes the markers out of their paragraphs (block indices as given,
+// after `shift`), in text order, with the properties of their anchors.
+[[nodiscard]] CmdResult<std::vector<std::pair<doc::InlineObject, doc::CharPropsRef>>> take_markers(
+    doc::BlockList& list, const std::vector<Crossing>& markers, ptrdiff_t shift) {
+  std::vector<std::pair<doc::InlineObject, doc::CharPropsRef>> taken(markers.size());
+  for (size_t k = markers.size(); k-- > 0;) {
+    const Crossing& c = markers[k];
+    const auto at = static_cast<size_t>(static_cast<ptrdiff_t>(c.block) + shift);
+    doc::Paragraph* p = at < list.size() ? list[at].make_mut().para() : nullptr;
+    const auto found = p ? p->object_at(c.off) : std::nullopt;
+    if (!found) return std::unexpected(failed("bad range"));
+    uint64_t end = 0;
+    for (const doc::Run& run : p->runs) {
+      end += run.len;
+      if (end > c.off) {
+        taken[k].second = run.props;
+        break;
+      }
+    }
+    taken[k].first = *found->first;
+    if (auto cut = p->delete_range(c.off, c.off + doc::OBJECT_ANCHOR.size()); !cut) {
+      return std::unexpected(CmdError::from(cut.error()));
+    }
+    p->rev = doc::para::next_rev();
+  }
+  return taken;
+}
+
+// Moves the crossing markers, once the blocks have moved by `shift`, to
+// where the moved paragraphs stood: the start of the block that followed
+// them (now at `after`), or, where that is no paragraph, the end of the one
+// before them (now at `before`, past the list's end when there is none). So each comment or bookmark keeps what it
+// held of the blocks moved past, its start before its end, as a tracked
+// move's text moved away leaves it once accepted.
+[[nodiscard]] CmdResult<void> settle_crossing(doc::BlockList& list, const std::vector<Crossing>& markers,
+                                              ptrdiff_t shift, size_t after, size_t before) {
+  if (markers.empty()) return {};
+  const auto para_at = [&](size_t i) { return i < list.size() && std::as_const(list)[i]->para() != nullptr; };
+  const bool at_start = para_at(after);
+  if (!at_start && !para_at(before)) return {};
+  auto taken = take_markers(list, markers, shift);
+  if (!taken) return std::unexpected(std::move(taken).error());
+  doc::Paragraph* p = list[at_start ? after : before].make_mut().para();
+  for (size_t k = 0; k < taken->size(); ++k) {
+    // At the start each goes in before the ones already put; at the end
+    // after them: either way they keep their order.
+    auto& [object, props] = (*taken)[at_start ? taken->size() - 1 - k : k];
+    if (auto put = p->insert_object(at_start ? 0 : p->text.size(), std::move(object), props); !put) {
+      return std::unexpected(CmdError::from(put.error()));
+    }
+  }
+  p->rev = doc::para::next_rev();
+  return {};
+}
+
+// The text boxes the objects of the blocks show, in the order met (not
+// those inside the boxes).
+void push_boxes(const doc::Block& block, std::vector<uint32_t>& out) {
+  doc::edit::each_para(block, 0, [&](const doc::Paragraph& p) {
+    for (const doc::InlineObject& o : p.objects) {
+      for (const uint32_t id : o.text_boxes()) out.push_back(id);
+    }
+  });
+}
+
+std::vector<uint32_t> boxes_shown(const std::vector<doc::Block>& blocks) {
+  std::vector<uint32_t> out;
+  for (const doc::Block& block : blocks) push_boxes(block, out);
+  return out;
+}
+
+std::vector<uint32_t> boxes_shown(const doc::BlockList& blocks) {
+  std::vector<uint32_t> out;
+  for (const Arc<doc::Block>& block : blocks) push_boxes(*block, out);
+  return out;
+}
+
+// Copied boxes are linked to nothing: each that copies a box linked to
+// another box copied along is linked to that one's copy, so a chain moved
+// whole is a chain in the copy too. `originals` and `copies` are the boxes
+// shown before and after the copy was given boxes of its own, in one order;
+// the boxes inside them are paired the same way. A box of a chain that
+// reaches past what moves can't be in two chains, one in each half: the
+// copy shows that box itself, shared as before, and the box's own copy
+// goes again.
+void relink_copies(doc::Document& d, std::vector<doc::Block>& moved, std::vector<uint32_t> originals,
+                   std::vector<uint32_t> copies) {
+  const doc::PartMap& parts = d.parts;
+  std::map<uint32_t, uint32_t> copy_of;
+  while (!originals.empty() && originals.size() == copies.size()) {
+    std::vector<uint32_t> inner_originals;
+    std::vector<uint32_t> inner_copies;
+    for (size_t k = 0; k < originals.size(); ++k) {
+      const auto original = parts.find(originals[k]);
+      const auto copy = parts.find(copies[k]);
+      if (original == parts.end() || copy == parts.end() || !copy_of.emplace(originals[k], copies[k]).second) {
+        continue;
+      }
+      const std::vector<uint32_t> a = boxes_shown(original->second.blocks);
+      const std::vector<uint32_t> b = boxes_shown(copy->second.blocks);
+      // A box whose inner boxes could not all be copied pairs none of them.
+      if (a.size() != b.size()) continue;
+      inner_originals.insert(inner_originals.end(), a.begin(), a.end());
+      inner_copies.insert(inner_copies.end(), b.begin(), b.end());
+    }
+    originals = std::move(inner_originals);
+    copies = std::move(inner_copies);
+  }
+  std::map<uint32_t, uint32_t> shared;  // copy to original
+  for (const auto& [original, copy] : copy_of) {
+    const std::optional<std::vector<uint32_t>> chain = d.text_box_chain(original);
+    if (chain && std::ranges::any_of(*chain, [&](uint32_t id) { return !copy_of.contains(id); })) {
+      shared.emplace(copy, original);
+    }
+  }
+  if (!shared.empty()) {
+    for (doc::Block& block : moved) {
+      doc::edit::each_para_mut(block, 0, [&](doc::Paragraph& p) {
+        for (doc::InlineObject& o : p.objects) {
+          for (std::optional<uint32_t>* slot : o.text_box_slots()) {
+            if (const auto it = *slot ? shared.find(**slot) : shared.end(); it != shared.end()) *slot = it->second;
+          }
+        }
+      });
+    }
+    // The copies nothing shows now, and the boxes copied inside them.
+    std::set<uint32_t> shown;
+    for (const auto& [id, part] : d.text_box_parts(std::span<const doc::Block>(moved))) shown.insert(id);
+    for (auto it = copy_of.begin(); it != copy_of.end();) {
+      if (shown.contains(it->second)) {
+        ++it;
+        continue;
+      }
+      d.parts.erase(it->second);
+      it = copy_of.erase(it);
+    }
+  }
+  for (const auto& [original, copy] : copy_of) {
+    const std::optional<uint32_t> next = std::as_const(d).parts.at(original).body.next;
+    const auto linked = next ? copy_of.find(*next) : copy_of.end();
+    if (linked == copy_of.end() || linked->second == copy) continue;
+    d.parts.mut().at(copy).body.next = linked->second;
+  }
+}
 
 // Moving with change tracking on: the paragraphs are marked moved away
 // where they stand and inserted, as the other half of the move, past the
@@ -160,9 +359,26 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   const bool after_para = down ? para_at(hi) != nullptr : lo > 0 && para_at(lo - 1) && !after_section_end;
   if (!after_para && !para_at(down ? hi + 1 : lo)) return std::unexpected(failed("a table is in the way"));
 
+  // A comment's or bookmark's marker whose partner stands in what they
+  // move past stays where it stood, unmarked, and the copy goes without
+  // it: once accepted it stands where the paragraphs were, as untracked,
+  // its start still before its end; rejected, where it was.
+  const std::vector<Crossing> crossing = crossing_markers(*list, first, last, lo, hi, down, true);
+  const auto crosses = [&](const doc::Path& path, uint64_t off) {
+    return path.size() == base.size() && std::ranges::any_of(crossing, [&](const Crossing& c) {
+             return c.block == path.last() && c.off == off;
+           });
+  };
+
   // The paragraphs as they read now: what the other half inserts.
   std::vector<doc::Block> moved;
   for (size_t i = first; i <= last; ++i) moved.push_back(*(*list)[i]);
+  for (size_t k = crossing.size(); k-- > 0;) {
+    doc::Paragraph* p = moved[crossing[k].block - first].para();
+    if (auto cut = p->delete_range(crossing[k].off, crossing[k].off + doc::OBJECT_ANCHOR.size()); !cut) {
+      return std::unexpected(CmdError::from(cut.error()));
+    }
+  }
   drop_unseen(moved);
   const size_t after_neighbour = list->size() - 1 - hi;
 
@@ -204,7 +420,7 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   // the copy carries it in, so accepting keeps the one where the text went
   // and rejecting the one where it stood.
   for (const auto& [path, off] : doc::kept_comment_anchors(d, from, to, true)) {
-    if (path.size() != base.size()) continue;
+    if (path.size() != base.size() || crosses(path, off)) continue;
     auto p = d.para_mut(story, path);
     if (!p) return std::unexpected(CmdError::from(p.error()));
     if (auto marked = (*p)->format(off, off + doc::OBJECT_ANCHOR.size(),
@@ -272,6 +488,15 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
     p.mark.make_mut().del.reset();
     p.rev = doc::para::next_rev();
   }
+
+  // The copy shows boxes of its own, as a file holds the text moved away
+  // and the text moved in each with its own boxes: shared, the two would
+  // be one box that an answer or a save can't tell apart. Boxes linked
+  // within what moves stay linked in the copy.
+  const std::vector<uint32_t> shown = boxes_shown(moved);
+  const std::map<uint32_t, doc::Part> no_parts;
+  d.adopt_text_boxes(moved, no_parts);
+  relink_copies(d, moved, shown, boxes_shown(moved));
 
   list = d.container(story, base);
   if (!list) return std::unexpected(failed("bad range"));
@@ -349,8 +574,13 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   }
   if (neighbour < list.size() && std::as_const(list)[neighbour]->is_table()) return std::unexpected(CmdError::failed("a table is in the way"));
   if (auto checked = check_range(list, lo, hi); !checked) return std::unexpected(checked.error());
+  const std::vector<Crossing> crossing = crossing_markers(list, first, last, neighbour, neighbour, down, false);
   // Down, the neighbour goes to the front; up, to the back.
   rotate(list, lo, down ? hi : lo + 1, hi);
+  const size_t before = down ? first - 1 : last;  // none (past the end) for the first block
+  if (auto settled = settle_crossing(list, crossing, down ? 1 : -1, down ? first : last + 1, before); !settled) {
+    return std::unexpected(std::move(settled).error());
+  }
 
   const size_t size = list.size();
   const auto moved = [&](const doc::Pos& pos) {
@@ -415,7 +645,15 @@ CmdError failed(std::string_view message) { return CmdError::failed(std::string(
   if (!container) return std::unexpected(CmdError::from(container.error()));
   doc::BlockList& list = **container;
   if (auto checked = check_range(list, lo, range_hi); !checked) return std::unexpected(checked.error());
+  const bool down = direction == Move::Down;
+  const std::vector<Crossing> crossing =
+      down ? crossing_markers(list, first, hi, hi + 1, range_hi, true, false)
+           : crossing_markers(list, first, hi, lo, first - 1, false, false);
   rotate(list, lo, middle, range_hi);
+  const size_t before = down ? first - 1 : range_hi;  // none (past the end) for the first block
+  if (auto settled = settle_crossing(list, crossing, shift, down ? first : range_hi + 1, before); !settled) {
+    return std::unexpected(std::move(settled).error());
+  }
 
   const size_t target = static_cast<size_t>(static_cast<ptrdiff_t>(hi) + shift);
   const auto moved = [&](const doc::Pos& pos) {
