@@ -98,12 +98,13 @@ TEST(BlockControlEdges, ParagraphsPastedInFrontOfTheControlGoBeforeIt) {
 }
 
 // Content pasted or inserted at the start of the control, over its start
-// or just before it leaves the control around whole paragraphs, with
-// tracking on or off: a last pasted line that would stand in front of the
-// control's start goes in where typing does, inside it. Tracked, Accept
-// All gives the untracked edit and Reject All the original, also once all
-// three are saved as Word and read again, where nothing would record that
-// a control made inline had been around whole paragraphs.
+// or just before it (and pasted at its end) leaves the control around
+// whole paragraphs, with tracking on or off: a last pasted line that
+// would stand in front of the control's start goes in where typing does,
+// inside it. Tracked, Accept All gives the untracked edit and Reject All
+// the original, also once all three are saved as Word and read again,
+// where nothing would record that a control made inline had been around
+// whole paragraphs.
 TEST(BlockControlEdges, ContentPutAtTheControlsStartKeepsItAroundWholeParagraphs) {
   const std::string lines = R"(edit.paste={"text":"one\ntwo"})";
   const std::string word = R"(edit.paste={"text":"word"})";
@@ -118,6 +119,8 @@ TEST(BlockControlEdges, ContentPutAtTheControlsStartKeepsItAroundWholeParagraphs
       {"two lines pasted over the control's start", {range(0, 6, 1, 9), lines}},
       {"two lines pasted over the start of the control's paragraph", {range(1, 0, 1, 9), lines}},
       {"two lines pasted at the end of the paragraph before", {caret(0, 12), lines}},
+      {"two lines pasted after the control's end", {caret(1, 25), lines}},
+      {"two lines pasted over the control's end", {range(1, 9, 2, 5), lines}},
       {"a word pasted over the start of the control's paragraph", {range(1, 0, 1, 9), word}},
       {"paragraphs copied and pasted in front of the control's start",
        {range(0, 0, 1, 0), "edit.copy", caret(1, 0), "edit.paste"}},
