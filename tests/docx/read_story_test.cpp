@@ -675,11 +675,18 @@ TEST(ReadControls, BlockAndInlineControls) {
 
 // A control's markers are inserted, deleted or moved with the control, not
 // with a change of its content: inline, by the change elements around the
-// w:sdt; around paragraphs, when the paragraph's text (and, for a
-// deletion, its mark) all carries the change.
+// w:sdt; around paragraphs, when the text of every paragraph it wraps
+// (and, for a deletion, their marks) all carries the change.
 TEST(ReadControls, MarkersTakeTheChangesOfTheControlNotOfItsContent) {
   const std::string by = R"( w:id="1" w:author="A")";
   const std::string del_mark = "<w:pPr><w:rPr><w:del" + by + "/></w:rPr></w:pPr>";
+  const std::string ins_mark = "<w:pPr><w:rPr><w:ins" + by + "/></w:rPr></w:pPr>";
+  const std::string pasted = "<w:p>" + ins_mark + "<w:ins" + by + "><w:r><w:t>x</w:t></w:r></w:ins></w:p>";
+  const std::string deleted = "<w:p>" + del_mark + "<w:del" + by + "><w:r><w:delText>x</w:delText></w:r></w:del></w:p>";
+  const std::string kept = "<w:p><w:r><w:t>y</w:t></w:r></w:p>";
+  const auto around = [](const std::string& paragraphs) {
+    return "<w:sdt><w:sdtPr/><w:sdtContent>" + paragraphs + "</w:sdtContent></w:sdt><w:p/>";
+  };
   struct Case {
     const char* name;
     std::string body;
@@ -719,20 +726,27 @@ TEST(ReadControls, MarkersTakeTheChangesOfTheControlNotOfItsContent) {
        "<w:sdt><w:sdtPr/><w:sdtContent><w:p><w:ins" + by +
            "><w:r><w:t>x</w:t></w:r></w:ins></w:p></w:sdtContent></w:sdt><w:p/>",
        true, false},
+      {"around two paragraphs pasted in", around(pasted + pasted), true, false},
+      {"around two paragraphs, lines pasted in at its start", around(pasted + kept), false, false},
+      {"around two paragraphs, lines pasted in at its end", around(kept + pasted), false, false},
+      {"around two paragraphs deleted whole", around(deleted + deleted), false, true},
+      {"around two paragraphs, the first deleted whole", around(deleted + kept), false, false},
   };
   for (const Case& c : cases) {
     const auto d = read_body(c.body);
-    const doc::Paragraph& p = para(d, 0);
     size_t markers = 0;
-    const std::vector<uint64_t> anchors = p.object_offsets();
-    for (size_t n = 0; n < anchors.size() && n < p.objects.size(); ++n) {
-      if (!p.objects[n].is<InlineObject::ControlStart>() && !p.objects[n].is<InlineObject::ControlEnd>()) continue;
-      ++markers;
-      const doc::CharProps marker = p.props_at(anchors[n] + OBJECT_MARK.size());
-      EXPECT_EQ(marker.ins.has_value(), c.ins) << c.name << ": marker at " << anchors[n];
-      EXPECT_EQ(marker.del.has_value(), c.del) << c.name << ": marker at " << anchors[n];
+    for (size_t b = 0; b < d.body.size(); ++b) {
+      const doc::Paragraph& p = para(d, b);
+      const std::vector<uint64_t> anchors = p.object_offsets();
+      for (size_t n = 0; n < anchors.size() && n < p.objects.size(); ++n) {
+        if (!p.objects[n].is<InlineObject::ControlStart>() && !p.objects[n].is<InlineObject::ControlEnd>()) continue;
+        ++markers;
+        const doc::CharProps marker = p.props_at(anchors[n] + OBJECT_MARK.size());
+        EXPECT_EQ(marker.ins.has_value(), c.ins) << c.name << ": marker at " << b << "@" << anchors[n];
+        EXPECT_EQ(marker.del.has_value(), c.del) << c.name << ": marker at " << b << "@" << anchors[n];
+      }
     }
-    EXPECT_EQ(markers, 2u) << c.name << ": " << p.text;
+    EXPECT_EQ(markers, 2u) << c.name;
   }
 }
 

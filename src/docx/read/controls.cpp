@@ -9,6 +9,7 @@
 #include "docx/kept_control.h"
 
 #include <limits>
+#include <optional>
 
 namespace brivel::docx::read {
 
@@ -51,6 +52,41 @@ void take_whole_marks(const doc::Paragraph& p, doc::CharProps& marker) {
   }
   marker.ins = ins ? *ins : p.mark->ins;
   marker.del = del;
+}
+
+// The insertion and deletion a block control's markers take: those that
+// every block it wraps takes whole, a paragraph as take_whole_marks reads
+// it and a table by all its rows. A control one of whose blocks keeps its
+// text was there before the change and stays after it, however much of
+// its first or last paragraph the change took (lines pasted at the
+// control's start insert its first paragraph whole).
+struct WholeMarks {
+  std::optional<uint32_t> ins;
+  std::optional<uint32_t> del;
+};
+
+WholeMarks whole_marks(const doc::BlockList& covered) {
+  std::optional<WholeMarks> out;
+  const auto meet = [&](const WholeMarks& marks) {
+    if (!out) {
+      out = marks;
+      return;
+    }
+    if (out->ins != marks.ins) out->ins.reset();
+    if (out->del != marks.del) out->del.reset();
+  };
+  for (const auto& block : covered) {
+    if (const doc::Paragraph* p = block->para()) {
+      doc::CharProps marks;
+      take_whole_marks(*p, marks);
+      meet({marks.ins, marks.del});
+    } else if (const doc::Table* t = block->table()) {
+      if (t->rows.empty()) meet({});
+      for (const doc::Row& row : t->rows) meet({row.props.ins, row.props.del});
+    }
+    if (out && !out->ins && !out->del) break;
+  }
+  return out.value_or(WholeMarks{});
 }
 
 // A run that holds nothing but a comment's reference mark: it gives the
@@ -133,6 +169,7 @@ void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc:
     if (const doc::Paragraph* p = covered.front()->para())
       control.placeholder_text = story::placeholder_of(p->plain_text());
 
+  const WholeMarks marks = whole_marks(covered);
   doc::Block& first = covered.front().make_mut();
   if (doc::Table* t = first.table()) {
     t->controls.open.insert(t->controls.open.begin(), std::move(control));
@@ -144,7 +181,8 @@ void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc:
         break;
       }
     doc::CharProps start_props = start_look ? *start_look : *first_props;
-    take_whole_marks(*p, start_props);
+    start_props.ins = marks.ins;
+    start_props.del = marks.del;
     (void)p->insert_object(0, doc::InlineObject::ControlStart{Box<doc::ContentControl>(std::move(control))},
                            doc::CharPropsPool::share(std::move(start_props)));
   }
@@ -153,7 +191,8 @@ void Reader::read_block_sdt(StoryCtx& ctx, const El& sdt, const Rels& rels, doc:
     if (t->controls.close < std::numeric_limits<uint32_t>::max()) ++t->controls.close;
   } else if (doc::Paragraph* p = last.para()) {
     doc::CharProps end_props = end_look ? *end_look : p->runs.empty() ? *p->mark : *p->runs.back().props;
-    take_whole_marks(*p, end_props);
+    end_props.ins = marks.ins;
+    end_props.del = marks.del;
     (void)p->insert_object(p->text.size(), doc::InlineObject::ControlEnd{},
                            doc::CharPropsPool::share(std::move(end_props)));
   }

@@ -2,8 +2,9 @@
 // edge leaves it so, with tracking on or off: a deletion that runs out of
 // the control or into it keeps the break at its edge, Delete and
 // Backspace do not join a paragraph across it, a paste over such a range
-// keeps the control around whole paragraphs, and paragraphs pasted in
-// front of it go before it. Under tracking the
+// keeps the control around whole paragraphs, paragraphs pasted in front
+// of it go before it, and what a paste or an inserted table would leave
+// in front of its start goes inside it. Under tracking the
 // edits are recorded, so that Accept All gives the untracked edit and
 // Reject All the original.
 
@@ -94,6 +95,54 @@ TEST(BlockControlEdges, ParagraphsPastedInFrontOfTheControlGoBeforeIt) {
   EXPECT_EQ(untracked.doc.body[1]->para()->plain_text(), "After text.");
   EXPECT_EQ(blocks_whole(untracked.doc), "");
   EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "");
+}
+
+// Content pasted or inserted at the start of the control, over its start
+// or just before it (and pasted at its end) leaves the control around
+// whole paragraphs, with tracking on or off: a last pasted line that
+// would stand in front of the control's start goes in where typing does,
+// inside it. Tracked, Accept All gives the untracked edit and Reject All
+// the original, also once all three are saved as Word and read again,
+// where nothing would record that a control made inline had been around
+// whole paragraphs.
+TEST(BlockControlEdges, ContentPutAtTheControlsStartKeepsItAroundWholeParagraphs) {
+  const std::string lines = R"(edit.paste={"text":"one\ntwo"})";
+  const std::string word = R"(edit.paste={"text":"word"})";
+  const std::string table = R"(insert.table={"rows":1,"cols":2})";
+  struct Case {
+    const char* what;
+    Steps steps;
+  };
+  const std::vector<Case> cases = {
+      {"two lines pasted in front of the control's start", {caret(1, 0), lines}},
+      {"two lines pasted just after the control's start", {caret(1, 3), lines}},
+      {"two lines pasted over the control's start", {range(0, 6, 1, 9), lines}},
+      {"two lines pasted over the start of the control's paragraph", {range(1, 0, 1, 9), lines}},
+      {"two lines pasted at the end of the paragraph before", {caret(0, 12), lines}},
+      {"two lines pasted after the control's end", {caret(1, 25), lines}},
+      {"two lines pasted over the control's end", {range(1, 9, 2, 5), lines}},
+      {"a word pasted over the start of the control's paragraph", {range(1, 0, 1, 9), word}},
+      {"paragraphs copied and pasted in front of the control's start",
+       {range(0, 0, 1, 0), "edit.copy", caret(1, 0), "edit.paste"}},
+      {"a table in front of the control's start", {caret(1, 0), table}},
+      {"a table just after the control's start", {caret(1, 3), table}},
+      {"a table over the control's start", {range(0, 6, 1, 9), table}},
+      {"a table over the start of the control's paragraph", {range(1, 0, 1, 9), table}},
+      {"a table at the end of the paragraph before", {caret(0, 12), table}},
+      {"a blank page in front of the control's start", {caret(1, 0), "insert.blankPage"}},
+      {"a quick table in front of the control's start", {caret(1, 0), R"(table.quick={"kind":"matrix"})"}},
+  };
+  const doc::Document original = fixture();
+  for (const Case& c : cases) {
+    Session untracked = session_over(original);
+    Session tracked = session_over(original);
+    tracked.doc.settings.track_changes = true;
+    run_steps(untracked, c.steps, c.what);
+    run_steps(tracked, c.steps, c.what);
+    EXPECT_EQ(blocks_whole(untracked.doc), "") << c.what;
+    EXPECT_EQ(blocks_whole(docx_round_trip(untracked.doc)), "") << c.what << ", saved as Word and read again";
+    EXPECT_EQ(rule_broken_kept(tracked.doc, untracked.doc, original), "") << c.what;
+  }
 }
 
 // Under tracking the edge is where a reader sees it: a control whose

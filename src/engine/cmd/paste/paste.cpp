@@ -376,14 +376,23 @@ bool before_block_control(const doc::Document& document, const doc::Pos& pos) {
 }
 
 CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragment) {
-  // Paragraphs pasted in front of a block-level control go before it, as
-  // the caret stands: typing there goes into the control, but whole
-  // paragraphs would change what it holds.
-  const bool in_front = session.sel.anchor == session.sel.focus && before_block_control(session.doc, session.sel.focus);
+  // The last pasted paragraph is joined to the text after the paste. In
+  // front of a block-level control's start, a last line with text would
+  // leave the control starting inside a paragraph, around whole ones no
+  // more: such a paste goes in where typing there goes, inside the
+  // control, which then starts and ends its paragraphs as before.
+  const doc::Paragraph* last = fragment.blocks.empty() ? nullptr : fragment.blocks.back().para();
+  const bool last_line = last && !last->text.empty();
+  // Whole paragraphs pasted in front of a block-level control go before
+  // it, as the caret stands: typing there goes into the control, but
+  // whole paragraphs would change what it holds.
+  const bool in_front = !last_line && session.sel.anchor == session.sel.focus &&
+                        before_block_control(session.doc, session.sel.focus);
   const doc::Pos front = session.sel.focus;
   if (auto prepared = controls::prepare_edit(session); !prepared) return std::unexpected(std::move(prepared).error());
   auto deleted = delete_selection(session);
   if (!deleted) return std::unexpected(std::move(deleted).error());
+  if (last_line && before_block_control(session.doc, *deleted)) deleted = session.doc.typing_pos(*deleted);
   // Content that breaks the paragraph keeps the text beside a control it
   // lands in outside that control.
   const bool breaks = fragment.blocks.size() > 1 || (!fragment.blocks.empty() && !fragment.blocks.front().para());
