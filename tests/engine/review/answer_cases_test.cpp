@@ -463,6 +463,12 @@ const std::vector<Case>& cases() {
         "para.moveDown", caret("3", 1), "para.moveUp"},
        {caret("3", 0), R"(edit.paste={"text":"P1\nP2\n"})", range("2", 0, "3", 0), "text.delete", caret("2", 2),
         "para.moveDown", caret("2", 1), "para.moveUp"}},
+      // The break Enter made goes for real with the first half deleted
+      // whole: the half after it keeps its own break, not the bold one.
+      {"Enter inside a paragraph, make the first half bold, delete from it into the second half",
+       "paras.docx",
+       {caret("0", 1), "text.newParagraph", range("0", 0, "0", 1), "format.bold", range("0", 0, "1", 21),
+        "text.delete"}},
   };
   return all;
 }
