@@ -181,6 +181,20 @@ doc::CharProps emptied_look(const doc::Document& document, doc::StoryRef story, 
   return *last->mark;
 }
 
+doc::CharProps seen_break(const doc::Document& document, doc::StoryRef story, const doc::Path& path,
+                          doc::Path* from) {
+  // As drop_unseen joins the paragraphs: a deleted break leaves the first
+  // one's break where text of it is left, else the next one's.
+  for (doc::Path at = seen_first(document, story, path);;) {
+    const doc::Paragraph* para = document.para(story, at);
+    if (!para) return {};
+    if (from) *from = at;
+    if (!unseen_text(*para)) return *para->mark;
+    if (!joined_to_next(document, story, at)) return emptied_look(document, story, at);
+    at = seen_neighbour(document, story, at, Toward::After);
+  }
+}
+
 std::optional<doc::CharProps> seen_typing_look(const doc::Document& document, const doc::Pos& pos,
                                                std::optional<doc::CharProps>* after) {
   // The first seen text from the position on, through the paragraphs its

@@ -143,6 +143,14 @@ doc::Path seen_last(const doc::Document& document, doc::StoryRef story, const do
 /// The properties the paragraph at the path shows: those of seen_first.
 /// Empty when there is no paragraph there.
 doc::ParaPropsRef seen_props(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// The break the seen paragraph holding the one at the path shows, as
+/// accepting leaves it: that of the first of its paragraphs with seen
+/// text, or, where it reads empty, the break accepting leaves it
+/// (emptied_look). `from` gets the path of the paragraph it is found in
+/// (the last one where it reads empty). Empty when there is no paragraph
+/// there.
+doc::CharProps seen_break(const doc::Document& document, doc::StoryRef story, const doc::Path& path,
+                          doc::Path* from = nullptr);
 /// Whether the seen paragraph holding the one at the path reads empty.
 bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// The whole text of the seen paragraph holding the one at the path: that

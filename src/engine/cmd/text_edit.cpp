@@ -589,11 +589,20 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       const doc::ParaPropsRef own_props = now->props;
       const doc::Paragraph* next = document.para(start.story, path.with_last(path.last() + 1));
       const doc::ParaPropsRef next_props = next ? next->props : doc::ParaPropsRef();
+      // Nor its break: with none of its text left to see, the paragraph
+      // ends with the next one's, as deleting untracked ends it.
+      const std::optional<doc::CharPropsRef> next_mark = next ? std::optional(next->mark) : std::nullopt;
       auto joined = join_next_para(document, start.story, path);
       if (!joined) return std::unexpected(std::move(joined).error());
       if (*joined && whole) {
         if (auto taken = take_props(session, start.story, path, own_props, joined_props(path, next_props)); !taken) {
           return std::unexpected(std::move(taken).error());
+        }
+        if (next_mark) {
+          auto para = document.para_mut(start.story, path);
+          if (!para) return std::unexpected(CmdError::from(para.error()));
+          (*para)->mark = *next_mark;
+          restamp(**para);
         }
       }
       continue;

@@ -448,6 +448,29 @@ const std::vector<Case>& cases() {
        {range("3", 0, "4", 0), "text.delete", caret("3", 0), "text.backspace"},
        Saved::AsWord,
        {caret("3", 16), "text.newParagraph", caret("5", 0), R"(para.style={"style":"Heading2"})"}},
+      // Lines pasted at the start of a paragraph a moved one's deleted
+      // break joins on: the first line keeps the break the paragraph
+      // shows, the bold one, not the moved paragraph's.
+      {"make the last paragraph bold, move the one before it up, paste lines at the start of the last",
+       "paras.docx",
+       {range("5", 0, "5", 23), "format.bold", caret("4", 0), "para.moveUp", caret("5", 0),
+        R"(edit.paste={"text":"P1\nP2\n"})"}},
+      // A paragraph moved with a heading deleted whole before it shows the
+      // heading's change of properties where it stands; the moved copy is
+      // new and carries none, so rejecting leaves the paragraph its break
+      // joins with its own style.
+      {"paste lines, delete the heading before them, move the first down and the second up",
+       "headings.docx",
+       {caret("3", 0), R"(edit.paste={"text":"P1\nP2\n"})", range("2", 0, "3", 0), "text.delete", caret("3", 2),
+        "para.moveDown", caret("3", 1), "para.moveUp"},
+       {caret("3", 0), R"(edit.paste={"text":"P1\nP2\n"})", range("2", 0, "3", 0), "text.delete", caret("2", 2),
+        "para.moveDown", caret("2", 1), "para.moveUp"}},
+      // The break Enter made goes for real with the first half deleted
+      // whole: the half after it keeps its own break, not the bold one.
+      {"Enter inside a paragraph, make the first half bold, delete from it into the second half",
+       "paras.docx",
+       {caret("0", 1), "text.newParagraph", range("0", 0, "0", 1), "format.bold", range("0", 0, "1", 21),
+        "text.delete"}},
   };
   return all;
 }

@@ -486,6 +486,12 @@ void relink_copies(doc::Document& d, std::vector<doc::Block>& moved, std::vector
     }
     p.mark.make_mut().ins = moved_to;
     p.mark.make_mut().del.reset();
+    // Nor an earlier state of its properties: the copy is new, and the
+    // change it would carry is the one left where the paragraph stood (a
+    // paragraph joined to it by a deleted break gives it the properties
+    // it shows, with that paragraph's change). Rejected, that state would
+    // come back on the paragraph the copy's break joins.
+    if (p.props->fmt_change) p.props.make_mut().fmt_change.reset();
     p.rev = doc::para::next_rev();
   }
 

@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -246,8 +247,23 @@ void mark_rows_inserted(doc::Block& block, uint32_t revision, uint32_t depth) {
 // insertion or deletion.
 [[nodiscard]] CmdResult<void> keep_answers(Session& session, const doc::Pos& at, const doc::Pos& end,
                                            const doc::ParaPropsRef& props_before, const doc::CharPropsRef& mark_before,
-                                           const doc::ParaProps* first_props, bool last_is_para) {
+                                           const std::optional<doc::CharPropsRef>& seen_mark,
+                                           const doc::ParaProps* first_props,
+                                           bool last_is_para) {
   doc::Document& d = session.doc;
+  // The paragraph pasted into may show a later paragraph's break, one a
+  // deleted break joins it to: that is the break its first half keeps, as
+  // splitting it untracked keeps it. The half's break is the paste's new
+  // one, so it takes that break's look only.
+  if (seen_mark) {
+    auto head = d.para_mut(at.story, at.path);
+    if (!head) return std::unexpected(CmdError::from(head.error()));
+    doc::CharProps mark = (*seen_mark)->formatting();
+    mark.link = (*head)->mark->link;
+    mark.ins = (*head)->mark->ins;
+    mark.del = (*head)->mark->del;
+    (*head)->mark = doc::CharPropsRef(std::move(mark));
+  }
   // The paragraph as it reads starts where a run of deleted breaks before
   // it starts: that first one's properties are the ones it shows.
   const doc::Path first = seen_first(d, at.story, at.path);
@@ -421,6 +437,16 @@ CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragm
   const doc::Paragraph* target = session.doc.para(at.story, at.path);
   const doc::ParaPropsRef props_before = target ? target->props : doc::ParaPropsRef();
   const doc::CharPropsRef mark_before = target ? target->mark : doc::CharPropsRef();
+  // The break the paragraph pasted into shows, where it is a later one's
+  // than its own: nothing of it or before it is seen there.
+  std::optional<doc::CharPropsRef> seen_mark;
+  if (tracking && target) {
+    doc::Path shown_in = at.path;
+    doc::CharProps shown = seen_break(session.doc, at.story, at.path, &shown_in);
+    if (shown_in.size() == at.path.size() && shown_in.last() > at.path.last()) {
+      seen_mark = doc::CharPropsRef(std::move(shown));
+    }
+  }
   auto inserted = session.doc.insert_fragment(at, fragment);
   if (!inserted) return std::unexpected(CmdError::from(inserted.error()));
   const doc::Pos end = std::move(*inserted);
@@ -430,8 +456,8 @@ CmdResult<std::vector<std::string>> insert(Session& session, doc::Fragment fragm
   if (tracking && target && end.path != at.path) {
     const doc::Paragraph* first = fragment.blocks.empty() ? nullptr : fragment.blocks.front().para();
     const bool last_is_para = !fragment.blocks.empty() && fragment.blocks.back().para() != nullptr;
-    if (auto kept = keep_answers(session, at, end, props_before, mark_before, first ? &*first->props : nullptr,
-                                 last_is_para);
+    if (auto kept = keep_answers(session, at, end, props_before, mark_before, seen_mark,
+                                 first ? &*first->props : nullptr, last_is_para);
         !kept) {
       return std::unexpected(std::move(kept).error());
     }
