@@ -240,15 +240,68 @@ std::expected<void, DocError> Paragraph::insert_object(uint64_t off, InlineObjec
   return {};
 }
 
+CharProps Paragraph::emptied_mark(const CharProps& text_props) const {
+  // An insertion, deletion or move of the text, or a formatting change
+  // recorded on it, is no change of the paragraph break, which keeps its
+  // own: otherwise resolving the text would resolve a break nobody changed.
+  CharProps out = text_props;
+  // A break is never part of a link: the link belongs to the text alone,
+  // and no file can hold one on a break.
+  out.link.reset();
+  out.ins = mark->ins;
+  out.del = mark->del;
+  out.fmt_change = mark->fmt_change;
+  return out;
+}
+
+namespace {
+
+// Whether bytes [from, from + len) hold only anchors of bookmark, comment
+// and permission markers.
+bool only_markers(const Paragraph& p, uint64_t from, uint64_t len) {
+  if (len == 0 || from > p.text.size() || len > p.text.size() - from) return false;
+  const std::vector<uint64_t> offsets = p.object_offsets();
+  for (uint64_t k = from; k < from + len; k += OBJECT_ANCHOR.size()) {
+    const auto at = std::find(offsets.begin(), offsets.end(), k);
+    if (at == offsets.end()) return false;
+    const auto n = static_cast<size_t>(at - offsets.begin());
+    if (n >= p.objects.size()) return false;
+    const InlineObject& o = p.objects[n];
+    if (!(o.is<InlineObject::BookmarkStart>() || o.is<InlineObject::BookmarkEnd>() ||
+          o.is<InlineObject::CommentStart>() || o.is<InlineObject::CommentEnd>() ||
+          o.is<InlineObject::PermStart>() || o.is<InlineObject::PermEnd>()))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::expected<void, DocError> Paragraph::delete_range(uint64_t a, uint64_t b) {
   uint64_t start = std::min(a, b);
   uint64_t end = std::max(a, b);
   if (!is_boundary(start)) return std::unexpected(DocError::bad_offset(start));
   if (!is_boundary(end)) return std::unexpected(DocError::bad_offset(end));
   if (a == b) return {};
-  // The mark keeps its own formatting when the whole text goes: the
-  // break is no part of the text, and taking the look of whatever text
-  // went last would make the result depend on the order the text went in.
+  if (start == 0 && end == text.size()) {
+    // The mark takes the formatting of the first text the paragraph held:
+    // a bookmark, comment or permission marker shows none, and a file
+    // keeps none for it.
+    const Run* first = nullptr;
+    const Run* first_text = nullptr;
+    uint64_t at = 0;
+    for (const Run& r : runs) {
+      if (r.len != 0) {
+        if (!first) first = &r;
+        if (!only_markers(*this, at, r.len)) {
+          first_text = &r;
+          break;
+        }
+      }
+      at += r.len;
+    }
+    if (first_text || first) mark = emptied_mark(*(first_text ? first_text : first)->props);
+  }
   size_t c1 = anchors_before(start);
   size_t c2 = anchors_before(end);
   if (c1 < c2 && objects.size() >= c2)

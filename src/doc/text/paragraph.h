@@ -114,6 +114,10 @@ class Paragraph {
   std::vector<uint64_t> object_offsets() const;
   /// Ranges of the runs that carry a tracked deletion, one per run.
   std::vector<ByteRange> deleted_ranges() const;
+  /// The mark the paragraph has once its whole text is gone: the look of
+  /// the text's first run (`text_props`), with the mark's own insertion,
+  /// deletion and recorded earlier state, never the text's.
+  CharProps emptied_mark(const CharProps& text_props) const;
 
   // --- caret stops, words and sentences (these read the text only; an
   // offset is limited to the text and moved back to its character's start)
@@ -142,7 +146,7 @@ class Paragraph {
   /// Anchors an object at off (the object is dropped on failure).
   [[nodiscard]] std::expected<void, DocError> insert_object(uint64_t off, InlineObject object, const CharPropsRef& props);
   /// Deletes the bytes between a and b (either order) with the objects
-  /// anchored there. The mark stays as it is, even when the whole text goes.
+  /// anchored there.
   [[nodiscard]] std::expected<void, DocError> delete_range(uint64_t a, uint64_t b);
   /// Deletes between a and b but keeps the object anchors at `keep`.
   [[nodiscard]] std::expected<void, DocError> delete_except(uint64_t a, uint64_t b, std::vector<uint64_t> keep);

@@ -175,10 +175,51 @@ bool seen_end(const doc::Document& document, const doc::Pos& pos) {
   return true;
 }
 
+doc::CharProps first_text_look(const doc::Paragraph& para) {
+  const std::vector<uint64_t> offsets = para.object_offsets();
+  const auto marker_at = [&](uint64_t k) {
+    const auto at = std::find(offsets.begin(), offsets.end(), k);
+    const auto n = static_cast<size_t>(at - offsets.begin());
+    if (at == offsets.end() || n >= para.objects.size()) return false;
+    const doc::InlineObject& o = para.objects[n];
+    return o.is<doc::InlineObject::BookmarkStart>() || o.is<doc::InlineObject::BookmarkEnd>() ||
+           o.is<doc::InlineObject::CommentStart>() || o.is<doc::InlineObject::CommentEnd>() ||
+           o.is<doc::InlineObject::PermStart>() || o.is<doc::InlineObject::PermEnd>();
+  };
+  for (const doc::RunRange& run : para.run_ranges()) {
+    bool markers = run.range.end > run.range.start;
+    for (uint64_t k = run.range.start; markers && k < run.range.end; k += doc::OBJECT_ANCHOR.size()) {
+      markers = marker_at(k);
+    }
+    if (!markers && run.range.end > run.range.start) return *run.props;
+  }
+  return para.runs.empty() ? doc::CharProps{} : *para.runs.front().props;
+}
+
+doc::CharProps emptied_look(const doc::Paragraph& para) {
+  if (para.mark->fmt_change) return *para.mark;
+  return para.emptied_mark(first_text_look(para));
+}
+
+doc::CharPropsRef emptied_by_answer(const doc::Paragraph& para, bool accept) {
+  return accept ? doc::CharPropsRef(emptied_look(para)) : para.mark;
+}
+
 doc::CharProps emptied_look(const doc::Document& document, doc::StoryRef story, const doc::Path& path) {
   const doc::Paragraph* last = document.para(story, seen_last(document, story, path));
   if (!last) return {};
-  return *last->mark;
+  return last->text.empty() ? *last->mark : emptied_look(*last);
+}
+
+std::optional<doc::CharProps> seen_text_look(const doc::Document& document, doc::StoryRef story,
+                                             const doc::Path& path) {
+  for (doc::Path at = seen_first(document, story, path);;) {
+    const doc::Paragraph* para = document.para(story, at);
+    if (!para) return std::nullopt;
+    if (!unseen_text(*para)) return first_text_look(SeenPara(*para).para());
+    if (!joined_to_next(document, story, at)) return std::nullopt;
+    at = seen_neighbour(document, story, at, Toward::After);
+  }
 }
 
 doc::CharProps seen_break(const doc::Document& document, doc::StoryRef story, const doc::Path& path,
@@ -374,7 +415,12 @@ void drop_unseen_in(std::vector<doc::Block>& blocks, int depth) {
       for (const doc::RunRange& run : para->run_ranges()) {
         if (run.props->del) gone.push_back(run.range);
       }
+      // A paragraph whose whole text goes keeps the break accepting leaves
+      // it, whatever pieces the text goes in.
+      const std::optional<doc::CharProps> emptied =
+          !para->text.empty() && unseen_text(*para) ? std::optional(emptied_look(*para)) : std::nullopt;
       for (auto it = gone.rbegin(); it != gone.rend(); ++it) (void)para->delete_range(it->start, it->end);
+      if (emptied) para->mark = doc::CharPropsRef(*emptied);
     } else if (doc::Table* table = block.table()) {
       std::erase_if(table->rows, [](const doc::Row& row) { return row.props.del.has_value(); });
       for (doc::Row& row : table->rows) {
@@ -439,14 +485,15 @@ doc::Fragment seen_copy(const doc::Document& document, const doc::Pos& start, co
     first->props = seen_props(document, start.story, start.path);
   }
   // A copy that ends at the start of a paragraph ends with an empty piece
-  // of it, carrying its properties as the paragraph reads, and its break:
-  // its own, or, where it reads empty, the break accepting leaves it.
+  // of it, carrying its properties as the paragraph reads, and the break
+  // taking all its text leaves: the look of its first seen text, or, where
+  // it reads empty, the break accepting leaves it.
   if (end.off == 0 && start.path != end.path) {
     const doc::Paragraph* cut_from = document.para(end.story, end.path);
     if (doc::Paragraph* last = fragment.blocks.back().para(); last && last->text.empty() && cut_from) {
       last->props = seen_props(document, end.story, end.path);
-      doc::CharProps mark =
-          seen_empty(document, end.story, end.path) ? emptied_look(document, end.story, end.path) : *cut_from->mark;
+      const std::optional<doc::CharProps> look = seen_text_look(document, end.story, end.path);
+      doc::CharProps mark = look ? cut_from->emptied_mark(*look) : emptied_look(document, end.story, end.path);
       mark.ins = last->mark->ins;
       mark.del = last->mark->del;
       last->mark = doc::CharPropsRef(std::move(mark));

@@ -27,8 +27,8 @@
 //   all of that is deleted (seen_empty), and a position is at its end when
 //   only deleted text follows (seen_end). The break of one that reads
 //   empty shows what accepting leaves it (emptied_look): that of its last
-//   paragraph. A break keeps its own look when its text goes, tracked or
-//   not, whatever order the text goes in.
+//   paragraph, with the look of the text deleted from it, as deleting that
+//   text untracked leaves a break (seen_text_look).
 // - The block the reader sees before or after one (seen_neighbour,
 //   seen_index) is the nearest one in the same list past any number of
 //   tables deleted whole, and, when asked, of paragraphs deleted whole.
@@ -160,18 +160,39 @@ bool seen_empty(const doc::Document& document, doc::StoryRef story, const doc::P
 std::string seen_para_text(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// Whether the paragraph at the path is part of a seen paragraph that
 /// reads empty where it is not simply an empty paragraph: it holds deleted
-/// text, or deleted breaks join it to others. What shows there is the
-/// break accepting leaves (emptied_look), not the deleted text.
+/// text, or deleted breaks join it to others. Accepting may then leave it
+/// another break than its own (emptied_look).
 bool reads_emptied(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
 /// Whether only unseen text follows the position in its seen paragraph.
 bool seen_end(const doc::Document& document, const doc::Pos& pos);
 
+/// The formatting of a paragraph's first run that holds more than
+/// bookmark, comment and permission markers (which show no formatting, and
+/// keep none in a file), else of its first run; none without runs.
+doc::CharProps first_text_look(const doc::Paragraph& para);
+/// The break of a paragraph once accepting takes its whole text away: the
+/// look of its first text, as deleting that text untracked leaves a break
+/// (Paragraph::emptied_mark). A break whose own formatting is a recorded
+/// change keeps it: an edit made it so while the text read as gone.
+doc::CharProps emptied_look(const doc::Paragraph& para);
+/// The break a paragraph has once an answer took its whole text away.
+/// Accepting takes away deleted text, and leaves the break as a reader
+/// sees it then (emptied_look). Rejecting takes away only inserted text,
+/// and putting text into a paragraph left its break as it was: the break
+/// stays. Whatever takes a paragraph's text away piece by piece in an
+/// answer gives the break this, not the look of the piece left till last.
+doc::CharPropsRef emptied_by_answer(const doc::Paragraph& para, bool accept);
 /// The break of the seen paragraph holding the one at the path, reading
 /// empty, once accepted: the deleted breaks go with the paragraphs before
-/// them, so it is the last one's. A break keeps its own look when the text
-/// before it goes, however that text goes, so this is that paragraph's
-/// mark as it stands.
+/// them, so it is the last one's, as emptied_look gives it (as it stands
+/// where that one holds no text).
 doc::CharProps emptied_look(const doc::Document& document, doc::StoryRef story, const doc::Path& path);
+/// The look deleting the whole text of the seen paragraph holding the one
+/// at the path gives its break untracked: that of its first seen text (of
+/// the first of its paragraphs holding any, without what is deleted).
+/// None when it reads empty.
+std::optional<doc::CharProps> seen_text_look(const doc::Document& document, doc::StoryRef story,
+                                             const doc::Path& path);
 
 /// The look of the seen character before a position in its seen paragraph
 /// (across deleted breaks, past deleted text), which typing there takes;

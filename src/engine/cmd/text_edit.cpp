@@ -111,6 +111,28 @@ std::optional<doc::PropChange<T>> change_record(Session& session, const std::opt
   return {};
 }
 
+// Gives the break of the paragraph at the path the look a break takes
+// when the text in `text_look` is deleted from it untracked, as a tracked
+// change of its formatting that rejecting gives back. It is recorded too
+// where the look stays but accepting would read another one from the
+// deleted text (a paragraph without text keeps its break as it is).
+[[nodiscard]] CmdResult<void> show_emptied(Session& session, doc::StoryRef story, const doc::Path& path,
+                                           const doc::CharProps& text_look) {
+  const doc::Paragraph* para = session.doc.para(story, path);
+  if (!para) return {};
+  doc::CharProps next = para->emptied_mark(text_look);
+  doc::CharProps old = para->mark->formatting();
+  const bool changed = next.formatting() != old || (!para->mark->fmt_change && !para->text.empty() &&
+                                                    emptied_look(*para).formatting() != next.formatting());
+  next.fmt_change = change_record(session, para->mark->fmt_change, changed, std::move(old));
+  if (next == *para->mark) return {};
+  auto writable = session.doc.para_mut(story, path);
+  if (!writable) return std::unexpected(CmdError::from(writable.error()));
+  (*writable)->mark = doc::CharPropsRef(std::move(next));
+  restamp(**writable);
+  return {};
+}
+
 // Gives the break of the paragraph at the path the formatting of `look`,
 // keeping whether it is inserted or deleted, as a tracked change of its
 // formatting that rejecting gives back.
@@ -149,7 +171,7 @@ doc::Path accepted_break_holder(const doc::Document& document, doc::StoryRef sto
 
 CmdResult<void> settle_emptied_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
   if (!tracking(session) || !reads_emptied(session.doc, story, path)) return {};
-  return take_mark(session, story, path, emptied_look(session.doc, story, path));
+  return show_emptied(session, story, path, emptied_look(session.doc, story, path));
 }
 
 CmdResult<void> settle_joined_mark(Session& session, doc::StoryRef story, const doc::Path& path) {
@@ -430,22 +452,29 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   const bool start_whole = seen.from_start(start);
   const doc::ParaPropsRef head_props = head != start.path ? document.para(start.story, head)->props
                                                           : doc::ParaPropsRef();
+  // Taking all a reader sees from the start of the paragraph the range
+  // starts in to the end of the one it ends in leaves one that reads
+  // empty. Untracked the join keeps the end one's break, which deleting
+  // its text gave the look of its first text: the break accepting keeps
+  // shows that, whatever paragraphs and deleted breaks lie between.
+  std::optional<doc::CharProps> seen_look;
+  if (start_whole && in_list(start.path, end.path) && seen_end(document, end)) {
+    seen_look = seen_text_look(document, end.story, end.path);
+  }
   // The anchors deleting untracked keeps: a control's, a comment's or a
   // bookmark's whose partner lies outside the range, and, across
   // paragraphs, a field's start or end whose partner does. Paragraphs
   // joined by deleted breaks are one paragraph there: a range within them
   // keeps no field's marker.
   const bool one_para = head == seen.first(end.story, end.path);
-  // An untracked deletion leaves the break of the paragraph the range
-  // ends in as it is, whatever text it takes, and what it joins ends with
-  // that break. Within one seen paragraph, or where all of it is taken,
-  // the break accepting keeps must stay that one, though the paragraph
-  // holding it may lose its text.
+  // Within one seen paragraph an untracked deletion leaves its break as
+  // it is, unless it takes all its text: the break accepting keeps then
+  // must stay the one it was, though the paragraph holding it loses its
+  // text.
   std::optional<doc::CharProps> seen_break;
-  if (in_list(start.path, end.path)) {
-    const doc::Path holder = accepted_break_holder(document, end.story, seen.first(end.story, end.path),
-                                                   seen.last(end.story, end.path));
-    if (const doc::Paragraph* para = document.para(end.story, holder)) seen_break = para->mark->formatting();
+  if (one_para) {
+    const doc::Path holder = accepted_break_holder(document, start.story, head, seen.last(end.story, end.path));
+    if (const doc::Paragraph* para = document.para(start.story, holder)) seen_break = para->mark->formatting();
   }
   std::vector<std::pair<doc::Path, uint64_t>> kept_anchors = doc::kept_comment_anchors(document, start, end, true);
   for (const auto& more : {doc::kept_control_anchors(document, start, end),
@@ -470,6 +499,9 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
   std::optional<doc::CharProps> end_look;
   if (const doc::Paragraph* last = document.para(end.story, seen_last(document, end.story, end.path))) {
     end_look = *last->mark;
+    if (seen_end(document, end) && !kept_in(end.path)) {
+      if (const auto look = seen_text_look(document, end.story, end.path)) end_look = last->emptied_mark(*look);
+    }
   }
   const auto keep_anchors_under_end_mark = [&](const doc::Path& path) -> CmdResult<void> {
     if (!in_list(path, end.path) || !kept_in(path) || !end_look) return {};
@@ -504,6 +536,7 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
     if (!pieces.empty()) {
       auto para = document.para_mut(start.story, path);
       if (!para) return std::unexpected(CmdError::from(para.error()));
+      const doc::CharPropsRef mark_before = (*para)->mark;
       for (size_t p = pieces.size(); p-- > 0;) {
         const Piece& piece = pieces[p];
         auto done = piece.own ? (*para)->delete_range(piece.from, piece.to)
@@ -511,6 +544,14 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
                                   props.del = revision;
                                 });
         if (!done) return std::unexpected(CmdError::from(done.error()));
+      }
+      // Taking back the whole of one's own insertion gives the break the
+      // look of that text, as deleting it untracked does; the break had
+      // its own before, which rejecting gives back.
+      if ((*para)->mark->formatting() != mark_before->formatting()) {
+        doc::CharProps next = *(*para)->mark;
+        next.fmt_change = change_record(session, mark_before->fmt_change, true, mark_before->formatting());
+        (*para)->mark = doc::CharPropsRef(std::move(next));
       }
     }
 
@@ -637,7 +678,9 @@ CmdResult<doc::Pos> track_delete_as(Session& session, const doc::Pos& start, con
       return std::unexpected(std::move(taken).error());
     }
   }
-  if (seen_break && (one_para || seen_empty(document, start.story, start.path))) {
+  if (seen_look && seen_empty(document, start.story, start.path)) {
+    TRY(show_emptied(session, start.story, seen_last(document, start.story, start.path), *seen_look));
+  } else if (seen_break && !seen_empty(document, start.story, start.path)) {
     const doc::Path holder = accepted_break_holder(document, start.story, head, seen_last(document, start.story, head));
     const doc::Paragraph* para = document.para(start.story, holder);
     if (para && para->mark->formatting() != *seen_break) TRY(take_mark(session, start.story, holder, *seen_break));

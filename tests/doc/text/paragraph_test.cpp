@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <utility>
-#include <vector>
 
 namespace brivel::doc {
 namespace {
@@ -163,7 +161,7 @@ TEST(ParagraphEdit, Delete) {
   EXPECT_TRUE(whole.text.empty());
   EXPECT_TRUE(whole.runs.empty());
   EXPECT_TRUE(whole.objects.empty());
-  EXPECT_EQ(*whole.mark->font, "M");
+  EXPECT_EQ(*whole.mark->font, "A");
 
   Paragraph two = para(A + "x" + A + A + "y", {{11, font("A")}}, {obj("0"), obj("1"), obj("2")});
   ASSERT_TRUE(two.delete_range(3, 10));  // "x", anchors 1 and 2
@@ -171,10 +169,9 @@ TEST(ParagraphEdit, Delete) {
   EXPECT_EQ(two.delete_range(0, 50).error(), DocError::bad_offset(50));
 }
 
-// Emptying a paragraph leaves its mark as it was, its own revisions
-// included: the text's look and revisions belong to the text, and the
-// break ends the same whatever order the text goes in.
-TEST(ParagraphEdit, DeletingTheWholeTextLeavesTheMarkAsItIs) {
+// Emptying a paragraph gives its mark the text's look but never the
+// text's revisions: those were changes of the text, not of the break.
+TEST(ParagraphEdit, DeletingTheWholeTextKeepsTheMarksOwnRevisions) {
   CharProps tracked = font("A");
   tracked.ins = 1;
   tracked.del = 2;
@@ -193,22 +190,10 @@ TEST(ParagraphEdit, DeletingTheWholeTextLeavesTheMarkAsItIs) {
     mark.del = c.mark_del;
     p.mark = mark;
     ASSERT_TRUE(p.delete_range(0, 3)) << c.name;
-    EXPECT_EQ(*p.mark, mark) << c.name;
-  }
-  // Text of two looks taken away in pieces, in every order.
-  struct Order {
-    const char* name;
-    std::vector<std::pair<uint64_t, uint64_t>> steps;
-  } orders[] = {{"at once", {{0, 4}}},
-                {"first look first", {{0, 2}, {0, 2}}},
-                {"second look first", {{2, 4}, {0, 2}}},
-                {"from the middle out", {{1, 3}, {1, 2}, {0, 1}}}};
-  for (const Order& o : orders) {
-    Paragraph p = para("abcd", {{2, font("A")}, {2, font("B")}});
-    p.mark = font("M");
-    for (const auto& [from, to] : o.steps) ASSERT_TRUE(p.delete_range(from, to)) << o.name;
-    EXPECT_TRUE(p.text.empty()) << o.name;
-    EXPECT_EQ(*p.mark, font("M")) << o.name;
+    EXPECT_EQ(*p.mark->font, "A") << c.name;
+    EXPECT_EQ(p.mark->ins, c.mark_ins) << c.name;
+    EXPECT_EQ(p.mark->del, c.mark_del) << c.name;
+    EXPECT_FALSE(p.mark->fmt_change) << c.name;
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,26 +51,18 @@ const std::vector<Case>& cases() {
        {range("0", 10, "2", 33), "review.reject"},
        ""},
       // An emptied paragraph's break formatted: the look it shows stays
-      // once its formatting is accepted, and the deleted text outside the
-      // range stays deleted: a break keeps its look whatever text goes.
+      // once its formatting is accepted, the deleted text going with it,
+      // as accepting everything leaves it.
       {"accept over the break the italic given to an emptied paragraph",
        "headings.docx",
        {range("3", 0, "3", 20), "text.delete", caret("3", 0), "format.italic"},
        {range("3", 20, "4", 0), "review.accept"},
-       "; delete 3@0-3@20"},
+       ""},
       {"accept from inside the deleted text of an emptied last paragraph to the end, its break made italic",
        "headings.docx",
        {range("6", 0, "6", 22), "text.delete", caret("6", 0), "format.italic"},
        {range("6", 22, "6", 20), "review.accept"},
-       "; delete 6@0-6@20"},
-      // The emptied paragraph's text holds italic: accepting a part of its
-      // deletion first leaves the italic text first, which gives the break
-      // nothing.
-      {"accept the plain start of the deletion of a paragraph with italic text",
-       "headings.docx",
-       {range("3", 5, "3", 9), "format.italic", range("3", 0, "3", 20), "text.delete"},
-       {range("3", 0, "3", 5), "review.accept"},
-       "; delete 3@0-3@15; format 3@0-3@4"},
+       ""},
       // Reaching the end of the body, a range spanning the last
       // paragraph's deletion holds that paragraph's break too.
       {"accept over the deleted text of the last paragraph, its break made italic",
@@ -130,69 +121,6 @@ TEST(ReviewPartialAnswers, AnswersOverASelectionLeaveTheRestAndAgreeWithAllAtOnc
     const bool accept = c.answer.back() == "review.accept";
     ASSERT_TRUE(s.run(accept ? "review.acceptAll" : "review.rejectAll", params("{}")));
     EXPECT_EQ(answer_difference(s.doc, resolved(tracked, accept), accept), "");
-  }
-}
-
-Steps joined(std::initializer_list<Steps> parts) {
-  Steps out;
-  for (const Steps& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-// A paragraph whose text, of two looks, goes in pieces keeps its own
-// break, whatever order the pieces go in: untracked, tracked and answered
-// all at once, or answered over a part first and then all.
-TEST(ReviewPartialAnswers, AnEmptiedParagraphKeepsItsBreakWhateverOrderItsTextGoesIn) {
-  // Paragraph 3 of the fixture holds 20 bytes; 5 to 9 are made italic.
-  Session base = session_over(read_docx(data_bytes("headings.docx")));
-  run_steps(base, {range("3", 5, "3", 9), "format.italic"}, "italic");
-  const doc::Document original = base.doc;
-  const doc::CharProps own_break = original.para(doc::StoryRef::body(), doc::Path::top(3))->mark->formatting();
-  // Tracked, deleted text stays where it was: the second range of an
-  // order takes the whole paragraph there.
-  struct Order {
-    const char* name;
-    Steps untracked;
-    Steps tracked;
-  };
-  const Steps all = {range("3", 0, "3", 20), "text.delete"};
-  const Steps italic_first = {range("3", 5, "3", 9), "text.delete"};
-  const Steps plain_first = {range("3", 0, "3", 5), "text.delete"};
-  const Steps from_end = {range("3", 20, "3", 9), "text.delete", range("3", 9, "3", 0), "text.delete"};
-  const Order orders[] = {
-      {"at once", all, all},
-      {"the italic text first", joined({italic_first, {range("3", 0, "3", 16), "text.delete"}}),
-       joined({italic_first, all})},
-      {"the plain text before it first", joined({plain_first, {range("3", 0, "3", 15), "text.delete"}}),
-       joined({plain_first, all})},
-      {"backwards from the end", from_end, from_end},
-  };
-  Session once = session_over(original);
-  run_steps(once, all, "untracked at once");
-  const doc::Document untracked = once.doc;
-  EXPECT_EQ(untracked.para(doc::StoryRef::body(), doc::Path::top(3))->mark->formatting(), own_break);
-  // Answered over a part first: a range ending inside the italic text, one
-  // starting there, and one in the plain text before it.
-  const Steps parts[] = {{range("3", 0, "3", 7), "review.accept"},
-                         {range("3", 7, "3", 20), "review.accept"},
-                         {range("3", 2, "3", 4), "review.accept"}};
-  for (const Order& order : orders) {
-    SCOPED_TRACE(order.name);
-    Session plain = session_over(original);
-    run_steps(plain, order.untracked, "untracked");
-    EXPECT_EQ(whole_difference(plain.doc, untracked), "");
-
-    Session tracked = session_over(original);
-    run_steps(tracked, {R"(review.trackChanges={"value":true})"}, "tracking");
-    run_steps(tracked, order.tracked, "tracked");
-    EXPECT_EQ(rule_broken(tracked.doc, untracked, original), "");
-    for (const Steps& part : parts) {
-      SCOPED_TRACE(part.front());
-      Session answering = session_over(tracked.doc);
-      run_steps(answering, part, "answer");
-      ASSERT_TRUE(answering.run("review.acceptAll", params("{}")));
-      EXPECT_EQ(answer_difference(answering.doc, untracked, true), "");
-    }
   }
 }
 

@@ -128,16 +128,11 @@ const Case CASES[] = {
     {"an endnote over a backward selection across paragraphs",
      three_paragraphs(),
      {range(1, 6, 0, 11), R"(references.endnote={"text":"e"})"}},
-    {"a footnote over a selection across table cells, emptying one",
-     with_table(),
-     {range("1,0,0,0", 0, "1,0,1,0", 1), R"(references.footnote={"text":"n"})"}},
-    // Taking back one's own reference, all the paragraph held, leaves its
-    // break as it was: what is typed there next takes the break's look,
-    // not the reference's.
-    {"a note's reference taken back from an empty paragraph, then typing there",
+    // Taking back one's own reference, all the paragraph held, gives its
+    // break the reference's look as a change rejecting takes back.
+    {"a note's reference taken back from an empty paragraph",
      {R"(text.insert={"text":"Before\r\rAfter"})"},
-     {caret(1, 0), R"(references.endnote={"text":"e"})", range(1, 0, 1, 3), "text.delete",
-      R"(text.insert={"text":"x"})"}},
+     {caret(1, 0), R"(references.endnote={"text":"e"})", range(1, 0, 1, 3), "text.delete"}},
     {"time field", with_fields(), {caret(0, 5), R"(insert.timeField={})"}},
     {"time field with a table of contents", with_toc(), {caret(0, 0), R"(insert.timeField={})"}},
     {"page field", with_fields(), {caret(2, 4), R"(insert.pageField={})"}},

@@ -70,8 +70,8 @@ void expect_same(const doc::Document& d, const std::vector<std::string>& steps) 
 const std::string AT_START = R"(caret.set={"pos":{"story":"body","path":[0],"off":0}})";
 
 // What goes in at the start of a paragraph whose 22-point text is all
-// deleted, over an unformatted break: untracked the break keeps its own
-// look when the text goes, or takes what a format gives it.
+// deleted, over an unformatted break: untracked the break took the text's
+// look when the text went, and keeps it, or what a format gives it.
 TEST(SeenEmpty, TextAndFormattingThereKeepTheBreakTheDeletionLeft) {
   const std::vector<std::vector<std::string>> cases = {
       {AT_START, R"(text.insert={"text":"x"})"},
@@ -98,8 +98,9 @@ TEST(SeenEmpty, ADropCapOnAParagraphDeletedWholeDropsTheLetterItRunsOnTo) {
 }
 
 // Text typed there and taken out again (one's own tracked typing goes for
-// real) leaves the paragraph empty once more: its break keeps its own
-// look, as deleting that text untracked leaves it, for what is typed next.
+// real) leaves the paragraph empty once more: its break takes the look of
+// that text, as deleting it untracked gives it, and keeps it for what is
+// typed next.
 TEST(SeenEmpty, OnesOwnTypingTakenAwayAgainLeavesTheBreakItsLook) {
   const std::string caps_on = "format.allCaps";
   const std::vector<std::vector<std::string>> cases = {
@@ -182,7 +183,7 @@ std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
 // A deletion across paragraphs, or one that takes the last text of
 // paragraphs joined by deleted breaks, leaves one paragraph that reads
 // empty. Untracked the join keeps the break of the paragraph the range
-// ends in, with its own look; what goes in there after
+// ends in, with the look of its first text; what goes in there after
 // (typing, a format, Enter, another deletion) keeps that break, whichever
 // of the joined paragraphs it goes into.
 TEST(SeenEmpty, ParagraphsJoinedByDeletedBreaksThatReadEmptyKeepTheBreakTheJoinLeft) {
@@ -222,7 +223,7 @@ TEST(SeenEmpty, ParagraphsJoinedByDeletedBreaksThatReadEmptyKeepTheBreakTheJoinL
 
 // Paragraphs joined by deleted breaks before any edit (another author's
 // deletions) read as one: typing there takes the break accepting leaves
-// them, that of the last one.
+// them, that of the last one, whose text's look it took.
 TEST(SeenEmpty, TypingWherePendingDeletionsJoinEmptyParagraphsTakesTheLastBreak) {
   doc::Document d = three(false);
   for (size_t k = 0; k < 2; ++k) {

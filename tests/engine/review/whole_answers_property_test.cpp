@@ -32,7 +32,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,7 +167,7 @@ std::string change_text(const cmd::review::Change& c) {
 // when the range reaches into a table) are not judged, nor is a range with
 // a change that reaches out of it.
 std::string range_answer_fault(const doc::Document& before, const doc::Document& after, const doc::Pos& s,
-                               const doc::Pos& e) {
+                               const doc::Pos& e, bool accept) {
   const std::vector<cmd::review::Change> was = cmd::review::changes(before);
   const std::vector<cmd::review::Change> now = cmd::review::changes(after);
   if (s.path.size() != 1 || e.path.size() != 1) return "";
@@ -202,8 +201,19 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
                     o.start.path < o.end.path && s <= o.start && o.end <= e;
            });
   };
+  // Accepted, the formatting change of a break whose paragraph's text is
+  // all deleted keeps its look only with that text gone: the deletion goes
+  // with it, inside the range or not.
+  const auto emptied_with_break = [&](const cmd::review::Change& c) {
+    if (!accept || c.kind != "delete" || c.end.off == 0) return false;
+    const doc::Paragraph* para = before.para(c.end.story, c.end.path);
+    if (!para || c.end.off != para->text.size() || !para->mark->fmt_change) return false;
+    return std::ranges::any_of(was, [&](const cmd::review::Change& o) {
+      return o.kind == "format" && o.start == c.end && o.end == c.end && s <= o.start && o.start < e;
+    });
+  };
   const auto judged = [&](const cmd::review::Change& c) {
-    if (c.kind == "moveFrom" || c.kind == "moveTo" || joined_away(c)) return false;
+    if (c.kind == "moveFrom" || c.kind == "moveTo" || joined_away(c) || emptied_with_break(c)) return false;
     const bool in_table = c.start.path.size() > 1 || c.end.path.size() > 1;
     return !in_table || c.start.path[0] < s.path[0] || c.start.path[0] > e.path[0];
   };
@@ -286,31 +296,11 @@ std::string range_answer_fault(const doc::Document& before, const doc::Document&
     if (before_range(c)) want_before.push_back(change_text(c));
     if (after_range(c)) want_after.push_back(text_of(before, c));
   }
-  // A paragraph's own formatting is listed over its whole text. Where the
-  // range joins the paragraph it starts in with the next (accepting a
-  // deleted break), that paragraph keeps its properties, and the change of
-  // them, unanswered, reaches from before the range over the text joined
-  // on: it is still the change that lay before the range.
-  const auto own_format = [](const doc::Document& d, const cmd::review::Change& c) {
-    if (c.kind != "format" || c.start.path != c.end.path || c.start.off != 0) return false;
-    const doc::Paragraph* para = d.para(c.start.story, c.start.path);
-    return para && para->props->fmt_change && c.end.off == para->text.size();
-  };
-  const auto grown_from_before = [&](const cmd::review::Change& c) -> std::optional<std::string> {
-    if (!(c.start < s) || !own_format(after, c)) return std::nullopt;
-    const auto was_there = std::ranges::find_if(was, [&](const cmd::review::Change& o) {
-      return o.start == c.start && own_format(before, o) && before_range(o);
-    });
-    if (was_there == was.end()) return std::nullopt;
-    return change_text(*was_there);
-  };
   std::vector<std::string> got_before;
   std::vector<std::string> got_after;
   for (const cmd::review::Change& c : now) {
     if (before_range(c)) {
       got_before.push_back(change_text(c));
-    } else if (const std::optional<std::string> grown = grown_from_before(c)) {
-      got_before.push_back(*grown);
     } else {
       got_after.push_back(text_of(after, c));
     }
@@ -365,7 +355,7 @@ std::string answer_part_then_all(Session& s, Part part, bool accept, Rng& rng, s
         const doc::Document before = s.doc;
         auto r = s.run(answer_id(accept), params("{}"));
         if (!r) return trail + ": " + r.error().to_string();
-        if (std::string fault = range_answer_fault(before, s.doc, a, b); !fault.empty()) {
+        if (std::string fault = range_answer_fault(before, s.doc, a, b, accept); !fault.empty()) {
           return trail + ": " + fault + "\n    before" + listed_positions(before) + "\n    after" +
                  listed_positions(s.doc);
         }

@@ -601,7 +601,8 @@ class Breaks {
     std::array<doc::CharProps, 2> looks = {mark_look(*end.mark, true), mark_look(*end.mark, false)};
     looks[accepted ? 0 : 1] = mark_look(*lead.mark, accepted);
     doc::CharProps mark = looks[0];
-    if (!(looks[0] == looks[1])) {
+    const bool emptied = accepted && !(emptied_look(end).formatting() == looks[0]);
+    if (!(looks[0] == looks[1]) || emptied) {
       mark.fmt_change = doc::PropChange<doc::CharProps>{m_format_revision(), looks[1]};
     }
     mark.ins = end.mark->ins;
@@ -896,7 +897,10 @@ class Shifts {
   // to, which must then be its own look there. Everywhere else a mark
   // keeps its own look: on the side where its paragraph stays, that
   // paragraph's text keeps it whichever mark ends it. A mark needing two
-  // looks keeps the rejected one as a recorded change.
+  // looks keeps the rejected one as a recorded change, as does one that
+  // stays where its own paragraph's text goes on accepting, where it
+  // must: resolving otherwise gives a break emptied of its text the look
+  // of that text.
   void marks_moved_up(size_t first, size_t end, const std::vector<Kind>& kinds) {
     const doc::BlockList& view = m_blocks;
     // The paragraph that stays last on each side (accepted, rejected), by
@@ -924,7 +928,9 @@ class Shifts {
       const bool ends_empty = stays_other && other.empty;
       if (ends_empty) looks[1 - own_side] = mark_look(*other.mark, !inserted);
       doc::CharProps mark = looks[0];
-      if (!(looks[0] == looks[1])) mark.fmt_change = doc::PropChange<doc::CharProps>{m_format_revision(), looks[1]};
+      const bool emptied = ends_empty && !inserted && shows_text(para, false) &&
+                           !(emptied_look(para).formatting() == looks[0]);
+      if (!(looks[0] == looks[1]) || emptied) mark.fmt_change = doc::PropChange<doc::CharProps>{m_format_revision(), looks[1]};
       moved.push_back(std::move(mark));
     }
     for (size_t k = first; k < end; ++k) {

@@ -877,7 +877,7 @@ struct RewriteScratch {
 // pass. Every byte keeps its formatting and every replacement takes that
 // of its first matched character, so the text and runs come out as the
 // deletions and insertions one by one (last to first) would leave them;
-// the mark stays, as a deletion of all the text leaves it.
+// the mark too, which a deletion of all the text sets from its first run.
 // The runs are laid out by index first: when each run of the paragraph
 // stays one run, only lengths change and no formatting is copied.
 void rewrite(doc::Paragraph& para, const Matches& matches, std::span<const Match> found, RewriteScratch& scratch) {
@@ -914,6 +914,16 @@ void rewrite(doc::Paragraph& para, const Matches& matches, std::span<const Match
     at = m.end_off;
   }
   copy(at, para.text.size());
+  // All the text was deleted at the first replacement's turn: it started
+  // the paragraph and nothing is left after it.
+  const Match& front = found.front();
+  std::optional<doc::CharProps> mark;
+  if (front.start_off == 0 && text.size() == front.with_len)
+    for (const doc::Run& r : para.runs)
+      if (r.len != 0) {
+        mark = para.emptied_mark(*r.props);
+        break;
+      }
   bool in_place = pieces.size() == para.runs.size();
   for (size_t k = 0; in_place && k < pieces.size(); ++k) in_place = pieces[k].from == k;
   if (in_place) {
@@ -925,6 +935,7 @@ void rewrite(doc::Paragraph& para, const Matches& matches, std::span<const Match
     para.runs = std::move(runs);
   }
   para.text.assign(text);
+  if (mark) para.mark = std::move(*mark);
   para.rev = doc::para::next_rev();
 }
 

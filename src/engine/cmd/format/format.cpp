@@ -499,6 +499,8 @@ CmdResult<json::Value> apply(Session& session, const Change& change) {
   const doc::Path at = tracked ? seen_last(session.doc, caret.story, caret.path) : caret.path;
   const doc::Paragraph* para = session.doc.para(caret.story, at);
   if (para && (tracked ? seen_empty(session.doc, caret.story, caret.path) : para->text.empty())) {
+    // Formatted from the look the deletion of its text left it.
+    TRY(settle_emptied_mark(session, caret.story, at));
     if (auto writable = session.doc.para_mut(caret.story, at)) {
       change((*writable)->mark.make_mut());
       (*writable)->rev = doc::para::next_rev();

@@ -210,6 +210,8 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
       const bool mark_ins = named(seen->mark->ins, doc.revisions, names);
       const bool mark_del = named(seen->mark->del, doc.revisions, names);
       if (segments.empty() && !mark_ins && !mark_del) continue;
+      const std::optional<doc::CharPropsRef> emptied =
+          seen->text.empty() ? std::nullopt : std::optional(emptied_by_answer(*seen, accept));
       auto para = doc.para_mut(story, *it);
       if (!para) return std::unexpected(CmdError::from(para.error()));
       for (auto seg = segments.rbegin(); seg != segments.rend(); ++seg) {
@@ -230,6 +232,7 @@ CmdResult<void> resolve(doc::Document& doc, const Names& names, bool accept) {
         });
         if (!done) return std::unexpected(CmdError::from(done.error()));
       }
+      if (emptied && (*para)->text.empty()) (*para)->mark = *emptied;
       if (!mark_ins && !mark_del) continue;
       const bool join = answer_removes(mark_ins, mark_del, accept);
       if (join) {

@@ -62,6 +62,15 @@ doc::CharPropsRef resolved_run(const doc::CharPropsRef& props, bool accept) {
   return fresh;
 }
 
+// Whether the break of a paragraph a reader sees emptied shows a look of
+// its own, recorded as a change of its formatting, that the deleted text
+// would not give it: accepting that change alone keeps the look only when
+// the paragraph is emptied with it.
+bool keeps_look_once_emptied(const doc::Paragraph& para) {
+  return para.mark->fmt_change && !para.text.empty() && unseen_text(para) &&
+         para.emptied_mark(first_text_look(para)).formatting() != para.mark->formatting();
+}
+
 // Makes `out`, a paragraph just made, the old one with every change of
 // its text, of its own properties and of its mark resolved, in one pass:
 // what resolving its runs one at a time from the last, then its mark,
@@ -76,11 +85,13 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
   const uint64_t length = old.text.size();
   uint64_t total = 0;
   bool runs_change = false;
+  bool all_removed = true;
   for (const doc::Run& run : old.runs) {
     if (run.len == 0 || run.len > length - total || !old.is_boundary(total)) return false;
     total += run.len;
     const doc::CharProps& props = *run.props;
     runs_change = runs_change || props.ins || props.del || props.fmt_change;
+    all_removed = all_removed && removed_by(props, accept);
   }
   if (total != length) return false;
 
@@ -107,6 +118,7 @@ bool resolve_whole_into(const doc::Paragraph& old, bool accept, doc::Paragraph& 
       const bool changed = props.ins || props.del || props.fmt_change;
       out.runs.push_back(changed ? doc::Run{run.len, resolved_run(run.props, accept)} : run);
     }
+    if (all_removed) out.mark = emptied_by_answer(old, accept);
     out.normalize();
   }
 
@@ -375,6 +387,11 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
     para->rev = doc::para::next_rev();
   }
   const std::vector<ChangeSegment> pieces = change_segments(*para, from, to);
+  // Resolving may empty the paragraph piece by piece, from the last: its
+  // mark is then what taking the whole text away at once gives it, not
+  // the formatting of a marker left till last.
+  std::optional<doc::CharPropsRef> emptied;
+  if (from == 0 && to == para->text.size() && !para->text.empty()) emptied = emptied_by_answer(*para, accept);
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
     const bool remove = answer_removes(it->inserted, it->deleted, accept);
     if (remove) {
@@ -389,8 +406,18 @@ CmdResult<void> resolve_para(doc::Document& doc, doc::StoryRef story, const doc:
     });
     if (!done) return fail<void>(done.error());
   }
+  if (emptied && para->text.empty()) para->mark = *emptied;
   if (!include_mark) return {};
   const bool section_change = para->section && (*para->section).fmt_change;
+  if (accept && keeps_look_once_emptied(*para)) {
+    // The deleted text goes with the look its break shows, as accepting
+    // everything takes it: kept alone, the break would read its look from
+    // that text again once the deletion is accepted (emptied_look).
+    const doc::CharPropsRef mark = para->mark;
+    if (auto done = para->delete_range(0, para->text.size()); !done) return fail<void>(done.error());
+    para->mark = mark;
+    para->rev = doc::para::next_rev();
+  }
   if (para->mark->fmt_change || section_change) {
     fr::resolve_char(para->mark.make_mut(), accept);
     if (para->section) fr::resolve_section(*para->section, accept);
