@@ -240,6 +240,20 @@ TEST(Seen, TheWordAtACaretIsTheOneAReaderSees) {
     EXPECT_EQ(from, c.from);
     EXPECT_EQ(to, c.to);
   }
+
+  // Bookmark anchors in a paragraph a deleted break joins on are bytes of
+  // the text read: the word after them is found where it stands, never
+  // inside an anchor.
+  doc::Document marked = body_of({"one |", "two three"});
+  for (const char* name : {"b", "a"}) {
+    ASSERT_TRUE(marked.body[1].make_mut().para()->insert_object(0, doc::InlineObject(doc::obj::BookmarkStart{name}), {}));
+  }
+  const auto [from, to] = cmd::seen_word(marked, Pos::body(1, 7), false);
+  EXPECT_EQ(from, Pos::body(1, 6));
+  EXPECT_EQ(to, Pos::body(1, 9));
+  const auto [start, end] = cmd::seen_sentence(marked, Pos::body(1, 7));
+  EXPECT_EQ(start, Pos::body(0, 0));
+  EXPECT_EQ(end, Pos::body(1, 15));
 }
 
 TEST(Seen, RangesWidenToWholeSeenParagraphs) {

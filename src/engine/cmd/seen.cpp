@@ -570,6 +570,20 @@ bool unseen_mark(const doc::InlineObject& object) {
          object.is<doc::InlineObject::PermStart>() || object.is<doc::InlineObject::PermEnd>();
 }
 
+namespace {
+
+// A paragraph of exactly this text, object anchors included, so that its
+// offsets are offsets into the text (inserting the text would leave the
+// anchors out and shift every offset after one).
+doc::Paragraph text_only(const std::string& text) {
+  doc::Paragraph para;
+  para.text = text;
+  if (!text.empty()) para.runs.push_back({text.size(), {}});
+  return para;
+}
+
+}  // namespace
+
 std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc::Pos& caret, bool with_space) {
   const doc::Paragraph* here = document.para(caret.story, caret.path);
   if (!here) return {caret, caret};
@@ -594,8 +608,7 @@ std::pair<doc::Pos, doc::Pos> seen_word(const doc::Document& document, const doc
   const std::optional<uint64_t> v = seen.seen_of(caret.path, caret.off);
   const std::string& text = seen.text();
   if (!v || text.empty()) return {caret, caret};
-  doc::Paragraph joined;
-  (void)joined.insert_text(0, text, doc::CharProps{});
+  const doc::Paragraph joined = text_only(text);
   const doc::ByteRange word = joined.word_at(*v);
   if (word.start > word.end || word.end > text.size()) return {caret, caret};
   const uint64_t end =
@@ -617,8 +630,7 @@ std::pair<doc::Pos, doc::Pos> seen_sentence(const doc::Document& document, const
     const doc::ByteRange range = here->sentence_at(caret.off);
     return {doc::Pos{caret.story, caret.path, range.start}, doc::Pos{caret.story, caret.path, range.end}};
   }
-  doc::Paragraph joined;
-  (void)joined.insert_text(0, seen.text(), doc::CharProps{});
+  const doc::Paragraph joined = text_only(seen.text());
   const doc::ByteRange range = joined.sentence_at(*v);
   if (range.end <= range.start) return {caret, caret};
   const SeenText::At from = seen.start_of(range.start);
